@@ -83,14 +83,14 @@ public:
     [[nodiscard]] static QStringList knownSources();
 
     // Reads the session tokens (migrating legacy ones out of the preferences store) and answers
-    // ready settings. `preferences` must already be loaded. An empty `authApiFactory` uses
-    // defaultAuthApiFactory(). Never fails: secure-store failures fall back as described on
-    // secureAvailable().
+    // ready settings. `preferences` must already be loaded; `secure` may be null (no secure store:
+    // the session then lives in memory only). The application passes defaultAuthApiFactory().
+    // Never fails: secure-store failures fall back as described on secureAvailable().
     [[nodiscard]] static QCoro::Task<std::unique_ptr<AppSettings>>
     load(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecureStore> secure,
-         AuthApiFactory authApiFactory = {});
+         AuthApiFactory authApiFactory);
 
-    // The factory used when load() is given none: a real AuthApi for the address.
+    // A real AuthApi with a new HTTP client for the address (defined with the session operations).
     [[nodiscard]] static AuthApiFactory defaultAuthApiFactory();
 
     ~AppSettings() override;
