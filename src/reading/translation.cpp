@@ -33,9 +33,13 @@ const AlignedSentence &pick(const QList<AlignedSentence> &segments, qint64 offse
     return from(segments.first()).first < offset ? segments.last() : segments.first();
 }
 
-bool isLowSurrogateAt(const QString &text, qint64 i)
+// Whether offset `i` falls inside one character: between the halves of a surrogate pair, or
+// before a combining mark that belongs to the preceding character.
+bool splitsCharacter(const QString &text, qint64 i)
 {
-    return i > 0 && i < text.size() && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
+    if (i <= 0 || i >= text.size())
+        return false;
+    return (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()) || text[i].isMark();
 }
 
 QString blockText(const ArticleContent &content, qint64 block)
@@ -57,10 +61,12 @@ qint64 snapStart(const QString &text, qint64 i)
     const qint64 length = text.size();
     if (length == 0 || i <= 0 || i > length)
         return std::clamp<qint64>(i, 0, length);
-    // Never start between the two halves of a surrogate pair.
-    if (isLowSurrogateAt(text, i))
+    // A start never falls inside a character (a surrogate pair, a letter and its accents).
+    while (splitsCharacter(text, i))
         --i;
     while (i > 0 && i < length && isWordCharacter(text[i]) && isWordCharacter(text[i - 1]))
+        --i;
+    while (splitsCharacter(text, i))
         --i;
     while (i < length && isWhiteSpace(text[i]))
         ++i;
@@ -72,10 +78,12 @@ qint64 snapEnd(const QString &text, qint64 i)
     const qint64 length = text.size();
     if (length == 0 || i < 1 || i > length)
         return std::clamp<qint64>(i, 0, length);
-    // Never end between the two halves of a surrogate pair.
-    if (isLowSurrogateAt(text, i))
+    // An end never falls inside a character (a surrogate pair, a letter and its accents).
+    while (splitsCharacter(text, i))
         ++i;
     while (i < length && isWordCharacter(text[i]) && isWordCharacter(text[i - 1]))
+        ++i;
+    while (splitsCharacter(text, i))
         ++i;
     while (i > 0 && isWhiteSpace(text[i - 1]))
         --i;
