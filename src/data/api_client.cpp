@@ -49,16 +49,19 @@ struct DeleteLater
     }
 };
 
-// Errors QNetworkReply reports for an answer that did arrive with an HTTP status; the status then
-// tells the story. Everything else (connection, DNS, TLS, time-out, protocol, proxy, a cut body)
-// is a transport failure.
+// Errors QNetworkReply reports although an answer with an HTTP status arrived: every status of
+// 400 or above maps to one of these, and the status then tells the story. The rest (connection,
+// DNS, TLS, time-out, proxy, redirect, a body cut short, a malformed answer) are transport failures.
 bool isStatusError(QNetworkReply::NetworkError error)
 {
-    const int code = int(error);
-    if (error == QNetworkReply::ContentReSendError)
+    switch (error) {
+    case QNetworkReply::ContentReSendError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolFailure:
         return false;
-    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
-        || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+    default:
+        return int(error) >= QNetworkReply::ContentAccessDenied;
+    }
 }
 
 } // namespace
@@ -120,6 +123,7 @@ QCoro::Task<Answer> exchange(std::shared_ptr<QNetworkAccessManager> manager, Sta
     bool timedOut = false;
     bool sinkRefused = false;
     bool headSeen = false;
+    qint64 received = 0;
 
     // Aborting from inside a timer or a reply signal would finish the reply (and this frame) in
     // the middle of that signal; aborting through the event loop avoids that.
@@ -162,6 +166,7 @@ QCoro::Task<Answer> exchange(std::shared_ptr<QNetworkAccessManager> manager, Sta
     const auto take = [&](const QByteArray &piece) {
         if (piece.isEmpty() || sinkRefused)
             return;
+        received += piece.size();
         const int status = statusNow();
         if (sink && status > 0 && status < 400) {
             if (!sink(piece)) {
@@ -197,6 +202,16 @@ QCoro::Task<Answer> exchange(std::shared_ptr<QNetworkAccessManager> manager, Sta
     const QNetworkReply::NetworkError error = reply->error();
     const int status = statusNow();
     if (timedOut || status == 0 || (error != QNetworkReply::NoError && !isStatusError(error)))
+        throw ApiException::offline();
+
+    // Qt 6.4 reports a connection closed in the middle of a body as a complete answer; a body
+    // shorter than its announced length is a transport failure. (A compressed body is checked by
+    // its decompressor instead: its length counts compressed bytes.)
+    const QByteArray encoding = reply->rawHeader("content-encoding").trimmed().toLower();
+    bool lengthKnown = false;
+    const qint64 announced = reply->rawHeader("content-length").trimmed().toLongLong(&lengthKnown);
+    if (lengthKnown && (encoding.isEmpty() || encoding == "identity") && status != 204 && status != 304
+        && received != announced)
         throw ApiException::offline();
 
     answer.status = status;
@@ -259,21 +274,25 @@ QCoro::Task<net::Answer> send(StatePtr state, RequestFactory build, net::Limits 
                               std::function<net::BodySink()> makeSink = {})
 {
     const QString firstToken = state->token;
-    net::Answer answer = co_await net::exchange(
-        state->manager, [build, firstToken](QNetworkAccessManager &m) { return build(m, firstToken); }, limits,
-        makeSink ? makeSink() : net::BodySink{});
+    // (No temporaries inside co_await expressions: GCC 12 may destroy them twice.)
+    net::Starter first = [build, firstToken](QNetworkAccessManager &m) { return build(m, firstToken); };
+    net::BodySink firstSink = makeSink ? makeSink() : net::BodySink{};
+    auto firstExchange = net::exchange(state->manager, std::move(first), limits, std::move(firstSink));
+    net::Answer answer = co_await firstExchange;
     if (answer.status != 401 || !state->onUnauthorized)
         co_return answer;
 
     const ApiClient::UnauthorizedHandler handler = state->onUnauthorized;
-    const std::optional<QString> renewed = co_await handler();
+    auto renewal = handler();
+    const std::optional<QString> renewed = co_await renewal;
     if (!renewed)
         co_return answer;
     state->token = *renewed;
     const QString secondToken = *renewed;
-    co_return co_await net::exchange(
-        state->manager, [build, secondToken](QNetworkAccessManager &m) { return build(m, secondToken); }, limits,
-        makeSink ? makeSink() : net::BodySink{});
+    net::Starter second = [build, secondToken](QNetworkAccessManager &m) { return build(m, secondToken); };
+    net::BodySink secondSink = makeSink ? makeSink() : net::BodySink{};
+    auto secondExchange = net::exchange(state->manager, std::move(second), limits, std::move(secondSink));
+    co_return co_await secondExchange;
 }
 
 // The server's error code from an error body, else "server_error_" and the status.
@@ -315,8 +334,8 @@ QCoro::Task<Json> callJson(StatePtr state, JsonCall call)
         out.body = json::dump(*call.body);
         out.contentType = "application/json";
     }
-    const net::Answer answer =
-        co_await send(state, factoryFor(std::move(out)), net::Limits{call.timeout.value_or(state->timeouts.request), {}});
+    auto pending = send(state, factoryFor(std::move(out)), net::Limits{call.timeout.value_or(state->timeouts.request), {}});
+    const net::Answer answer = co_await pending;
     if (answer.status >= 400)
         throw errorFor(answer.status, answer.body);
     co_return decodeSuccess(answer.body);
@@ -329,7 +348,8 @@ QString articlePath(const QString &id, const QString &rest = {})
 
 QCoro::Task<Article> articleCall(StatePtr state, JsonCall call)
 {
-    const Json answer = co_await callJson(std::move(state), std::move(call));
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
     co_return Article::fromJson(answer);
 }
 
@@ -369,7 +389,8 @@ QCoro::Task<UploadResult> uploadFile(StatePtr state, QString filePath, QString f
         multipart->setParent(reply);
         return reply;
     };
-    const net::Answer answer = co_await send(state, std::move(build), net::Limits{state->timeouts.transfer, {}});
+    auto pending = send(state, std::move(build), net::Limits{state->timeouts.transfer, {}});
+    const net::Answer answer = co_await pending;
     if (answer.status > 399)
         throw errorFor(answer.status, answer.body);
     co_return UploadResult::fromJson(decodeSuccess(answer.body));
@@ -433,7 +454,8 @@ QCoro::Task<> download(StatePtr state, QString path, QString file)
     Outgoing out{"GET", net::joinUrl(state->baseUrl, path), std::nullopt, {}};
     net::Answer answer;
     try {
-        answer = co_await send(state, factoryFor(std::move(out)), net::Limits{limit, limit}, makeSink);
+        auto pending = send(state, factoryFor(std::move(out)), net::Limits{limit, limit}, makeSink);
+        answer = co_await pending;
     } catch (const std::runtime_error &) {
         if (!writeError.isEmpty())
             throw std::runtime_error("cannot write " + partPath.toStdString() + ": " + writeError.toStdString());
@@ -462,8 +484,8 @@ QCoro::Task<QByteArray> exportBytes(StatePtr state, QString id, bool comments, Q
                            {QStringLiteral("comments"), comments ? QStringLiteral("1") : QStringLiteral("0")}};
     Outgoing out{"GET", net::joinUrl(state->baseUrl, QStringLiteral("/works/") + net::segment(id) + QStringLiteral("/export"), query),
                  std::nullopt, {}};
-    const net::Answer answer =
-        co_await send(state, factoryFor(std::move(out)), net::Limits{state->timeouts.transfer, {}});
+    auto pending = send(state, factoryFor(std::move(out)), net::Limits{state->timeouts.transfer, {}});
+    const net::Answer answer = co_await pending;
     if (answer.status >= 400)
         throw errorFor(answer.status, answer.body);
     co_return answer.body;
@@ -472,7 +494,8 @@ QCoro::Task<QByteArray> exportBytes(StatePtr state, QString id, bool comments, Q
 QCoro::Task<QList<Article>> articleList(StatePtr state)
 {
     JsonCall call{"GET", QStringLiteral("/articles")};
-    const Json answer = co_await callJson(std::move(state), std::move(call));
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
     if (!answer.is_array())
         throw DecodeError("article list: expected a list");
     QList<Article> articles;
@@ -484,14 +507,16 @@ QCoro::Task<QList<Article>> articleList(StatePtr state)
 
 QCoro::Task<Json> objectCall(StatePtr state, JsonCall call, std::string what)
 {
-    Json answer = co_await callJson(std::move(state), std::move(call));
+    auto pending = callJson(std::move(state), std::move(call));
+    Json answer = co_await pending;
     json::requireObject(answer, what);
     co_return answer;
 }
 
 QCoro::Task<UploadResult> importCall(StatePtr state, JsonCall call)
 {
-    const Json answer = co_await callJson(std::move(state), std::move(call));
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
     co_return UploadResult::fromJson(answer);
 }
 
@@ -499,7 +524,8 @@ QCoro::Task<AnnotationChanges> annotationChanges(StatePtr state, qint64 since)
 {
     JsonCall call{"GET", QStringLiteral("/annotations"), std::nullopt,
                   net::Query{{QStringLiteral("since"), QString::number(since)}}};
-    const Json answer = co_await callJson(std::move(state), std::move(call));
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
     json::requireObject(answer, "annotation changes");
     const Json *items = json::member(answer, "items");
     if (!items || !items->is_array())
@@ -515,14 +541,16 @@ QCoro::Task<AnnotationChanges> annotationChanges(StatePtr state, qint64 since)
 QCoro::Task<Progress> progressCall(StatePtr state, QString id, Progress progress)
 {
     JsonCall call{"PUT", articlePath(id, QStringLiteral("/progress")), progress.toJson()};
-    const Json answer = co_await callJson(std::move(state), std::move(call));
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
     co_return Progress::fromJson(answer);
 }
 
 QCoro::Task<ReadingMark> markCall(StatePtr state, QString id, ReadingMark mark)
 {
     JsonCall call{"PUT", articlePath(id, QStringLiteral("/state")), mark.toJson()};
-    const Json answer = co_await callJson(std::move(state), std::move(call));
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
     co_return ReadingMark::fromJson(answer);
 }
 
@@ -530,8 +558,8 @@ QCoro::Task<> ignoredCall(StatePtr state, QByteArray method, QString path)
 {
     Outgoing out{std::move(method), net::joinUrl(state->baseUrl, path), std::nullopt, {}};
     // The answer's body is not used, so it is not decoded either.
-    const net::Answer answer =
-        co_await send(state, factoryFor(std::move(out)), net::Limits{state->timeouts.request, {}});
+    auto pending = send(state, factoryFor(std::move(out)), net::Limits{state->timeouts.request, {}});
+    const net::Answer answer = co_await pending;
     if (answer.status >= 400)
         throw errorFor(answer.status, answer.body);
 }

@@ -1,0 +1,2 @@
+# Article-API and account-API clients, OAuth PKCE pieces; against the scriptable HTTP server.
+velmo_add_test(tst_api_client SOURCES tst_api_client.cpp)
