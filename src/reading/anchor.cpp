@@ -124,6 +124,9 @@ std::optional<Anchor> anchorFor(const ArticleContent &content, const QString &te
 
     const FlatText flat = flatten(content);
     const NormalizedText normalized = normalize(flat.raw);
+    // Moving a hint that lies outside the article onto its nearest block keeps the order of all
+    // distances, and keeps a far-off or corrupt hint from overflowing or exceeding the start value.
+    hint = std::clamp<qint64>(hint, 0, std::max<qint64>(content.blocks.size() - 1, 0));
 
     constexpr qint64 farAway = qint64(1) << 30;
     qint64 bestDistance = farAway;

@@ -160,9 +160,13 @@ qint64 ArticleTranslation::convert(qint64 block, qint64 offset, bool isEnd, Dire
     const auto [fromStart, fromEnd] = from(segment);
     const qint64 toStart = toTranslation ? segment.translatedStart : segment.originalStart;
     const qint64 toEnd = toTranslation ? segment.translatedEnd : segment.originalEnd;
-    const double fraction =
-        fromEnd == fromStart ? 0.0 : std::clamp(double(offset - fromStart) / double(fromEnd - fromStart), 0.0, 1.0);
-    return qint64(std::round(double(toStart) + fraction * double(toEnd - toStart)));
+    // In reals: offsets come from a file, and their differences must not overflow.
+    const double fraction = fromEnd == fromStart
+        ? 0.0
+        : std::clamp((double(offset) - double(fromStart)) / (double(fromEnd) - double(fromStart)), 0.0, 1.0);
+    const double result = std::round(double(toStart) + fraction * (double(toEnd) - double(toStart)));
+    constexpr double limit = 9.0e18; // inside the range of qint64
+    return qint64(std::clamp(result, -limit, limit));
 }
 
 qint64 ArticleTranslation::toTranslatedOffset(qint64 block, qint64 offset) const

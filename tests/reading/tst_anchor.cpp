@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace velmo;
 using velmo::test::contentOf;
 using velmo::test::describe;
@@ -134,6 +136,9 @@ void TestAnchor::findsAnchor_data()
     QTest::newRow("overlapping occurrence nearer the hint")
         << QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a")} << QStringLiteral("a a")
         << qint64(2) << QList<qint64>{} << "1:0-2:1";
+    QTest::newRow("hint far past the end") << a << phrase << qint64(5'000'000'000) << QList<qint64>{} << "8:10-8:27";
+    QTest::newRow("hint at the lowest integer") << a << phrase << std::numeric_limits<qint64>::min() << QList<qint64>{}
+                                                << "2:14-2:31";
     QTest::newRow("empty article") << QStringList{} << QStringLiteral("text") << qint64(0) << QList<qint64>{} << "none";
 }
 

@@ -13,7 +13,8 @@ Q_DECLARE_METATYPE(velmo::ArticleTranslation::Direction)
 namespace {
 
 // Block 0: one long sentence; block 1: two sentences with a gap at original 10; block 2: no
-// alignment; block 3: an empty original sentence; block 4: halves to round.
+// alignment; block 3: an empty original sentence; block 4: halves to round; block 5: the
+// extremes of the integer range.
 ArticleTranslation aligned()
 {
     return ArticleTranslation::parse(R"({"title": null, "converted_at": 7, "blocks": [
@@ -21,7 +22,8 @@ ArticleTranslation aligned()
         {"text": null, "sentences": [[0, 10, 0, 12], [11, 30, 13, 40]]},
         {"text": null, "sentences": []},
         {"text": null, "sentences": [[5, 5, 7, 9]]},
-        {"text": null, "sentences": [[0, 4, 0, 2]]}
+        {"text": null, "sentences": [[0, 4, 0, 2]]},
+        {"text": null, "sentences": [[-9223372036854775808, 9223372036854775807, -9223372036854775808, 9223372036854775807]]}
     ]})");
 }
 
@@ -175,6 +177,8 @@ void TestTranslation::convertsOffsets_data()
     QTest::newRow("one and a half rounds up") << qint64(4) << qint64(3) << false << toT << qint64(2);
     QTest::newRow("block without alignment") << qint64(2) << qint64(17) << false << toT << qint64(17);
     QTest::newRow("block beyond the file") << qint64(9) << qint64(17) << true << toO << qint64(17);
+    QTest::newRow("extreme segment values do not overflow") << qint64(5) << qint64(0) << false << toT
+                                                           << qint64(0);
     QTest::newRow("negative block") << qint64(-1) << qint64(17) << false << toO << qint64(17);
 }
 
@@ -236,7 +240,7 @@ void TestTranslation::findsSentence()
     QCOMPARE(t.sentenceAt(1, 10, false), (AlignedSentence{11, 30, 13, 40})); // in the gap: the last one
     QCOMPARE(t.sentenceAt(1, 0, true), (AlignedSentence{0, 10, 0, 12}));
     QVERIFY(!t.sentenceAt(2, 0, false));
-    QVERIFY(!t.sentenceAt(5, 0, false));
+    QVERIFY(!t.sentenceAt(6, 0, false));
 }
 
 void TestTranslation::mapsAnchorToTranslation()
