@@ -2,6 +2,7 @@
 target_sources(velmo_core PRIVATE
   api_client.h api_client.cpp
   auth_api.h auth_api.cpp
+  oauth_pkce.h oauth_pkce.cpp
 )
 
 # The server address used when none is stored: the local Velmo server by default.
