@@ -127,7 +127,11 @@ bool isIncomplete(const Json &csl)
 
 BiblioFields startingFields(const Article &article)
 {
-    const Json &csl = article.csl.get();
+    return startingFields(article.csl.get(), article.displayTitle());
+}
+
+BiblioFields startingFields(const Json &csl, const QString &displayTitle)
+{
     BiblioFields fields;
 
     QStringList lines;
@@ -156,7 +160,7 @@ BiblioFields startingFields(const Article &article)
 
     fields.title = textMember(csl, "title");
     if (fields.title.isEmpty())
-        fields.title = article.displayTitle();
+        fields.title = displayTitle;
     fields.venue = textMember(csl, "container-title");
     return fields;
 }

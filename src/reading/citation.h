@@ -44,8 +44,10 @@ struct BiblioFields
     friend bool operator==(const BiblioFields &, const BiblioFields &) = default;
 };
 
-// The editor's starting values for an article: from its record (empty when it has none), the title
-// falling back to the article's display title.
+// The editor's starting values from a record (null or not an object: an empty one), the title
+// falling back to `displayTitle`.
+[[nodiscard]] BiblioFields startingFields(const Json &csl, const QString &displayTitle);
+// The same for an article: its record and its display title.
 [[nodiscard]] BiblioFields startingFields(const Article &article);
 
 // The record the editor saves: only "title", "author", "issued", "container-title" and "_replace",
