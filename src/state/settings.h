@@ -185,7 +185,7 @@ private:
     QCoro::Task<> writeToken(QString key, std::optional<QString> value);
     void markSecureUnavailable();
     void removePerAccountPreferences();
-    QCoro::Task<> storeServerUrl(const QUrl &serverUrl);
+    QCoro::Task<> storeServerUrl(QUrl serverUrl);
 
     std::shared_ptr<PreferencesStore> m_preferences;
     std::shared_ptr<SecureStore> m_secure;
