@@ -53,8 +53,8 @@ bool isWhiteSpace(QChar c)
     const char16_t u = c.unicode();
     if (u <= 0x00A0)
         return (u >= 0x0009 && u <= 0x000D) || u == 0x0020 || u == 0x0085 || u == 0x00A0;
-    return u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F
-        || u == 0x205F || u == 0x3000 || u == 0xFEFF;
+    return u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F
+        || u == 0x3000 || u == 0xFEFF;
 }
 
 NormalizedText normalize(const QString &text)
@@ -115,8 +115,8 @@ QString cleanSelection(const QString &selection)
     return normalize(cleaned).text;
 }
 
-std::optional<Anchor> anchorFor(const ArticleContent &content, const QString &text, qint64 hint,
-                                const std::optional<QSet<qint64>> &onlyBlocks)
+std::optional<Anchor> anchorFor(
+    const ArticleContent &content, const QString &text, qint64 hint, const std::optional<QSet<qint64>> &onlyBlocks)
 {
     const QString query = cleanSelection(text);
     if (query.isEmpty())
@@ -143,8 +143,8 @@ std::optional<Anchor> anchorFor(const ArticleContent &content, const QString &te
         if (distance < bestDistance) {
             bestDistance = distance;
             tie = false;
-            best = Anchor{startBlock, rawStart - flat.starts[startBlock], endBlock,
-                          rawLast - flat.starts[endBlock] + 1};
+            best
+                = Anchor{startBlock, rawStart - flat.starts[startBlock], endBlock, rawLast - flat.starts[endBlock] + 1};
         } else if (distance == bestDistance) {
             tie = true;
         }

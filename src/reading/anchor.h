@@ -41,7 +41,7 @@ struct NormalizedText
 // is nearest to `hint` wins; two equally near ones make the text ambiguous (none). With
 // `onlyBlocks`, occurrences starting in other blocks are ignored.
 [[nodiscard]] std::optional<Anchor> anchorFor(const ArticleContent &content, const QString &text, qint64 hint,
-                                              const std::optional<QSet<qint64>> &onlyBlocks = std::nullopt);
+    const std::optional<QSet<qint64>> &onlyBlocks = std::nullopt);
 
 // The text an anchor covers, one piece per block joined with line feeds; "" when any block or
 // offset is out of range.
@@ -50,7 +50,7 @@ struct NormalizedText
 // Where to paint a stored highlight or excerpt: its anchor while it still covers the stored text
 // (compared normalised), else the text searched again near the stored start block; none when it
 // cannot be found unambiguously.
-[[nodiscard]] std::optional<Anchor> refindAnchor(const ArticleContent &content, const Anchor &stored,
-                                                 const QString &storedText);
+[[nodiscard]] std::optional<Anchor> refindAnchor(
+    const ArticleContent &content, const Anchor &stored, const QString &storedText);
 
 } // namespace velmo

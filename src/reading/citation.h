@@ -26,8 +26,8 @@ namespace velmo {
 // "Silva; Souza, 2021" (ABNT), "Silva & Souza, 2021" (APA, IEEE), "WHO, s.d.": the names part
 // (or the short title when no author has a name) and the year. `csl` null or not an object counts
 // as an empty record; the title falls back to `fallbackTitle`, then to "Sem título".
-[[nodiscard]] QString shortCitation(const Json &csl, CitationStyle style,
-                                    const std::optional<QString> &fallbackTitle = std::nullopt);
+[[nodiscard]] QString shortCitation(
+    const Json &csl, CitationStyle style, const std::optional<QString> &fallbackTitle = std::nullopt);
 
 // True unless the record has a non-empty "author" list and an "issued" member.
 [[nodiscard]] bool isIncomplete(const Json &csl);

@@ -27,13 +27,8 @@ Block Block::fromJson(const Json &json)
 
 Json Block::toJson() const
 {
-    return Json{{"index", index},
-                {"type", toStd(type)},
-                {"text", fromOptional(text)},
-                {"image", fromOptional(image)},
-                {"level", fromOptional(level)},
-                {"page", fromOptional(page)},
-                {"weight", weight}};
+    return Json{{"index", index}, {"type", toStd(type)}, {"text", fromOptional(text)}, {"image", fromOptional(image)},
+        {"level", fromOptional(level)}, {"page", fromOptional(page)}, {"weight", weight}};
 }
 
 ArticleContent ArticleContent::fromJson(const Json &json)

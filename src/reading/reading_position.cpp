@@ -29,7 +29,8 @@ double percentAt(const ArticleContent &content, qint64 blockIndex, qint64 charOf
     for (qint64 i = 0; i < k; ++i)
         before += double(content.blocks[i].weight);
     const Block &block = content.blocks[k];
-    const double inside = block.isMedia() ? 0.0 : double(std::clamp<qint64>(charOffset, 0, std::max<qint64>(block.weight, 0)));
+    const double inside
+        = block.isMedia() ? 0.0 : double(std::clamp<qint64>(charOffset, 0, std::max<qint64>(block.weight, 0)));
     return std::clamp((before + inside) / double(content.totalWeight), 0.0, 1.0);
 }
 
@@ -39,7 +40,7 @@ bool reachedEnd(const ArticleContent &content, const QList<VisibleItem> &items)
         return true;
     const qint64 last = content.blocks.size() - 1;
     return std::any_of(items.begin(), items.end(),
-                       [last](const VisibleItem &item) { return item.index == last && item.trailing <= 1.0; });
+        [last](const VisibleItem &item) { return item.index == last && item.trailing <= 1.0; });
 }
 
 std::optional<ReadingPosition> positionFromVisible(const ArticleContent &content, const QList<VisibleItem> &items)

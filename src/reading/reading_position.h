@@ -47,12 +47,12 @@ struct ReadingPosition
 
 // The topmost block still on screen and the character at the viewport's top, estimated by
 // assuming characters spread evenly over the block's height. None when nothing is on screen.
-[[nodiscard]] std::optional<ReadingPosition> positionFromVisible(const ArticleContent &content,
-                                                                 const QList<VisibleItem> &items);
+[[nodiscard]] std::optional<ReadingPosition> positionFromVisible(
+    const ArticleContent &content, const QList<VisibleItem> &items);
 
 // The alignment (top edge of block `blockIndex` as a fraction of the viewport) that puts the line
 // holding `charOffset` at the top of the viewport; `item` is that block as laid out.
-[[nodiscard]] double restoreAlignment(const ArticleContent &content, qint64 blockIndex, qint64 charOffset,
-                                      const VisibleItem &item);
+[[nodiscard]] double restoreAlignment(
+    const ArticleContent &content, qint64 blockIndex, qint64 charOffset, const VisibleItem &item);
 
 } // namespace velmo

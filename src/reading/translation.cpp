@@ -117,7 +117,7 @@ ArticleTranslation ArticleTranslation::fromJson(const Json &json)
             if (!segment.is_array() || segment.size() != 4)
                 throw DecodeError("every element of \"sentences\" must be a list of four integers");
             aligned.append({asInteger(segment[0], "sentences"), asInteger(segment[1], "sentences"),
-                            asInteger(segment[2], "sentences"), asInteger(segment[3], "sentences")});
+                asInteger(segment[2], "sentences"), asInteger(segment[3], "sentences")});
         }
         translation.sentences.append(std::move(aligned));
     }
@@ -154,7 +154,8 @@ qint64 ArticleTranslation::convert(qint64 block, qint64 offset, bool isEnd, Dire
         return offset;
     const bool toTranslation = direction == Direction::toTranslation;
     const auto from = [toTranslation](const AlignedSentence &s) {
-        return toTranslation ? std::pair(s.originalStart, s.originalEnd) : std::pair(s.translatedStart, s.translatedEnd);
+        return toTranslation ? std::pair(s.originalStart, s.originalEnd)
+                             : std::pair(s.translatedStart, s.translatedEnd);
     };
     const AlignedSentence &segment = pick(*segments, offset, isEnd, from);
     const auto [fromStart, fromEnd] = from(segment);
@@ -219,8 +220,8 @@ std::optional<AlignedSentence> ArticleTranslation::sentenceAt(qint64 block, qint
     const QList<AlignedSentence> *segments = segmentsOf(sentences, block);
     if (!segments || segments->isEmpty())
         return std::nullopt;
-    return pick(*segments, offset, isEnd,
-                [](const AlignedSentence &s) { return std::pair(s.originalStart, s.originalEnd); });
+    return pick(
+        *segments, offset, isEnd, [](const AlignedSentence &s) { return std::pair(s.originalStart, s.originalEnd); });
 }
 
 } // namespace velmo

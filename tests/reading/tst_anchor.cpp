@@ -51,8 +51,8 @@ void TestAnchor::normalizesWithIndexMap_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<qsizetype>>("map");
-    QTest::newRow("runs collapse to their first unit") << QStringLiteral("  a \n\n b  ") << QStringLiteral("a b")
-                                                       << QList<qsizetype>{2, 3, 7};
+    QTest::newRow("runs collapse to their first unit")
+        << QStringLiteral("  a \n\n b  ") << QStringLiteral("a b") << QList<qsizetype>{2, 3, 7};
     QTest::newRow("empty") << QString() << QString() << QList<qsizetype>{};
     QTest::newRow("only spaces") << QStringLiteral("   ") << QString() << QList<qsizetype>{};
     QTest::newRow("the white-space set; zero-width space is not in it")
@@ -78,14 +78,14 @@ void TestAnchor::cleansSelection_data()
 {
     QTest::addColumn<QString>("selection");
     QTest::addColumn<QString>("cleaned");
-    QTest::newRow("bullets of list items") << QStringLiteral("• first item\n  • second item")
-                                           << QStringLiteral("first item second item");
+    QTest::newRow("bullets of list items")
+        << QStringLiteral("• first item\n  • second item") << QStringLiteral("first item second item");
     QTest::newRow("bullet inside a line is kept") << QStringLiteral("a • b") << QStringLiteral("a • b");
     QTest::newRow("bullet without a space after it is kept") << QStringLiteral("•x") << QStringLiteral("•x");
     QTest::newRow("indented bullet after a tab") << QStringLiteral("\t•\tindented") << QStringLiteral("indented");
     QTest::newRow("leading line feed") << QStringLiteral("\n• a") << QStringLiteral("a");
-    QTest::newRow("text before the first bullet")
-        << QStringLiteral("end of paragraph.\n• item one\n\n• item two") << QStringLiteral("end of paragraph. item one item two");
+    QTest::newRow("text before the first bullet") << QStringLiteral("end of paragraph.\n• item one\n\n• item two")
+                                                  << QStringLiteral("end of paragraph. item one item two");
     QTest::newRow("only bullets") << QStringLiteral("• \n• ") << QString();
     QTest::newRow("only white space") << QStringLiteral(" \n\t ") << QString();
 }
@@ -111,23 +111,25 @@ void TestAnchor::findsAnchor_data()
     QTest::newRow("equally near: ambiguous") << a << phrase << qint64(5) << QList<qint64>{} << "none";
     QTest::newRow("only blocks overrides distance") << a << phrase << qint64(6) << QList<qint64>{2, 3} << "2:14-2:31";
     QTest::newRow("only blocks without an occurrence") << a << phrase << qint64(6) << QList<qint64>{7} << "none";
-    QTest::newRow("across two blocks")
-        << a << QStringLiteral("ends with these words\n\nand block four") << qint64(3) << QList<qint64>{} << "3:12-4:14";
+    QTest::newRow("across two blocks") << a << QStringLiteral("ends with these words\n\nand block four") << qint64(3)
+                                       << QList<qint64>{} << "3:12-4:14";
     QTest::newRow("across two blocks, other spacing")
-        << a << QStringLiteral(" ends with  these\twords and block four\n") << qint64(0) << QList<qint64>{} << "3:12-4:14";
+        << a << QStringLiteral(" ends with  these\twords and block four\n") << qint64(0) << QList<qint64>{}
+        << "3:12-4:14";
     QTest::newRow("only the start block is tested")
         << a << QStringLiteral("these words and block") << qint64(0) << QList<qint64>{3} << "3:22-4:9";
-    QTest::newRow("across an empty block") << a << QStringLiteral("starts here. Unrelated") << qint64(4)
-                                           << QList<qint64>{} << "4:15-6:9";
+    QTest::newRow("across an empty block")
+        << a << QStringLiteral("starts here. Unrelated") << qint64(4) << QList<qint64>{} << "4:15-6:9";
     QTest::newRow("combining accent") << a << QStringLiteral("cafe\u0301 and") << qint64(9) << QList<qint64>{}
                                       << "9:41-9:50";
     QTest::newRow("outside the BMP") << a << QStringLiteral("emoji \U0001F600 here.") << qint64(0) << QList<qint64>{}
                                      << "9:54-9:68";
-    QTest::newRow("starting at a surrogate pair") << a << QStringLiteral("\U0001F600 here") << qint64(0)
-                                                  << QList<qint64>{} << "9:60-9:67";
+    QTest::newRow("starting at a surrogate pair")
+        << a << QStringLiteral("\U0001F600 here") << qint64(0) << QList<qint64>{} << "9:60-9:67";
     QTest::newRow("list item bullet in the selection")
         << a << QStringLiteral("• Leading spaces") << qint64(0) << QList<qint64>{} << "9:2-9:16";
-    QTest::newRow("not in the article") << a << QStringLiteral("absent words") << qint64(0) << QList<qint64>{} << "none";
+    QTest::newRow("not in the article") << a << QStringLiteral("absent words") << qint64(0) << QList<qint64>{}
+                                        << "none";
     QTest::newRow("white space only") << a << QStringLiteral(" \n ") << qint64(0) << QList<qint64>{} << "none";
     QTest::newRow("bullets only") << a << QStringLiteral("• \n• ") << qint64(0) << QList<qint64>{} << "none";
     QTest::newRow("overlapping occurrences in one block tie")
@@ -137,8 +139,8 @@ void TestAnchor::findsAnchor_data()
         << QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a")} << QStringLiteral("a a")
         << qint64(2) << QList<qint64>{} << "1:0-2:1";
     QTest::newRow("hint far past the end") << a << phrase << qint64(5'000'000'000) << QList<qint64>{} << "8:10-8:27";
-    QTest::newRow("hint at the lowest integer") << a << phrase << std::numeric_limits<qint64>::min() << QList<qint64>{}
-                                                << "2:14-2:31";
+    QTest::newRow("hint at the lowest integer")
+        << a << phrase << std::numeric_limits<qint64>::min() << QList<qint64>{} << "2:14-2:31";
     QTest::newRow("empty article") << QStringList{} << QStringLiteral("text") << qint64(0) << QList<qint64>{} << "none";
 }
 
@@ -182,9 +184,9 @@ void TestAnchor::readsTextAtAnchor()
 {
     QFETCH(Anchor, anchor);
     QFETCH(QString, text);
-    ArticleContent content = contentOf({QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
-                                        QStringLiteral("a"), QString(), QStringLiteral("b"), QString(),
-                                        QStringLiteral("seven"), QStringLiteral("8 \U0001F600 8")});
+    ArticleContent content
+        = contentOf({QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("a"),
+            QString(), QStringLiteral("b"), QString(), QStringLiteral("seven"), QStringLiteral("8 \U0001F600 8")});
     content.blocks[6].text.reset();
     QCOMPARE(textAt(content, anchor), text);
 }

@@ -36,7 +36,8 @@ QString describe(const QList<MarkedSegment> &segments)
     for (const MarkedSegment &s : segments) {
         QString item = QStringLiteral("%1-%2").arg(s.start).arg(s.end);
         if (s.mark)
-            item += QLatin1Char(' ') + (s.mark->highlightId ? *s.mark->highlightId : QStringLiteral("e%1").arg(s.mark->color));
+            item += QLatin1Char(' ')
+                + (s.mark->highlightId ? *s.mark->highlightId : QStringLiteral("e%1").arg(s.mark->color));
         if (s.isTappable())
             item += QLatin1Char('*');
         out.append(item);
@@ -106,9 +107,8 @@ void TestContent::rejectsWrongShape_data()
 {
     QTest::addColumn<QByteArray>("file");
     const QByteArray block = R"({"index": 0, "type": "paragraph", "text": "a", "weight": 1})";
-    const auto withBlock = [](const char *blockJson) {
-        return QByteArray(R"({"total_weight": 1, "blocks": [)") + blockJson + "]}";
-    };
+    const auto withBlock
+        = [](const char *blockJson) { return QByteArray(R"({"total_weight": 1, "blocks": [)") + blockJson + "]}"; };
     QTest::newRow("malformed JSON") << QByteArray(R"({"total_weight": 1, "blocks": [)");
     QTest::newRow("not an object") << QByteArray("[]");
     QTest::newRow("no total_weight") << QByteArray(R"({"blocks": []})");
@@ -165,19 +165,32 @@ void TestContent::segmentsMarks_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<QString>("marks");
     QTest::addColumn<QString>("segments");
-    QTest::newRow("no marks: one plain run") << 10 << "" << "0-10";
-    QTest::newRow("no marks, empty text") << 0 << "" << "0-0";
-    QTest::newRow("marks on empty text") << 0 << "0-4 e1" << "";
-    QTest::newRow("one excerpt") << 10 << "2-5 e1" << "0-2|2-5 e1|5-10";
-    QTest::newRow("highlight wins over excerpt listed first") << 10 << "0-6 e1; 3-9 h2" << "0-3 e1|3-6 h2*|6-9 h2*|9-10";
-    QTest::newRow("highlight wins over excerpt listed after") << 10 << "3-9 h2; 0-6 e1" << "0-3 e1|3-6 h2*|6-9 h2*|9-10";
-    QTest::newRow("first of two highlights") << 10 << "0-5 h1; 2-8 h2" << "0-2 h1*|2-5 h1*|5-8 h2*|8-10";
-    QTest::newRow("first of two excerpts") << 10 << "0-5 e1; 2-8 e2" << "0-2 e1|2-5 e1|5-8 e2|8-10";
-    QTest::newRow("clamped to the text") << 10 << "-5-50 e1" << "0-10 e1";
-    QTest::newRow("entirely past the end") << 10 << "20-30 h1" << "0-10";
-    QTest::newRow("empty mark paints nothing") << 10 << "4-4 h1" << "0-4|4-10";
-    QTest::newRow("reversed mark paints nothing") << 10 << "7-3 h1" << "0-3|3-7|7-10";
-    QTest::newRow("same range twice") << 10 << "2-5 e1; 2-5 e2" << "0-2|2-5 e1|5-10";
+    QTest::newRow("no marks: one plain run") << 10 << ""
+                                             << "0-10";
+    QTest::newRow("no marks, empty text") << 0 << ""
+                                          << "0-0";
+    QTest::newRow("marks on empty text") << 0 << "0-4 e1"
+                                         << "";
+    QTest::newRow("one excerpt") << 10 << "2-5 e1"
+                                 << "0-2|2-5 e1|5-10";
+    QTest::newRow("highlight wins over excerpt listed first") << 10 << "0-6 e1; 3-9 h2"
+                                                              << "0-3 e1|3-6 h2*|6-9 h2*|9-10";
+    QTest::newRow("highlight wins over excerpt listed after") << 10 << "3-9 h2; 0-6 e1"
+                                                              << "0-3 e1|3-6 h2*|6-9 h2*|9-10";
+    QTest::newRow("first of two highlights") << 10 << "0-5 h1; 2-8 h2"
+                                             << "0-2 h1*|2-5 h1*|5-8 h2*|8-10";
+    QTest::newRow("first of two excerpts") << 10 << "0-5 e1; 2-8 e2"
+                                           << "0-2 e1|2-5 e1|5-8 e2|8-10";
+    QTest::newRow("clamped to the text") << 10 << "-5-50 e1"
+                                         << "0-10 e1";
+    QTest::newRow("entirely past the end") << 10 << "20-30 h1"
+                                           << "0-10";
+    QTest::newRow("empty mark paints nothing") << 10 << "4-4 h1"
+                                               << "0-4|4-10";
+    QTest::newRow("reversed mark paints nothing") << 10 << "7-3 h1"
+                                                  << "0-3|3-7|7-10";
+    QTest::newRow("same range twice") << 10 << "2-5 e1; 2-5 e2"
+                                      << "0-2|2-5 e1|5-10";
 }
 
 void TestContent::segmentsMarks()

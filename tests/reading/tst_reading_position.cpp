@@ -111,7 +111,8 @@ void TestReadingPosition::endOfArticle_data()
     QTest::addColumn<QList<VisibleItem>>("items");
     QTest::addColumn<bool>("expected");
     QTest::newRow("nothing laid out") << QList<VisibleItem>{} << false;
-    QTest::newRow("last block bottom exactly at viewport bottom") << QList<VisibleItem>{{2, -0.5, 0.2}, {3, 0.2, 1.0}} << true;
+    QTest::newRow("last block bottom exactly at viewport bottom")
+        << QList<VisibleItem>{{2, -0.5, 0.2}, {3, 0.2, 1.0}} << true;
     QTest::newRow("last block bottom below the viewport") << QList<VisibleItem>{{3, 0.2, 1.01}} << false;
     QTest::newRow("last block not laid out") << QList<VisibleItem>{{1, 0.0, 0.4}, {2, 0.4, 0.9}} << false;
 }
@@ -131,14 +132,17 @@ void TestReadingPosition::positionFromVisibleItems_data()
     QTest::addColumn<qint64>("block");
     QTest::addColumn<qint64>("offset");
     QTest::newRow("empty list") << QList<VisibleItem>{} << false << qint64(0) << qint64(0);
-    QTest::newRow("all above the top") << QList<VisibleItem>{{0, -1.0, -0.2}, {1, -0.2, 0.0}} << false << qint64(0) << qint64(0);
+    QTest::newRow("all above the top") << QList<VisibleItem>{{0, -1.0, -0.2}, {1, -0.2, 0.0}} << false << qint64(0)
+                                       << qint64(0);
     QTest::newRow("block starts at the top") << QList<VisibleItem>{{2, 0.0, 0.5}} << true << qint64(2) << qint64(0);
-    QTest::newRow("half scrolled out: 50.5 rounds up") << QList<VisibleItem>{{2, -0.25, 0.25}} << true << qint64(2) << qint64(51);
+    QTest::newRow("half scrolled out: 50.5 rounds up")
+        << QList<VisibleItem>{{2, -0.25, 0.25}} << true << qint64(2) << qint64(51);
     QTest::newRow("topmost block wins whatever the order")
         << QList<VisibleItem>{{3, 0.5, 0.9}, {2, -0.1, 0.5}, {0, -2.0, -0.5}} << true << qint64(2) << qint64(17);
     QTest::newRow("media has no characters") << QList<VisibleItem>{{1, -0.3, 0.3}} << true << qint64(1) << qint64(0);
     QTest::newRow("index past the end clamps") << QList<VisibleItem>{{7, -0.5, 0.5}} << true << qint64(3) << qint64(5);
-    QTest::newRow("zero-height item") << QList<VisibleItem>{{0, -0.0, 0.0}, {0, 0.1, 0.1}} << true << qint64(0) << qint64(0);
+    QTest::newRow("zero-height item") << QList<VisibleItem>{{0, -0.0, 0.0}, {0, 0.1, 0.1}} << true << qint64(0)
+                                      << qint64(0);
 }
 
 void TestReadingPosition::positionFromVisibleItems()
@@ -162,7 +166,8 @@ void TestReadingPosition::restoresAlignment_data()
     ArticleContent content = sample();
     QTest::newRow("offset 0") << qint64(0) << qint64(0) << VisibleItem{0, 0.1, 0.5} << 0.0;
     QTest::newRow("media block") << qint64(1) << qint64(30) << VisibleItem{1, 0.1, 0.5} << 0.0;
-    QTest::newRow("half of a 100-character block 0.4 high") << qint64(0) << qint64(50) << VisibleItem{0, 0.3, 0.7} << -0.2;
+    QTest::newRow("half of a 100-character block 0.4 high")
+        << qint64(0) << qint64(50) << VisibleItem{0, 0.3, 0.7} << -0.2;
     QTest::newRow("offset past the text") << qint64(3) << qint64(40) << VisibleItem{3, 0.0, 0.3} << -0.3;
 }
 

@@ -121,7 +121,7 @@ void TestTranslation::rejectsWrongShape()
 void TestTranslation::appliesTranslatedTexts()
 {
     ArticleContent content = contentOf({QStringLiteral("Hello"), QStringLiteral("Figure 1"), QStringLiteral("kept"),
-                                        QStringLiteral("beyond the file")});
+        QStringLiteral("beyond the file")});
     content.title = QStringLiteral("Original title");
     content.blocks[1].type = QStringLiteral("figure");
     content.blocks[1].image = QStringLiteral("f1.png");
@@ -165,7 +165,8 @@ void TestTranslation::convertsOffsets_data()
     const auto toO = Direction::toOriginal;
     QTest::newRow("proportional to the translation") << qint64(0) << qint64(50) << false << toT << qint64(60);
     QTest::newRow("and back") << qint64(0) << qint64(60) << false << toO << qint64(50);
-    QTest::newRow("start in a gap falls back to the last segment") << qint64(1) << qint64(10) << false << toT << qint64(13);
+    QTest::newRow("start in a gap falls back to the last segment")
+        << qint64(1) << qint64(10) << false << toT << qint64(13);
     QTest::newRow("end closes the first segment") << qint64(1) << qint64(10) << true << toT << qint64(12);
     QTest::newRow("start at a segment start") << qint64(1) << qint64(11) << false << toT << qint64(13);
     QTest::newRow("end at zero falls back to the first") << qint64(1) << qint64(0) << true << toT << qint64(0);
@@ -177,8 +178,7 @@ void TestTranslation::convertsOffsets_data()
     QTest::newRow("one and a half rounds up") << qint64(4) << qint64(3) << false << toT << qint64(2);
     QTest::newRow("block without alignment") << qint64(2) << qint64(17) << false << toT << qint64(17);
     QTest::newRow("block beyond the file") << qint64(9) << qint64(17) << true << toO << qint64(17);
-    QTest::newRow("extreme segment values do not overflow") << qint64(5) << qint64(0) << false << toT
-                                                           << qint64(0);
+    QTest::newRow("extreme segment values do not overflow") << qint64(5) << qint64(0) << false << toT << qint64(0);
     QTest::newRow("negative block") << qint64(-1) << qint64(17) << false << toO << qint64(17);
 }
 
@@ -193,7 +193,7 @@ void TestTranslation::convertsOffsets()
     QCOMPARE(t.convert(block, offset, isEnd, direction), expected);
     if (!isEnd) {
         const qint64 viaShorthand = direction == Direction::toTranslation ? t.toTranslatedOffset(block, offset)
-                                                                           : t.toOriginalOffset(block, offset);
+                                                                          : t.toOriginalOffset(block, offset);
         QCOMPARE(viaShorthand, expected);
     }
 }
@@ -219,7 +219,8 @@ void TestTranslation::snapsToWords_data()
     QTest::newRow("punctuation stops") << QStringLiteral("(word).") << qint64(3) << qint64(1) << qint64(5);
     QTest::newRow("several spaces") << QStringLiteral("a \t  b") << qint64(2) << qint64(5) << qint64(1);
     QTest::newRow("inside a surrogate pair") << QStringLiteral("a\U0001F600b") << qint64(2) << qint64(1) << qint64(3);
-    QTest::newRow("before a combining accent") << QStringLiteral("cafe\u0301 au") << qint64(4) << qint64(0) << qint64(5);
+    QTest::newRow("before a combining accent")
+        << QStringLiteral("cafe\u0301 au") << qint64(4) << qint64(0) << qint64(5);
 }
 
 void TestTranslation::snapsToWords()
