@@ -1,0 +1,466 @@
+// Account endpoints: registration and e-mail verification, sign-in with rotating refresh tokens,
+// the profile, the avatar, terms acceptance and password recovery.
+
+#include "crypto.h"
+#include "server_util.h"
+#include "velmo_server.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+#include <QtConcurrent>
+
+namespace velmo::server {
+
+namespace {
+
+constexpr qint64 verifyTokenTtlMs = 48LL * 60 * 60 * 1000;
+constexpr qint64 resetTokenTtlMs = 60LL * 60 * 1000;
+constexpr qint64 maxAvatarBytes = 2LL * 1024 * 1024;
+constexpr int minPassword = 8;
+constexpr int maxPassword = 128;
+
+const char *const disposableDomains[] = {
+    "mailinator.com", "guerrillamail.com", "guerrillamail.net", "sharklasers.com", "10minutemail.com", "tempmail.com",
+    "temp-mail.org", "yopmail.com", "trashmail.com", "getnada.com", "dispostable.com", "maildrop.cc",
+    "throwawaymail.com", "fakeinbox.com", "mailnesia.com", "mohmal.com", "emailondeck.com", "tempail.com",
+    "mintemail.com", "moakt.com", "tempr.email", "discard.email", "mailcatch.com", "spamgourmet.com"};
+
+QString normaliseEmail(const QString &email)
+{
+    return email.trimmed().toLower();
+}
+
+bool validEmail(const QString &email)
+{
+    static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    return email.size() <= 254 && re.match(email).hasMatch();
+}
+
+bool disposable(const QString &email)
+{
+    const QString domain = email.section(u'@', -1);
+    for (const char *d : disposableDomains) {
+        const QString bad = QString::fromLatin1(d);
+        if (domain == bad || domain.endsWith(u'.' + bad))
+            return true;
+    }
+    return false;
+}
+
+// Length in characters (code points), so that a password of emoji is not counted twice.
+qsizetype characters(const QString &text)
+{
+    return text.toUcs4().size();
+}
+
+std::optional<QString> passwordProblem(const QString &password)
+{
+    if (characters(password) < minPassword)
+        return QStringLiteral("password_too_short:%1").arg(minPassword);
+    if (characters(password) > maxPassword)
+        return QStringLiteral("password_too_long:%1").arg(maxPassword);
+    return std::nullopt;
+}
+
+bool validLocale(const Json &value)
+{
+    return value.is_string() && (value.get<std::string>() == "pt" || value.get<std::string>() == "en");
+}
+
+} // namespace
+
+QByteArray VelmoServer::hashPassword(const QString &password) const
+{
+    return crypto::hashPassword(password, m_config.fastPasswordHashing ? crypto::HashCost::minimal
+                                                                       : crypto::HashCost::interactive);
+}
+
+QString VelmoServer::linkBase() const
+{
+    return m_config.publicUrl.isEmpty() ? baseUrl() : m_config.publicUrl;
+}
+
+qint64 VelmoServer::lockedSeconds(const QString &key)
+{
+    const auto it = m_attempts.constFind(key);
+    if (it == m_attempts.constEnd() || it->lockedUntil <= now())
+        return 0;
+    return (it->lockedUntil - now() + 999) / 1000;
+}
+
+void VelmoServer::recordFailure(const QString &key, int limit, qint64 windowMs)
+{
+    Attempts &a = m_attempts[key];
+    const qint64 t = now();
+    if (t - a.windowStart > windowMs) {
+        a.windowStart = t;
+        a.failures = 0;
+    }
+    if (++a.failures >= limit) {
+        a.lockedUntil = t + windowMs;
+        a.failures = 0;
+        a.windowStart = t;
+    }
+}
+
+bool VelmoServer::allowEvent(const QString &key, int limit, qint64 windowMs, qint64 *retryAfterSeconds)
+{
+    QList<qint64> &events = m_events[key];
+    const qint64 t = now();
+    events.erase(std::remove_if(events.begin(), events.end(), [&](qint64 e) { return t - e >= windowMs; }), events.end());
+    if (limit > 0 && events.size() >= limit) {
+        if (retryAfterSeconds)
+            *retryAfterSeconds = std::max<qint64>(1, (events.first() + windowMs - t + 999) / 1000);
+        return false;
+    }
+    events.append(t);
+    return true;
+}
+
+Json VelmoServer::profileJson(const UserRecord &user)
+{
+    Json p = Json::object();
+    p["id"] = json::toStd(user.id);
+    p["email"] = json::toStd(user.email);
+    p["name"] = json::toStd(user.name);
+    p["has_password"] = user.passwordHash.has_value();
+    p["locale"] = json::toStd(user.locale);
+    p["email_verified"] = user.emailVerified;
+    p["storage_used_bytes"] = m_store->storageUsed(user.id);
+    p["storage_quota_bytes"] = user.storageQuotaBytes;
+    p["translation_used_chars"] = 0;
+    p["translation_quota_chars"] = 0;
+    p["terms_version"] = currentTermsVersion;
+    p["terms_accepted_version"] = json::fromOptional(user.termsAcceptedVersion);
+    p["terms_accepted_at"] = json::fromOptional(user.termsAcceptedAt);
+    p["terms_required"] = user.termsAcceptedVersion.value_or(QString()) != QLatin1String(currentTermsVersion);
+    return p;
+}
+
+Json VelmoServer::issueTokens(const QString &userId)
+{
+    const QString access = crypto::randomToken();
+    const QString refreshToken = crypto::randomToken();
+    SessionRecord session{QUuid::createUuid().toString(QUuid::WithoutBraces), userId,
+                          now() + m_config.accessTokenTtlMs, now() + m_config.refreshTokenTtlMs};
+    m_store->createSession(session, crypto::tokenHash(access), crypto::tokenHash(refreshToken));
+    return Json{{"access_token", json::toStd(access)},
+                {"refresh_token", json::toStd(refreshToken)},
+                {"token_type", "bearer"},
+                {"expires_in", m_config.accessTokenTtlMs / 1000}};
+}
+
+QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &request)
+{
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    const QString email = normaliseEmail(stringField(*body, "email").value_or(QString()));
+    const QString name = stringField(*body, "name").value_or(QString()).simplified();
+    const std::optional<QString> password = stringField(*body, "password");
+    if (!validEmail(email))
+        co_return HttpResponse::error(400, QStringLiteral("invalid_email"));
+    if (name.isEmpty())
+        co_return HttpResponse::error(400, QStringLiteral("name_required"));
+    if (name.size() > 200)
+        co_return HttpResponse::error(400, QStringLiteral("name_too_long"));
+    // (No declarations in conditions inside coroutines: GCC 12 destroys them twice.)
+    const std::optional<QString> problem = passwordProblem(password.value_or(QString()));
+    if (problem)
+        co_return HttpResponse::error(400, *problem);
+    if (disposable(email))
+        co_return HttpResponse::error(400, QStringLiteral("disposable_email"));
+    const auto accepted = body->find("accepted_terms");
+    if (accepted == body->end() || !accepted->is_boolean() || !accepted->get<bool>())
+        co_return HttpResponse::error(400, QStringLiteral("terms_not_accepted"));
+    QString locale = QStringLiteral("pt");
+    const auto l = body->find("locale");
+    if (l != body->end() && !l->is_null()) {
+        if (!validLocale(*l))
+            co_return HttpResponse::error(400, QStringLiteral("invalid_locale"));
+        locale = json::toQString(l->get<std::string>());
+    }
+    if (!allowEvent(QStringLiteral("register:") + request.peer.toString(), m_config.registrationsPerHour,
+                    60LL * 60 * 1000, nullptr))
+        co_return HttpResponse::error(429, QStringLiteral("too_many_registrations"));
+    if (m_store->userByEmail(email))
+        co_return HttpResponse::error(409, QStringLiteral("email_taken"));
+
+    const QString pw = *password;
+    const bool fast = m_config.fastPasswordHashing;
+    QFuture<QByteArray> hashFuture = QtConcurrent::run([pw, fast] {
+        return crypto::hashPassword(pw, fast ? crypto::HashCost::minimal : crypto::HashCost::interactive);
+    });
+    const QByteArray hash = co_await hashFuture;
+
+    UserRecord user;
+    user.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    user.email = email;
+    user.name = name;
+    user.passwordHash = hash;
+    user.locale = locale;
+    user.emailVerified = m_config.dev;
+    user.termsAcceptedVersion = QString::fromLatin1(currentTermsVersion);
+    user.termsAcceptedAt = now();
+    user.createdAt = now();
+    user.storageQuotaBytes = m_config.storageQuotaBytes;
+    if (!m_store->createUser(user))
+        co_return HttpResponse::error(409, QStringLiteral("email_taken"));
+
+    if (!user.emailVerified) {
+        const QString token = crypto::randomToken();
+        m_store->createEmailToken(crypto::tokenHash(token), user.id, TokenPurpose::verifyEmail, now() + verifyTokenTtlMs);
+        m_mailer->send(email, QStringLiteral("Confirme seu e-mail no Velmo / Confirm your Velmo email"),
+                       QStringLiteral("Olá, %1!\n\nAbra este link para confirmar seu e-mail:\n%2/auth/verify?token=%3\n\n"
+                                      "Hello! Open this link to confirm your email address.\n")
+                           .arg(name, linkBase(), token),
+                       now());
+    } else {
+        qInfo().noquote() << "velmo-server: account" << email << "created and verified (development mode)";
+    }
+    co_return HttpResponse::json(201, Json{{"id", json::toStd(user.id)},
+                                           {"email", json::toStd(email)},
+                                           {"email_verified", user.emailVerified}});
+}
+
+HttpResponse VelmoServer::verifyEmail(const QString &token)
+{
+    if (token.isEmpty())
+        return HttpResponse::error(400, QStringLiteral("token_required"));
+    const std::optional<QString> userId = m_store->consumeEmailToken(crypto::tokenHash(token), TokenPurpose::verifyEmail, now());
+    std::optional<UserRecord> user = userId ? m_store->userById(*userId) : std::nullopt;
+    if (!user)
+        return HttpResponse::error(400, QStringLiteral("invalid_token"));
+    user->emailVerified = true;
+    m_store->updateUser(*user);
+    return HttpResponse::json(200, Json{{"status", "verified"}});
+}
+
+QCoro::Task<HttpResponse> VelmoServer::login(const HttpRequest &request)
+{
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    const QString email = normaliseEmail(stringField(*body, "email").value_or(QString()));
+    const QString password = stringField(*body, "password").value_or(QString());
+    const QString key = QStringLiteral("login:") + email;
+    const qint64 wait = lockedSeconds(key);
+    if (wait > 0)
+        co_return HttpResponse::error(429, QStringLiteral("too_many_attempts:%1").arg(wait));
+
+    std::optional<UserRecord> user = m_store->userByEmail(email);
+    if (user && !user->passwordHash)
+        co_return HttpResponse::error(400, QStringLiteral("oauth_only_account"));
+    // An unknown e-mail costs the same time as a wrong password.
+    static const QByteArray dummy = crypto::hashPassword(QStringLiteral("velmo-dummy-password"), crypto::HashCost::minimal);
+    const QByteArray hash = user ? *user->passwordHash : dummy;
+    QFuture<bool> okFuture = QtConcurrent::run([hash, password] { return crypto::verifyPassword(hash, password); });
+    const bool ok = co_await okFuture;
+    user = m_store->userByEmail(email); // the account may have changed meanwhile
+    if (!ok || !user || !user->passwordHash || *user->passwordHash != hash) {
+        recordFailure(key, m_config.loginAttempts, m_config.loginWindowMs);
+        co_return HttpResponse::error(401, QStringLiteral("invalid_credentials"));
+    }
+    m_attempts.remove(key);
+    if (!user->emailVerified)
+        co_return HttpResponse::error(403, QStringLiteral("email_not_verified"));
+    co_return HttpResponse::json(200, issueTokens(user->id));
+}
+
+HttpResponse VelmoServer::refresh(const HttpRequest &request)
+{
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    const QString token = stringField(*body, "refresh_token").value_or(QString());
+    if (token.isEmpty())
+        return HttpResponse::error(400, QStringLiteral("token_required"));
+    const QString access = crypto::randomToken();
+    const QString refreshToken = crypto::randomToken();
+    const std::optional<SessionRecord> session =
+        m_store->rotateSession(crypto::tokenHash(token), now(), crypto::tokenHash(access), crypto::tokenHash(refreshToken),
+                               now() + m_config.accessTokenTtlMs, now() + m_config.refreshTokenTtlMs);
+    if (!session)
+        return HttpResponse::error(401, QStringLiteral("invalid_token"));
+    return HttpResponse::json(200, Json{{"access_token", json::toStd(access)},
+                                        {"refresh_token", json::toStd(refreshToken)},
+                                        {"token_type", "bearer"},
+                                        {"expires_in", m_config.accessTokenTtlMs / 1000}});
+}
+
+HttpResponse VelmoServer::logout(const Caller &caller)
+{
+    m_store->deleteSession(caller.sessionId);
+    return HttpResponse::json(200, Json{{"status", "signed_out"}});
+}
+
+HttpResponse VelmoServer::me(const Caller &caller)
+{
+    const std::optional<UserRecord> user = m_store->userById(caller.userId);
+    if (!user)
+        return HttpResponse::error(401, QStringLiteral("unauthorized"));
+    return HttpResponse::json(200, profileJson(*user));
+}
+
+HttpResponse VelmoServer::patchMe(const Caller &caller, const HttpRequest &request)
+{
+    std::optional<UserRecord> user = m_store->userById(caller.userId);
+    if (!user)
+        return HttpResponse::error(401, QStringLiteral("unauthorized"));
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    if (const auto it = body->find("name"); it != body->end()) {
+        const QString name = it->is_string() ? json::toQString(it->get<std::string>()).simplified() : QString();
+        if (name.isEmpty())
+            return HttpResponse::error(400, QStringLiteral("name_required"));
+        if (name.size() > 200)
+            return HttpResponse::error(400, QStringLiteral("name_too_long"));
+        user->name = name;
+    }
+    if (const auto it = body->find("locale"); it != body->end()) {
+        if (!validLocale(*it))
+            return HttpResponse::error(400, QStringLiteral("invalid_locale"));
+        user->locale = json::toQString(it->get<std::string>());
+    }
+    m_store->updateUser(*user);
+    return HttpResponse::json(200, profileJson(*user));
+}
+
+QCoro::Task<HttpResponse> VelmoServer::deleteMe(const Caller &caller, const HttpRequest &request)
+{
+    std::optional<UserRecord> user = m_store->userById(caller.userId);
+    if (!user)
+        co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
+    Json body = Json::object();
+    if (!request.body.trimmed().isEmpty()) {
+        const std::optional<Json> parsed = jsonObject(request);
+        if (!parsed)
+            co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
+        body = *parsed;
+    }
+    if (user->passwordHash) {
+        const QString password = stringField(body, "password").value_or(QString());
+        const QByteArray hash = *user->passwordHash;
+        bool ok = false;
+        if (!password.isEmpty()) {
+            QFuture<bool> okFuture = QtConcurrent::run([hash, password] { return crypto::verifyPassword(hash, password); });
+            ok = co_await okFuture;
+        }
+        if (!ok)
+            co_return HttpResponse::error(403, QStringLiteral("invalid_credentials"));
+    }
+    const QList<ArticleRecord> articles = m_store->articles(caller.userId);
+    m_store->deleteUser(caller.userId);
+    for (const ArticleRecord &a : articles)
+        m_files->removeArticle(a.article.id);
+    co_return HttpResponse::json(200, Json{{"status", "deleted"}});
+}
+
+HttpResponse VelmoServer::avatar(const Caller &caller)
+{
+    const auto found = m_store->avatar(caller.userId);
+    if (!found)
+        return HttpResponse::error(404, QStringLiteral("avatar_not_found"));
+    HttpResponse r;
+    r.body = found->first;
+    r.contentType = found->second;
+    return r;
+}
+
+HttpResponse VelmoServer::putAvatar(const Caller &caller, const HttpRequest &request)
+{
+    const QByteArray &bytes = request.body;
+    if (bytes.size() > maxAvatarBytes)
+        return HttpResponse::error(413, QStringLiteral("avatar_too_large"));
+    QByteArray type;
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        type = "image/jpeg";
+    else if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        type = "image/png";
+    else
+        return HttpResponse::error(415, QStringLiteral("avatar_invalid_format"));
+    m_store->setAvatar(caller.userId, bytes, type);
+    return me(caller);
+}
+
+HttpResponse VelmoServer::deleteAvatar(const Caller &caller)
+{
+    m_store->setAvatar(caller.userId, {}, {});
+    return me(caller);
+}
+
+HttpResponse VelmoServer::acceptTerms(const Caller &caller, const HttpRequest &request)
+{
+    std::optional<UserRecord> user = m_store->userById(caller.userId);
+    if (!user)
+        return HttpResponse::error(401, QStringLiteral("unauthorized"));
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    if (stringField(*body, "version") != QString::fromLatin1(currentTermsVersion))
+        return HttpResponse::error(400, QStringLiteral("invalid_terms_version"));
+    user->termsAcceptedVersion = QString::fromLatin1(currentTermsVersion);
+    user->termsAcceptedAt = now();
+    m_store->updateUser(*user);
+    return HttpResponse::json(200, profileJson(*user));
+}
+
+HttpResponse VelmoServer::forgotPassword(const HttpRequest &request)
+{
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    const QString email = normaliseEmail(stringField(*body, "email").value_or(QString()));
+    if (!validEmail(email))
+        return HttpResponse::error(400, QStringLiteral("invalid_email"));
+    qint64 wait = 0;
+    if (!allowEvent(QStringLiteral("forgot:") + email, 5, 60LL * 60 * 1000, &wait))
+        return HttpResponse::error(429, QStringLiteral("too_many_attempts:%1").arg(wait));
+    // The answer is the same whether or not an account exists, so that addresses cannot be probed.
+    if (const std::optional<UserRecord> user = m_store->userByEmail(email)) {
+        const QString token = crypto::randomToken();
+        m_store->createEmailToken(crypto::tokenHash(token), user->id, TokenPurpose::resetPassword, now() + resetTokenTtlMs);
+        m_mailer->send(email, QStringLiteral("Redefinir sua senha do Velmo / Reset your Velmo password"),
+                       QStringLiteral("Abra este link no computador com o Velmo para escolher uma nova senha "
+                                      "(válido por uma hora):\nvelmo://auth/reset?token=%1\n\n"
+                                      "Ou cole este código no Velmo:\n%1\n\n"
+                                      "Open the link above on the computer with Velmo to choose a new password "
+                                      "(valid for one hour), or paste the code into Velmo.\n")
+                           .arg(token),
+                       now());
+    }
+    return HttpResponse::json(200, Json{{"status", "sent"}});
+}
+
+QCoro::Task<HttpResponse> VelmoServer::resetPassword(const HttpRequest &request)
+{
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    const QString token = stringField(*body, "token").value_or(QString());
+    const std::optional<QString> password = stringField(*body, "password");
+    if (token.isEmpty() || !password || password->isEmpty())
+        co_return HttpResponse::error(400, QStringLiteral("token_and_password_required"));
+    const std::optional<QString> problem = passwordProblem(*password);
+    if (problem)
+        co_return HttpResponse::error(400, *problem);
+    const QString pw = *password;
+    const bool fast = m_config.fastPasswordHashing;
+    QFuture<QByteArray> hashFuture = QtConcurrent::run([pw, fast] {
+        return crypto::hashPassword(pw, fast ? crypto::HashCost::minimal : crypto::HashCost::interactive);
+    });
+    const QByteArray hash = co_await hashFuture;
+    const std::optional<QString> userId =
+        m_store->consumeEmailToken(crypto::tokenHash(token), TokenPurpose::resetPassword, now());
+    std::optional<UserRecord> user = userId ? m_store->userById(*userId) : std::nullopt;
+    if (!user)
+        co_return HttpResponse::error(400, QStringLiteral("invalid_token"));
+    user->passwordHash = hash;
+    user->emailVerified = true; // the link proved that the address is theirs
+    m_store->updateUser(*user);
+    m_attempts.remove(QStringLiteral("login:") + user->email);
+    co_return HttpResponse::json(200, Json{{"status", "password_reset"}});
+}
+
+} // namespace velmo::server

@@ -1,0 +1,86 @@
+// Annotation endpoints: one record at a time by kind and id, and the changes after a revision.
+
+#include "data/annotations.h"
+#include "server_util.h"
+#include "velmo_server.h"
+
+namespace velmo::server {
+
+namespace {
+
+bool knownKind(const QString &kind)
+{
+    return kind == QLatin1String("highlight") || kind == QLatin1String("excerpt") || kind == QLatin1String("work")
+           || kind == QLatin1String("collection");
+}
+
+// Decodes the record with its own decoder so that what is stored can always be read back.
+void checkRecord(const QString &kind, const Json &record)
+{
+    if (kind == QLatin1String("highlight"))
+        (void)Highlight::fromJson(record);
+    else if (kind == QLatin1String("excerpt"))
+        (void)Excerpt::fromJson(record);
+    else if (kind == QLatin1String("work"))
+        (void)Work::fromJson(record);
+    else
+        (void)Collection::fromJson(record);
+}
+
+} // namespace
+
+HttpResponse VelmoServer::putAnnotation(const Caller &caller, const QString &kind, const QString &id,
+                                        const HttpRequest &request)
+{
+    if (!knownKind(kind))
+        return HttpResponse::error(400, QStringLiteral("unknown_annotation_type"));
+    if (id.isEmpty() || id.size() > 200)
+        return HttpResponse::error(400, QStringLiteral("invalid_annotation_id"));
+    std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    const auto updated = body->find("updated_at");
+    if (updated == body->end() || !json::isInteger(*updated))
+        return HttpResponse::error(400, QStringLiteral("updated_at_required"));
+    if (kind == QLatin1String("collection")) {
+        if (const auto color = body->find("color"); color != body->end() && !color->is_null()) {
+            bool known = false;
+            if (color->is_string())
+                for (CollectionColor c : CollectionColors::all)
+                    known = known || CollectionColors::name(c) == json::toQString(color->get<std::string>());
+            if (!known)
+                return HttpResponse::error(400, QStringLiteral("invalid_color"));
+        }
+        if (const auto ids = body->find("article_ids"); ids != body->end() && !ids->is_null() && !ids->is_array())
+            return HttpResponse::error(400, QStringLiteral("article_ids_must_be_list"));
+    }
+    // The path names the record.
+    (*body)["id"] = json::toStd(id);
+    if (const auto d = body->find("deleted"); d != body->end() && !d->is_boolean() && !d->is_null())
+        return HttpResponse::error(400, QStringLiteral("invalid_annotation"));
+    try {
+        checkRecord(kind, *body);
+    } catch (const DecodeError &) {
+        return HttpResponse::error(400, QStringLiteral("invalid_annotation"));
+    }
+    return HttpResponse::json(200, m_store->putAnnotation(caller.userId, kind, id, *body));
+}
+
+HttpResponse VelmoServer::listAnnotations(const Caller &caller, const HttpRequest &request)
+{
+    qint64 since = 0;
+    const QString text = request.query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
+    if (!text.isEmpty()) {
+        bool ok = false;
+        since = text.toLongLong(&ok);
+        if (!ok || since < 0)
+            return HttpResponse::error(400, QStringLiteral("invalid_since"));
+    }
+    const AnnotationChanges changes = m_store->annotationsSince(caller.userId, since);
+    Json items = Json::array();
+    for (const Json &item : changes.items)
+        items.push_back(item);
+    return HttpResponse::json(200, Json{{"items", std::move(items)}, {"rev", changes.rev}});
+}
+
+} // namespace velmo::server

@@ -1,0 +1,411 @@
+// Article endpoints: upload and link import, listing, commands, bibliographic record, reading data
+// and the converted files.
+
+#include "multipart.h"
+#include "server_util.h"
+#include "velmo_server.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QHostInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent>
+
+namespace velmo::server {
+
+namespace {
+
+HttpResponse articleResponse(int status, const ArticleRecord &record)
+{
+    return HttpResponse::json(status, record.article.toJson());
+}
+
+HttpResponse notFound()
+{
+    return HttpResponse::error(404, QStringLiteral("article_not_found"));
+}
+
+// Loopback, private, link-local, multicast and reserved addresses are never fetched for a user.
+bool isPublicAddress(const QHostAddress &address)
+{
+    QHostAddress a = address;
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    if (v4)
+        a = QHostAddress(ip4);
+    if (a.isNull() || a.isLoopback() || a.isLinkLocal() || a.isMulticast() || a.isBroadcast() || a.isSiteLocal()
+        || a.isUniqueLocalUnicast() || a == QHostAddress::AnyIPv6 || a == QHostAddress::AnyIPv4)
+        return false;
+    if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+        static const char *const reserved[] = {"0.0.0.0/8", "10.0.0.0/8", "100.64.0.0/10", "127.0.0.0/8",
+                                                "169.254.0.0/16", "172.16.0.0/12", "192.0.0.0/24", "192.168.0.0/16",
+                                                "198.18.0.0/15", "224.0.0.0/4", "240.0.0.0/4"};
+        for (const char *subnet : reserved)
+            if (a.isInSubnet(QHostAddress::parseSubnet(QString::fromLatin1(subnet))))
+                return false;
+    }
+    return true;
+}
+
+bool isBareName(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(u'.') && !name.contains(u'/') && !name.contains(u'\\')
+           && !name.contains(QChar(0));
+}
+
+QByteArray imageType(const QString &name)
+{
+    const QString lower = name.toLower();
+    if (lower.endsWith(QLatin1String(".png")))
+        return "image/png";
+    if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
+        return "image/jpeg";
+    if (lower.endsWith(QLatin1String(".svg")))
+        return "image/svg+xml";
+    return "application/octet-stream";
+}
+
+bool isIncompleteCsl(const Json &csl)
+{
+    const auto author = csl.find("author");
+    return author == csl.end() || !author->is_array() || author->empty() || !csl.contains("issued");
+}
+
+std::optional<QString> cslText(const Json &csl, const char *key)
+{
+    return stringField(csl, key);
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, const QString &filename,
+                                                     const QByteArray &pdf, const std::optional<QString> &sourceUrl)
+{
+    if (pdf.size() > m_config.maxPdfBytes)
+        co_return HttpResponse::error(413, QStringLiteral("file_too_large"));
+    std::optional<UserRecord> user = m_store->userById(userId);
+    if (!user)
+        co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
+    if (m_store->storageUsed(userId) + pdf.size() > user->storageQuotaBytes)
+        co_return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
+
+    // The PDF is on disk (flushed) before the database knows the article, and the article is in the
+    // database before the client hears of it: an accepted upload survives a crash.
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ArticleFiles *files = m_files.get();
+    QFuture<QString> failureFuture = QtConcurrent::run([files, id, pdf] {
+        try {
+            files->writeOriginal(id, pdf);
+            return QString();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+    const QString failure = co_await failureFuture;
+    if (!failure.isEmpty()) {
+        qWarning().noquote() << "velmo-server: cannot store an upload:" << failure;
+        m_files->removeArticle(id);
+        co_return HttpResponse::error(503, QStringLiteral("database_unavailable"));
+    }
+    user = m_store->userById(userId);
+    if (!user || m_store->storageUsed(userId) + pdf.size() > user->storageQuotaBytes) {
+        m_files->removeArticle(id);
+        co_return user ? HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"))
+                       : HttpResponse::error(401, QStringLiteral("unauthorized"));
+    }
+    ArticleRecord record;
+    record.userId = userId;
+    record.article.id = id;
+    record.article.filename = filename;
+    record.article.status = ArticleStatus::queued;
+    record.article.createdAt = now();
+    record.pdfSize = pdf.size();
+    record.sourceUrl = sourceUrl;
+    try {
+        m_store->insertArticle(record);
+    } catch (...) {
+        m_files->removeArticle(id);
+        throw;
+    }
+    enqueueConversion(id, userId);
+    co_return articleResponse(201, record);
+}
+
+QCoro::Task<HttpResponse> VelmoServer::upload(const Caller &caller, const HttpRequest &request)
+{
+    const QByteArray boundary = multipartBoundary(request.header("content-type"));
+    if (boundary.isEmpty())
+        co_return HttpResponse::error(400, QStringLiteral("file_required"));
+    std::optional<QList<FormPart>> parts = parseMultipart(request.body, boundary);
+    if (!parts)
+        co_return HttpResponse::error(400, QStringLiteral("invalid_multipart"));
+    for (FormPart &part : *parts) {
+        if (part.name != QLatin1String("file"))
+            continue;
+        if (part.data.size() > m_config.maxPdfBytes)
+            co_return HttpResponse::error(413, QStringLiteral("file_too_large"));
+        if (!looksLikePdf(part.data))
+            co_return HttpResponse::error(400, QStringLiteral("file_not_pdf"));
+        const QString filename = cleanFileName(part.filename.value_or(QString()), QStringLiteral("article.pdf"));
+        const std::optional<QString> noSource;
+        co_return co_await createArticle(caller.userId, filename, part.data, noSource);
+    }
+    co_return HttpResponse::error(400, QStringLiteral("file_required"));
+}
+
+QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const HttpRequest &request)
+{
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    const QString link = stringField(*body, "pdf_url").value_or(QString()).trimmed();
+    QUrl url(link, QUrl::StrictMode);
+    auto acceptable = [](const QUrl &u) {
+        return u.isValid() && (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https"))
+               && !u.host().isEmpty() && u.userInfo().isEmpty();
+    };
+    if (link.isEmpty() || !acceptable(url))
+        co_return HttpResponse::error(400, QStringLiteral("invalid_link"));
+
+    const bool allowPrivate = m_config.allowPrivateFetch;
+    const qint64 limit = m_config.maxPdfBytes;
+    QPointer<QNetworkAccessManager> network = m_network;
+    for (int redirects = 0;; ++redirects) {
+        if (redirects > 5)
+            co_return HttpResponse::error(502, QStringLiteral("pdf_download_failed"));
+        // Every address the link (or a redirect) leads to must be a public one.
+        const QString host = url.host();
+        QFuture<QHostInfo> infoFuture = QtConcurrent::run([host] { return QHostInfo::fromName(host); });
+        const QHostInfo info = co_await infoFuture;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+            co_return HttpResponse::error(502, QStringLiteral("pdf_download_failed"));
+        if (!allowPrivate) {
+            for (const QHostAddress &a : info.addresses())
+                if (!isPublicAddress(a))
+                    co_return HttpResponse::error(400, QStringLiteral("invalid_link"));
+        }
+        if (!network)
+            co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
+
+        QNetworkRequest req(url);
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        req.setTransferTimeout(m_config.linkTimeoutMs);
+        req.setRawHeader("Accept", "application/pdf, */*");
+        req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Velmo/0.1 (local server)"));
+        QNetworkReply *reply = network->get(req);
+        bool tooLarge = false;
+        auto check = [reply, limit, &tooLarge](qint64 received) {
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (received > limit || announced > limit) {
+                tooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [check] { check(0); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 r, qint64) { check(r); });
+        co_await reply;
+        reply->deleteLater();
+        if (tooLarge)
+            co_return HttpResponse::error(413, QStringLiteral("file_too_large"));
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400) {
+            const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            url = url.resolved(target);
+            if (target.isEmpty() || !acceptable(url))
+                co_return HttpResponse::error(502, QStringLiteral("pdf_download_failed"));
+            continue;
+        }
+        if (reply->error() != QNetworkReply::NoError || status >= 400 || status == 0)
+            co_return HttpResponse::error(502, QStringLiteral("pdf_download_failed"));
+        QByteArray pdf = reply->readAll();
+        if (pdf.size() > limit)
+            co_return HttpResponse::error(413, QStringLiteral("file_too_large"));
+        if (!looksLikePdf(pdf))
+            co_return HttpResponse::error(400, QStringLiteral("link_not_pdf"));
+
+        QString name;
+        const QByteArray disposition = reply->rawHeader("Content-Disposition");
+        const qsizetype at = disposition.indexOf("filename=");
+        if (at >= 0)
+            name = QString::fromUtf8(disposition.mid(at + 9)).section(u';', 0, 0).remove(u'"').trimmed();
+        if (name.isEmpty())
+            name = url.fileName();
+        name = cleanFileName(name, url.host() + QStringLiteral(".pdf"));
+        if (!name.contains(u'.'))
+            name += QStringLiteral(".pdf");
+        const std::optional<QString> source = link;
+        co_return co_await createArticle(caller.userId, name, pdf, source);
+    }
+}
+
+HttpResponse VelmoServer::listArticles(const Caller &caller)
+{
+    Json list = Json::array();
+    for (const ArticleRecord &r : m_store->articles(caller.userId))
+        list.push_back(r.article.toJson());
+    return HttpResponse::json(200, list);
+}
+
+HttpResponse VelmoServer::getArticle(const Caller &caller, const QString &id)
+{
+    const std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    return record ? articleResponse(200, *record) : notFound();
+}
+
+HttpResponse VelmoServer::deleteArticle(const Caller &caller, const QString &id)
+{
+    if (!m_store->deleteArticle(caller.userId, id))
+        return notFound();
+    // A conversion still running finds the article gone and removes what it wrote.
+    m_files->removeArticle(id);
+    return HttpResponse::json(200, Json{{"status", "deleted"}});
+}
+
+HttpResponse VelmoServer::reconvert(const Caller &caller, const QString &id)
+{
+    std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    if (!record)
+        return notFound();
+    const ArticleStatus status = record->article.status;
+    if (status == ArticleStatus::queued || status == ArticleStatus::converting || m_converting.contains(id))
+        return HttpResponse::error(409, QStringLiteral("reconvert_not_allowed"));
+    record->article.status = ArticleStatus::queued;
+    record->article.error.reset();
+    m_store->updateArticle(*record);
+    enqueueConversion(id, caller.userId);
+    return articleResponse(200, *record);
+}
+
+HttpResponse VelmoServer::putCsl(const Caller &caller, const QString &id, const HttpRequest &request)
+{
+    std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    if (!record)
+        return notFound();
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    if (const auto a = body->find("author"); a != body->end() && !a->is_array() && !a->is_null())
+        return HttpResponse::error(400, QStringLiteral("invalid_csl"));
+    if (const auto i = body->find("issued"); i != body->end() && !i->is_object() && !i->is_null())
+        return HttpResponse::error(400, QStringLiteral("invalid_csl"));
+    const auto rep = body->find("_replace");
+    const bool replace = rep != body->end() && rep->is_boolean() && rep->get<bool>();
+
+    // "_replace" drops everything gathered automatically; otherwise the sent members update the record.
+    Json csl = replace || record->article.csl.isNull() || !record->article.csl.get().is_object()
+                   ? Json::object()
+                   : record->article.csl.get();
+    for (auto it = body->begin(); it != body->end(); ++it) {
+        if (it.key() == "_replace")
+            continue;
+        if (it.value().is_null())
+            csl.erase(it.key());
+        else
+            csl[it.key()] = it.value();
+    }
+    Article &a = record->article;
+    a.csl = SharedJson(csl);
+    a.cslIncomplete = isIncompleteCsl(csl);
+    a.title = cslText(csl, "title");
+    if (replace || csl.contains("container-title") || body->contains("container-title"))
+        a.journal = cslText(csl, "container-title");
+    if (replace || csl.contains("publisher") || body->contains("publisher"))
+        a.publisher = cslText(csl, "publisher");
+    record->cslEdited = true;
+    m_store->updateArticle(*record);
+    return articleResponse(200, *record);
+}
+
+HttpResponse VelmoServer::putProgress(const Caller &caller, const QString &id, const HttpRequest &request)
+{
+    std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    if (!record)
+        return notFound();
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    Progress progress;
+    try {
+        progress = Progress::fromJson(*body);
+    } catch (const DecodeError &) {
+        return HttpResponse::error(400, QStringLiteral("invalid_progress"));
+    }
+    if (progress.blockIndex < 0 || progress.charOffset < 0 || !(progress.percent >= 0 && progress.percent <= 1))
+        return HttpResponse::error(400, QStringLiteral("invalid_progress"));
+    // A stale position never overwrites a newer one; the answer is what the server keeps.
+    if (!record->article.progress || record->article.progress->updatedAt <= progress.updatedAt) {
+        record->article.progress = progress;
+        m_store->updateArticle(*record);
+    }
+    return HttpResponse::json(200, record->article.progress->toJson());
+}
+
+HttpResponse VelmoServer::putReadingState(const Caller &caller, const QString &id, const HttpRequest &request)
+{
+    std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    if (!record)
+        return notFound();
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    ReadingMark mark;
+    try {
+        mark = ReadingMark::fromJson(*body);
+    } catch (const DecodeError &) {
+        return HttpResponse::error(400, QStringLiteral("invalid_reading_state"));
+    }
+    // The record's decoder reads an unknown state as "not started"; the server refuses it instead.
+    if (const auto s = body->find("state"); s != body->end() && !s->is_null()) {
+        if (!s->is_string() || ReadingStates::wire(mark.state) != json::toQString(s->get<std::string>()))
+            return HttpResponse::error(400, QStringLiteral("invalid_reading_state"));
+    }
+    if (!record->article.readingState || record->article.readingState->updatedAt <= mark.updatedAt) {
+        record->article.readingState = mark;
+        m_store->updateArticle(*record);
+    }
+    return HttpResponse::json(200, record->article.readingState->toJson());
+}
+
+HttpResponse VelmoServer::articleFile(const Caller &caller, const QString &id, const QString &what, const QString &name)
+{
+    const std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    if (!record)
+        return notFound();
+    if (what == QLatin1String("pdf")) {
+        const QString path = m_files->originalPath(id);
+        if (!QFile::exists(path))
+            return HttpResponse::error(404, QStringLiteral("pdf_not_found"));
+        return HttpResponse::file(path, "application/pdf");
+    }
+    // The last finished conversion is served, also while a new one runs.
+    const std::optional<QString> dir =
+        record->contentDir ? std::optional<QString>(m_files->conversionDir(id, *record->contentDir)) : std::nullopt;
+    if (what == QLatin1String("cover")) {
+        const QString path = dir ? *dir + QStringLiteral("/cover.jpg") : QString();
+        if (!record->article.coverAt || !dir || !QFile::exists(path))
+            return HttpResponse::error(404, QStringLiteral("cover_not_found"));
+        return HttpResponse::file(path, "image/jpeg");
+    }
+    if (what == QLatin1String("content")) {
+        if (!dir)
+            return HttpResponse::error(409, QStringLiteral("article_not_converted"));
+        const QString path = *dir + QStringLiteral("/content.json");
+        if (!QFile::exists(path))
+            return HttpResponse::error(404, QStringLiteral("content_not_found"));
+        return HttpResponse::file(path, "application/json");
+    }
+    // assets
+    if (!isBareName(name))
+        return HttpResponse::error(404, QStringLiteral("asset_not_found"));
+    if (!dir)
+        return HttpResponse::error(409, QStringLiteral("article_not_converted"));
+    const QString path = *dir + QStringLiteral("/assets/") + name;
+    if (!QFile::exists(path))
+        return HttpResponse::error(404, QStringLiteral("asset_not_found"));
+    return HttpResponse::file(path, imageType(name));
+}
+
+} // namespace velmo::server

@@ -1,0 +1,122 @@
+// velmo-server: the local Velmo server.
+
+#include "velmo_server.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Rendering covers and figures needs Qt's image formats but no display.
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmo-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The local Velmo server."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Data directory (database, articles, outbox)."),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption listenOption(QStringLiteral("listen"), QStringLiteral("Address and port to listen on."),
+                                          QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8765"));
+    const QCommandLineOption devOption(QStringLiteral("dev"),
+                                       QStringLiteral("Development mode: verify new accounts at once, print mail to the log."));
+    const QCommandLineOption privateOption(QStringLiteral("allow-private-fetch"),
+                                           QStringLiteral("Let link imports fetch loopback and private addresses."));
+    const QCommandLineOption publicOption(QStringLiteral("public-url"),
+                                          QStringLiteral("Address used in links sent by e-mail."), QStringLiteral("url"));
+    const QCommandLineOption workersOption(QStringLiteral("workers"), QStringLiteral("Conversion threads (default 2)."),
+                                           QStringLiteral("n"), QStringLiteral("2"));
+    const QCommandLineOption quotaOption(QStringLiteral("quota-mb"),
+                                         QStringLiteral("Storage quota of new accounts in MB (default 2048)."),
+                                         QStringLiteral("mb"), QStringLiteral("2048"));
+    parser.addOptions({dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption});
+    parser.process(app);
+
+    velmo::server::ServerConfig config;
+    config.dataDir = parser.value(dataOption);
+    config.dev = parser.isSet(devOption);
+    config.allowPrivateFetch = parser.isSet(privateOption);
+    config.publicUrl = parser.value(publicOption);
+
+    const QString listen = parser.value(listenOption);
+    const qsizetype colon = listen.lastIndexOf(u':');
+    bool portOk = false;
+    const uint port = colon < 0 ? 0 : listen.mid(colon + 1).toUInt(&portOk);
+    QString host = colon < 0 ? QString() : listen.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (host == QLatin1String("localhost"))
+        host = QStringLiteral("127.0.0.1");
+    const QHostAddress address(host);
+    if (!portOk || port > 65535 || address.isNull()) {
+        qCritical("velmo-server: --listen wants an address and a port, such as 127.0.0.1:8765");
+        return 2;
+    }
+    config.address = address;
+    config.port = quint16(port);
+    bool ok = false;
+    config.conversionThreads = parser.value(workersOption).toInt(&ok);
+    if (!ok || config.conversionThreads < 1) {
+        qCritical("velmo-server: --workers wants a positive number");
+        return 2;
+    }
+    const qint64 quota = parser.value(quotaOption).toLongLong(&ok);
+    if (!ok || quota < 0) {
+        qCritical("velmo-server: --quota-mb wants a number");
+        return 2;
+    }
+    config.storageQuotaBytes = quota * 1024 * 1024;
+    if (!address.isLoopback())
+        qWarning("velmo-server: listening on a non-loopback address: put it behind TLS before exposing it");
+
+    // SIGINT and SIGTERM end the event loop through a socket pair, so that shutdown runs normally.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        qCritical("velmo-server: cannot install signal handlers");
+        return 1;
+    }
+    QSocketNotifier notifier(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(signalPipe[1], &byte, 1);
+        qInfo("velmo-server: shutting down");
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    velmo::server::VelmoServer server(config);
+    QString error;
+    if (!server.start(&error)) {
+        qCritical().noquote() << "velmo-server:" << error;
+        return 1;
+    }
+    qInfo().noquote() << "velmo-server: listening on" << server.baseUrl() << "with data in" << config.dataDir
+                      << (config.dev ? "(development mode)" : "");
+    const int code = app.exec();
+    server.stop();
+    return code;
+}

@@ -1,0 +1,686 @@
+#include "pdf_converter.h"
+
+#include "disk_files.h"
+#include "storage.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QRegularExpression>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace velmo::server {
+
+namespace {
+
+struct Line
+{
+    QString text;
+    QRectF box;
+    double size = 0; // font size estimate: the height of the line's word boxes, in points
+    int page = 0;    // from 1
+};
+
+struct Figure
+{
+    QRectF box; // points
+    int page = 0;
+    QString image;
+};
+
+struct Block
+{
+    QString type;
+    QString text;
+    std::optional<QString> image;
+    int page = 0;
+    double size = 0;
+    QRectF last;      // the block's last line
+    double markerX = 0; // left edge of a list item's first line
+};
+
+const QRegularExpression &bulletPattern()
+{
+    // A bullet symbol, then the item's text.
+    static const QRegularExpression re(QStringLiteral("^\\s*([\\x{2022}\\x{25CF}\\x{25E6}\\x{25AA}\\x{25A0}\\x{2023}"
+                                                      "\\x{2043}\\x{00B7}\\x{2013}\\x{2014}*\\-])\\s+(\\S.*)$"));
+    return re;
+}
+
+const QRegularExpression &numberedPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\(?(\\d{1,2}|[a-z]|[ivx]{1,4})[.)])\\s+\\S"));
+    return re;
+}
+
+const QRegularExpression &captionPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(Figure|Fig\\.|Table|Tabela|Figura|Quadro|Gr\\x{00E1}fico|"
+                                                      "Chart|Scheme|Esquema)\\s*\\d+"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+bool isTableCaption(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(Table|Tabela|Quadro)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(text).hasMatch();
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Words in poppler's reading order, gathered into visual lines.
+QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
+{
+    QList<Line> lines;
+    Line current;
+    QList<double> heights;
+    QRectF previous;
+    bool previousSpace = false;
+    auto flush = [&] {
+        if (!current.text.trimmed().isEmpty()) {
+            current.size = median(heights);
+            current.text = current.text.simplified();
+            lines.append(current);
+        }
+        current = Line{};
+        current.page = pageNumber;
+        heights.clear();
+    };
+    current.page = pageNumber;
+    const auto words = page.textList();
+    for (const auto &word : words) {
+        const QRectF box = word->boundingBox();
+        const QString text = word->text();
+        if (text.isEmpty())
+            continue;
+        if (!current.text.isEmpty()) {
+            const double overlap = std::min(box.bottom(), previous.bottom()) - std::max(box.top(), previous.top());
+            const bool sameLine = overlap > 0.5 * std::min(box.height(), previous.height())
+                                  && box.left() >= previous.left() - 1.0
+                                  && box.left() - previous.right() < 4 * std::max(box.height(), 1.0);
+            if (!sameLine)
+                flush();
+        }
+        if (!current.text.isEmpty())
+            current.text += previousSpace || box.left() - previous.right() > 0.15 * box.height() ? u" "_qs : QString();
+        current.text += text;
+        current.box = current.box.isNull() ? box : current.box.united(box);
+        heights.append(box.height());
+        previous = box;
+        previousSpace = word->hasSpaceAfter();
+    }
+    flush();
+    return lines;
+}
+
+QString normalisedRepeat(const QString &text)
+{
+    QString s = text.toLower();
+    s.remove(QRegularExpression(QStringLiteral("\\d+")));
+    return s.simplified();
+}
+
+bool isPageNumber(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^(page\\s+|p\\x{00E1}gina\\s+|p\\.\\s*)?\\d{1,4}(\\s*(/|of|de)\\s*\\d{1,4})?$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(text.trimmed()).hasMatch();
+}
+
+// Regions of the page with ink outside the text: figures drawn or embedded as images.
+QList<QRectF> detectFigures(const Poppler::Page &page, const QList<Line> &lines, const QList<QRectF> &wordBoxes)
+{
+    constexpr double dpi = 36.0;
+    constexpr double scale = dpi / 72.0;
+    QImage image = page.renderToImage(dpi, dpi);
+    if (image.isNull())
+        return {};
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<uint8_t> text(size_t(w) * size_t(h), 0);
+    auto mark = [&](const QRectF &r) {
+        const int x0 = std::max(0, int(std::floor(r.left() * scale)) - 1);
+        const int x1 = std::min(w - 1, int(std::ceil(r.right() * scale)) + 1);
+        const int y0 = std::max(0, int(std::floor(r.top() * scale)) - 1);
+        const int y1 = std::min(h - 1, int(std::ceil(r.bottom() * scale)) + 1);
+        for (int y = y0; y <= y1; ++y)
+            std::fill(text.begin() + qsizetype(y) * w + x0, text.begin() + qsizetype(y) * w + x1 + 1, 1);
+    };
+    for (const QRectF &r : wordBoxes)
+        mark(r);
+    Q_UNUSED(lines);
+
+    std::vector<int> rowInk(size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = image.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (row[x] < 225 && !text[size_t(y) * size_t(w) + size_t(x)])
+                ++rowInk[size_t(y)];
+    }
+
+    QList<QRectF> figures;
+    int y = 0;
+    while (y < h) {
+        if (rowInk[size_t(y)] < 2) {
+            ++y;
+            continue;
+        }
+        int start = y;
+        int end = y;
+        int gap = 0;
+        for (int yy = y + 1; yy < h; ++yy) {
+            if (rowInk[size_t(yy)] >= 2) {
+                end = yy;
+                gap = 0;
+            } else if (++gap > 2) {
+                break;
+            }
+        }
+        y = end + 1;
+        if (end - start + 1 < 24)
+            continue;
+        int xmin = w;
+        int xmax = -1;
+        int ink = 0;
+        for (int yy = start; yy <= end; ++yy) {
+            const uchar *row = image.constScanLine(yy);
+            for (int x = 0; x < w; ++x) {
+                if (row[x] < 225 && !text[size_t(yy) * size_t(w) + size_t(x)]) {
+                    xmin = std::min(xmin, x);
+                    xmax = std::max(xmax, x);
+                    ++ink;
+                }
+            }
+        }
+        if (xmax - xmin + 1 < 24 || ink < 60)
+            continue;
+        figures.append(QRectF((xmin - 1) / scale, (start - 1) / scale, (xmax - xmin + 3) / scale,
+                              (end - start + 3) / scale));
+    }
+    return figures;
+}
+
+QByteArray encode(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, quality))
+        return {};
+    return bytes;
+}
+
+// ---- bibliographic record ----
+
+bool plausibleTitle(const QString &title)
+{
+    const QString t = title.trimmed();
+    static const QRegularExpression junk(QStringLiteral("(^microsoft word|\\.(docx?|pdf|tex|dvi|indd)$|^untitled$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return t.size() >= 4 && !junk.match(t).hasMatch();
+}
+
+Json personName(const QString &raw)
+{
+    QString name = raw.simplified();
+    name.remove(QRegularExpression(QStringLiteral("[\\d*\\x{2020}\\x{2021}\\x{00B9}\\x{00B2}\\x{00B3}]+$")));
+    name = name.trimmed();
+    Json author = Json::object();
+    if (name.isEmpty())
+        return author;
+    if (name.contains(u',')) {
+        const QStringList parts = name.split(u',');
+        author["family"] = json::toStd(parts[0].trimmed());
+        if (!parts[1].trimmed().isEmpty())
+            author["given"] = json::toStd(parts[1].trimmed());
+        return author;
+    }
+    const qsizetype space = name.lastIndexOf(u' ');
+    if (space < 0) {
+        author["family"] = json::toStd(name);
+        return author;
+    }
+    author["family"] = json::toStd(name.mid(space + 1));
+    author["given"] = json::toStd(name.left(space));
+    return author;
+}
+
+// "Ana Silva, Bruno Souza and Carla Lima" -> three names; empty when the text does not look like names.
+QStringList splitNames(const QString &text)
+{
+    QString t = text;
+    t.replace(QRegularExpression(QStringLiteral("\\s+(and|e|&)\\s+")), QStringLiteral(", "));
+    const QString separator = t.contains(u';') ? QStringLiteral(";") : QStringLiteral(",");
+    QStringList names;
+    for (const QString &part : t.split(separator, Qt::SkipEmptyParts)) {
+        const QString n = part.simplified();
+        if (!n.isEmpty())
+            names.append(n);
+    }
+    return names;
+}
+
+bool looksLikeNames(const QStringList &names)
+{
+    if (names.isEmpty() || names.size() > 30)
+        return false;
+    static const QRegularExpression word(QStringLiteral("^[\\p{Lu}][\\p{L}'\\-.]*$"));
+    static const QRegularExpression lower(QStringLiteral("^(da|de|do|dos|das|van|von|der|den|la|le|di|del|y)$"));
+    for (const QString &name : names) {
+        QString n = name;
+        n.remove(QRegularExpression(QStringLiteral("[\\d*\\x{2020}\\x{2021}\\x{00B9}\\x{00B2}\\x{00B3}]+$")));
+        const QStringList words = n.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.size() < 2 || words.size() > 5)
+            return false;
+        for (const QString &wd : words)
+            if (!word.match(wd).hasMatch() && !lower.match(wd).hasMatch())
+                return false;
+    }
+    return true;
+}
+
+struct Biblio
+{
+    Json csl = Json::object();
+    std::optional<QString> title;
+    std::optional<QString> journal;
+    std::optional<QString> publisher;
+};
+
+Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, const QString &firstPagesText)
+{
+    Biblio b;
+    // Title: the document's metadata when it is plausible, else the first top-level heading of page 1.
+    QString title = doc.info(QStringLiteral("Title")).simplified();
+    qsizetype titleBlock = -1;
+    for (qsizetype i = 0; i < blocks.size() && blocks[i].page == 1; ++i) {
+        if (blocks[i].type == QLatin1String("heading")) {
+            titleBlock = i;
+            break;
+        }
+    }
+    if (!plausibleTitle(title))
+        title = titleBlock >= 0 ? blocks[titleBlock].text.simplified() : QString();
+
+    // Authors: the metadata, else the short line of names right under the title.
+    Json authors = Json::array();
+    const QString metaAuthor = doc.info(QStringLiteral("Author")).simplified();
+    QStringList names = splitNames(metaAuthor);
+    if (metaAuthor.isEmpty() || names.isEmpty()) {
+        names.clear();
+        for (qsizetype i = std::max<qsizetype>(titleBlock + 1, 0); i < blocks.size() && i <= titleBlock + 3; ++i) {
+            if (blocks[i].page != 1 || blocks[i].type == QLatin1String("heading"))
+                break;
+            const QStringList candidate = splitNames(blocks[i].text);
+            if (blocks[i].text.size() < 300 && looksLikeNames(candidate)) {
+                names = candidate;
+                break;
+            }
+        }
+    }
+    for (const QString &n : names) {
+        Json author = personName(n);
+        if (!author.empty())
+            authors.push_back(author);
+    }
+
+    // Year: a copyright or publication line, else the first plausible year on the first page.
+    std::optional<int> year;
+    const int thisYear = QDate::currentDate().year() + 1;
+    static const QRegularExpression stamped(QStringLiteral("(\\x{00A9}|\\(c\\)|copyright|published|publicado|received|"
+                                                           "recebido|accepted|aceito)[^\\n]{0,40}?\\b((19|20)\\d{2})\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression anyYear(QStringLiteral("\\b((19|20)\\d{2})\\b"));
+    if (auto m = stamped.match(firstPagesText); m.hasMatch() && m.captured(2).toInt() <= thisYear)
+        year = m.captured(2).toInt();
+    if (!year) {
+        auto it = anyYear.globalMatch(firstPagesText);
+        while (it.hasNext()) {
+            const int y = it.next().captured(1).toInt();
+            if (y <= thisYear) {
+                year = y;
+                break;
+            }
+        }
+    }
+
+    // DOI anywhere in the first pages.
+    static const QRegularExpression doiPattern(QStringLiteral("\\b(10\\.\\d{4,9}/[^\\s\"<>]+)"));
+    std::optional<QString> doi;
+    if (auto m = doiPattern.match(firstPagesText); m.hasMatch()) {
+        QString d = m.captured(1);
+        while (!d.isEmpty() && QStringLiteral(".,;:)]}").contains(d.back()))
+            d.chop(1);
+        doi = d;
+    }
+
+    // Journal: a line that names one.
+    static const QRegularExpression journalPattern(QStringLiteral("^((International |European |American |Brazilian )?"
+                                                                  "(Journal|Proceedings|Revista|Annals|Anais|Transactions|"
+                                                                  "Cadernos|Letters)\\b[^\\n,\\d]{0,120})"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    for (const QString &line : firstPagesText.split(u'\n')) {
+        const auto m = journalPattern.match(line.trimmed());
+        if (m.hasMatch()) {
+            b.journal = m.captured(1).trimmed();
+            break;
+        }
+    }
+    static const char *const publishers[] = {"Elsevier", "Springer", "Wiley", "IEEE", "ACM", "Taylor & Francis", "SAGE",
+                                              "Oxford University Press", "Cambridge University Press", "MDPI",
+                                              "Nature Publishing Group", "PLOS", "Frontiers", "SciELO", "De Gruyter",
+                                              "Emerald", "BMJ", "American Chemical Society"};
+    for (const char *p : publishers) {
+        if (firstPagesText.contains(QLatin1String(p))) {
+            b.publisher = QString::fromLatin1(p);
+            break;
+        }
+    }
+
+    Json &csl = b.csl;
+    csl["type"] = b.journal ? "article-journal" : "article";
+    if (!title.isEmpty()) {
+        csl["title"] = json::toStd(title);
+        b.title = title;
+    }
+    if (!authors.empty())
+        csl["author"] = authors;
+    if (year)
+        csl["issued"] = Json{{"date-parts", Json::array({Json::array({*year})})}};
+    if (doi)
+        csl["DOI"] = json::toStd(*doi);
+    if (b.journal)
+        csl["container-title"] = json::toStd(*b.journal);
+    if (b.publisher)
+        csl["publisher"] = json::toStd(*b.publisher);
+    return b;
+}
+
+} // namespace
+
+ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &options)
+{
+    ConversionOutput out;
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
+    if (!doc || doc->isLocked() || doc->numPages() < 1) {
+        out.error = QStringLiteral("pdf_read_failed");
+        return out;
+    }
+    const int pageCount = doc->numPages();
+
+    // 1. Lines of every page, and figures.
+    QList<QList<Line>> pages;
+    QList<QList<Figure>> figures;
+    qsizetype wordCount = 0;
+    doc->setRenderHint(Poppler::Document::Antialiasing, false);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
+    for (int p = 0; p < pageCount; ++p) {
+        std::unique_ptr<Poppler::Page> page = doc->page(p);
+        if (!page) {
+            pages.append(QList<Line>());
+            figures.append(QList<Figure>());
+            continue;
+        }
+        QList<Line> lines = pageLines(*page, p + 1);
+        QList<QRectF> wordBoxes;
+        for (const Line &l : lines)
+            wordBoxes.append(l.box);
+        wordCount += lines.size();
+        QList<Figure> found;
+        if (options.figures) {
+            for (const QRectF &r : detectFigures(*page, lines, wordBoxes))
+                found.append(Figure{r, p + 1, {}});
+        }
+        pages.append(std::move(lines));
+        figures.append(std::move(found));
+    }
+    if (wordCount == 0) {
+        out.error = QStringLiteral("pdf_no_selectable_text");
+        return out;
+    }
+
+    // 2. Running heads and page numbers: the first and last lines of pages that repeat.
+    QHash<QString, int> repeats;
+    for (const QList<Line> &lines : std::as_const(pages)) {
+        QSet<QString> seen;
+        for (qsizetype i : {qsizetype(0), lines.size() - 1})
+            if (i >= 0 && i < lines.size())
+                seen.insert(normalisedRepeat(lines[i].text));
+        for (const QString &s : seen)
+            ++repeats[s];
+    }
+    for (QList<Line> &lines : pages) {
+        for (qsizetype i : {lines.size() - 1, qsizetype(0)}) {
+            if (i < 0 || i >= lines.size())
+                continue;
+            const QString key = normalisedRepeat(lines[i].text);
+            const bool repeated = pageCount >= 3 && repeats.value(key) >= std::max(3, pageCount / 2) && !key.isEmpty();
+            if (isPageNumber(lines[i].text) || repeated)
+                lines.removeAt(i);
+        }
+    }
+
+    // Text inside a figure belongs to the picture.
+    for (int p = 0; p < pageCount; ++p) {
+        QList<Line> &lines = pages[p];
+        for (const Figure &f : std::as_const(figures[p]))
+            lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                       [&](const Line &l) { return f.box.contains(l.box.center()); }),
+                        lines.end());
+    }
+
+    // 3. The body size: the most common size, weighted by characters.
+    std::map<int, qsizetype> sizeChars;
+    for (const QList<Line> &lines : std::as_const(pages))
+        for (const Line &l : lines)
+            sizeChars[int(std::lround(l.size * 2))] += l.text.size();
+    int bodyKey = 0;
+    qsizetype best = -1;
+    for (const auto &[key, chars] : sizeChars)
+        if (chars > best) {
+            best = chars;
+            bodyKey = key;
+        }
+    const double bodySize = bodyKey / 2.0;
+    auto isHeadingLine = [&](const Line &l) { return l.size >= bodySize * 1.15 && l.text.size() <= 200; };
+
+    // 4. Blocks.
+    QList<Block> blocks;
+    auto endsSentence = [](const QString &t) {
+        return !t.isEmpty() && QStringLiteral(".!?:;").contains(t.back());
+    };
+    auto addLine = [&](const Line &line) {
+        const bool heading = isHeadingLine(line);
+        const auto bullet = bulletPattern().match(line.text);
+        const bool listStart = !heading && (bullet.hasMatch() || numberedPattern().match(line.text).hasMatch());
+        const bool caption = !heading && captionPattern().match(line.text).hasMatch();
+        Block *cur = blocks.isEmpty() || blocks.last().image ? nullptr : &blocks.last();
+        bool startNew = cur == nullptr;
+        if (cur) {
+            const double gap = line.box.top() - cur->last.bottom();
+            const double height = std::max(cur->last.height(), 1.0);
+            const bool sameSize = std::abs(line.size - cur->size) < 1.0;
+            if (cur->type == QLatin1String("heading")) {
+                startNew = !heading || !sameSize || line.page != cur->page || gap > height || gap < -height;
+            } else if (heading || listStart || caption || !sameSize) {
+                startNew = true;
+            } else if (line.page != cur->page) {
+                // A paragraph carried over to the next page continues in lower case.
+                startNew = endsSentence(cur->text) || line.text.isEmpty() || !line.text.front().isLower();
+            } else {
+                startNew = gap > 0.6 * height || gap < -height;
+                if (!startNew && cur->type == QLatin1String("list_item") && line.box.left() <= cur->markerX + 1.0)
+                    startNew = true; // back at the bullet's column without a bullet: a new paragraph
+            }
+        }
+        QString text = line.text;
+        if (startNew) {
+            Block b;
+            b.type = heading ? u"heading"_qs : caption ? u"caption"_qs : listStart ? u"list_item"_qs : u"paragraph"_qs;
+            if (bullet.hasMatch() && listStart)
+                text = bullet.captured(2);
+            b.text = text;
+            b.page = line.page;
+            b.size = line.size;
+            b.last = line.box;
+            b.markerX = line.box.left();
+            blocks.append(b);
+            return;
+        }
+        if (cur->text.endsWith(u'-') && cur->text.size() > 1 && cur->text.at(cur->text.size() - 2).isLetter()
+            && !text.isEmpty() && text.front().isLower()) {
+            cur->text.chop(1); // a word hyphenated at the line end
+            cur->text += text;
+        } else {
+            cur->text += u' ' + text;
+        }
+        cur->last = line.box;
+    };
+
+    int figureNumber = 0;
+    for (int p = 0; p < pageCount; ++p) {
+        QList<Figure> &onPage = figures[p];
+        std::sort(onPage.begin(), onPage.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
+        qsizetype next = 0;
+        auto emitFigure = [&](Figure &f) {
+            f.image = QStringLiteral("p%1-fig%2.png").arg(p + 1).arg(++figureNumber);
+            Block b;
+            b.type = QStringLiteral("figure");
+            b.image = f.image;
+            b.page = p + 1;
+            blocks.append(b);
+        };
+        for (const Line &line : std::as_const(pages[p])) {
+            while (next < onPage.size() && onPage[next].box.top() <= line.box.top())
+                emitFigure(onPage[next++]);
+            addLine(line);
+        }
+        while (next < onPage.size())
+            emitFigure(onPage[next++]);
+    }
+
+    // Heading levels by size, largest first; a media block next to a table caption is a table.
+    QList<int> headingSizes;
+    for (const Block &b : std::as_const(blocks))
+        if (b.type == QLatin1String("heading") && !headingSizes.contains(int(std::lround(b.size * 2))))
+            headingSizes.append(int(std::lround(b.size * 2)));
+    std::sort(headingSizes.begin(), headingSizes.end(), std::greater<>());
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (!blocks[i].image)
+            continue;
+        const bool before = i > 0 && blocks[i - 1].type == QLatin1String("caption") && isTableCaption(blocks[i - 1].text);
+        const bool after = i + 1 < blocks.size() && blocks[i + 1].type == QLatin1String("caption")
+                           && isTableCaption(blocks[i + 1].text);
+        if (before || after)
+            blocks[i].type = QStringLiteral("table");
+    }
+
+    // 5. Figure images, cut from the page at a readable resolution.
+    doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    for (int p = 0; p < pageCount; ++p) {
+        if (figures[p].isEmpty())
+            continue;
+        std::unique_ptr<Poppler::Page> page = doc->page(p);
+        constexpr double dpi = 150.0;
+        constexpr double s = dpi / 72.0;
+        for (const Figure &f : std::as_const(figures[p])) {
+            const QImage crop = page->renderToImage(dpi, dpi, int(f.box.left() * s), int(f.box.top() * s),
+                                                    int(std::ceil(f.box.width() * s)), int(std::ceil(f.box.height() * s)));
+            const QByteArray png = encode(crop, "PNG");
+            if (!png.isEmpty())
+                out.assets.append({f.image, png});
+        }
+    }
+    // A figure whose picture could not be made is dropped rather than left without its image.
+    QSet<QString> made;
+    for (const auto &[name, bytes] : std::as_const(out.assets))
+        made.insert(name);
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [&](const Block &b) { return b.image && !made.contains(*b.image); }),
+                 blocks.end());
+
+    // 6. Bibliographic record from the metadata and the first pages.
+    QString firstPagesText;
+    for (int p = 0; p < std::min(2, pageCount); ++p)
+        for (const Line &l : std::as_const(pages[p]))
+            firstPagesText += l.text + u'\n';
+    Biblio biblio = gatherBiblio(*doc, blocks, firstPagesText);
+    out.csl = biblio.csl;
+    out.cslIncomplete = !out.csl.contains("author") || out.csl["author"].empty() || !out.csl.contains("issued");
+    out.title = biblio.title;
+    out.journal = biblio.journal;
+    out.publisher = biblio.publisher;
+
+    // 7. The content object.
+    Json list = Json::array();
+    qint64 total = 0;
+    qint64 index = 0;
+    for (const Block &b : std::as_const(blocks)) {
+        const qint64 weight = b.image ? mediaBlockWeight : qint64(b.text.size());
+        total += weight;
+        Json block = Json::object();
+        block["index"] = index++;
+        block["type"] = json::toStd(b.type);
+        block["text"] = b.image ? Json(nullptr) : Json(json::toStd(b.text));
+        block["image"] = b.image ? Json(json::toStd(*b.image)) : Json(nullptr);
+        if (b.type == QLatin1String("heading"))
+            block["level"] = qint64(headingSizes.indexOf(int(std::lround(b.size * 2))) + 1);
+        else
+            block["level"] = nullptr;
+        block["page"] = b.page;
+        block["weight"] = weight;
+        list.push_back(std::move(block));
+    }
+    out.content = Json::object();
+    out.content["title"] = out.title ? Json(json::toStd(*out.title)) : Json(nullptr);
+    out.content["total_weight"] = total;
+    out.content["blocks"] = std::move(list);
+
+    // 8. Cover from the first page.
+    if (options.cover) {
+        if (std::unique_ptr<Poppler::Page> first = doc->page(0)) {
+            const QSizeF size = first->pageSizeF();
+            if (size.width() > 0) {
+                const double dpi = options.coverWidth * 72.0 / size.width();
+                QImage cover = first->renderToImage(dpi, dpi);
+                if (!cover.isNull())
+                    out.cover = encode(cover.convertToFormat(QImage::Format_RGB32), "JPEG", 85);
+            }
+        }
+    }
+    return out;
+}
+
+void writeConversion(const ConversionOutput &output, const QString &dir)
+{
+    if (!output.assets.isEmpty()) {
+        const QString assets = dir + QStringLiteral("/assets");
+        if (!QDir().mkpath(assets))
+            throw StorageError("cannot create " + assets.toStdString());
+        for (const auto &[name, bytes] : output.assets)
+            writeFileDurably(assets + u'/' + name, bytes);
+    }
+    if (!output.cover.isEmpty())
+        writeFileDurably(dir + QStringLiteral("/cover.jpg"), output.cover);
+    writeFileDurably(dir + QStringLiteral("/content.json"), json::dump(output.content));
+    syncDirectory(dir);
+}
+
+} // namespace velmo::server

@@ -1,0 +1,46 @@
+#pragma once
+
+// Converts a PDF into the article content format: text blocks in reading order (headings by font
+// size, list items, captions, body text), figures cut from the page as images, a cover rendered from
+// the first page, and a CSL record gathered from the document's metadata and first page.
+// Pure and thread-safe: every call opens its own document.
+
+#include "data/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmo::server {
+
+struct ConversionOutput
+{
+    std::optional<QString> error;      // "pdf_read_failed" or "pdf_no_selectable_text"
+    Json content;                      // {"title", "total_weight", "blocks"}
+    QList<std::pair<QString, QByteArray>> assets; // image file name -> PNG bytes
+    QByteArray cover;                  // JPEG, empty when the first page could not be rendered
+    Json csl = Json::object();
+    bool cslIncomplete = true;
+    std::optional<QString> title;
+    std::optional<QString> publisher;
+    std::optional<QString> journal;
+};
+
+struct ConversionOptions
+{
+    bool figures = true; // look for figures on every page (renders each page at a low resolution)
+    bool cover = true;
+    int coverWidth = 600;
+};
+
+[[nodiscard]] ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &options = {});
+
+// Writes content.json, assets/ and cover.jpg into `dir`, flushed to disk; throws StorageError.
+void writeConversion(const ConversionOutput &output, const QString &dir);
+
+// The reading weight of a media block (figures count this much once passed).
+inline constexpr qint64 mediaBlockWeight = 200;
+
+} // namespace velmo::server

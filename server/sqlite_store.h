@@ -1,0 +1,61 @@
+#pragma once
+
+// Store on one SQLite file (WAL, versioned migrations, bound parameters only). Used from the thread
+// that created it.
+
+#include "storage.h"
+
+#include <QSqlDatabase>
+
+namespace velmo::server {
+
+class SqliteStore final : public Store
+{
+public:
+    // Opens or creates the database and runs pending migrations; throws StorageError.
+    explicit SqliteStore(const QString &path);
+    ~SqliteStore() override;
+
+    [[nodiscard]] int schemaVersion();
+
+    bool createUser(const UserRecord &user) override;
+    std::optional<UserRecord> userById(const QString &id) override;
+    std::optional<UserRecord> userByEmail(const QString &email) override;
+    void updateUser(const UserRecord &user) override;
+    void deleteUser(const QString &id) override;
+    qint64 storageUsed(const QString &userId) override;
+    void setAvatar(const QString &userId, const QByteArray &bytes, const QByteArray &contentType) override;
+    std::optional<std::pair<QByteArray, QByteArray>> avatar(const QString &userId) override;
+
+    void createSession(const SessionRecord &session, const QByteArray &accessHash,
+                       const QByteArray &refreshHash) override;
+    std::optional<SessionRecord> sessionByAccessHash(const QByteArray &accessHash) override;
+    std::optional<SessionRecord> rotateSession(const QByteArray &oldRefreshHash, qint64 now,
+                                               const QByteArray &accessHash, const QByteArray &refreshHash,
+                                               qint64 accessExpiresAt, qint64 refreshExpiresAt) override;
+    void deleteSession(const QString &sessionId) override;
+
+    void createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
+                          qint64 expiresAt) override;
+    std::optional<QString> consumeEmailToken(const QByteArray &tokenHash, TokenPurpose purpose,
+                                             qint64 now) override;
+
+    void insertArticle(const ArticleRecord &record) override;
+    std::optional<ArticleRecord> article(const QString &userId, const QString &id) override;
+    QList<ArticleRecord> articles(const QString &userId) override;
+    void updateArticle(const ArticleRecord &record) override;
+    bool deleteArticle(const QString &userId, const QString &id) override;
+    QList<ArticleRecord> unfinishedArticles() override;
+    QStringList allArticleIds() override;
+
+    Json putAnnotation(const QString &userId, const QString &kind, const QString &id, const Json &record) override;
+    AnnotationChanges annotationsSince(const QString &userId, qint64 since) override;
+
+private:
+    void migrate();
+
+    QString m_connection;
+    QSqlDatabase m_db;
+};
+
+} // namespace velmo::server

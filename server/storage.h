@@ -1,0 +1,142 @@
+#pragma once
+
+// The server's storage, behind interfaces so that a larger deployment can swap SQLite for another
+// database (Store) and the local disk for object storage (ArticleFiles). Every query is scoped to
+// one account by the caller passing that account's id.
+
+#include "data/json.h"
+#include "data/models.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace velmo::server {
+
+// A storage failure (database or disk); answered as "database_unavailable" / 503.
+class StorageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct UserRecord
+{
+    QString id;
+    QString email; // normalised: trimmed, lower case
+    QString name;
+    std::optional<QByteArray> passwordHash; // none for accounts without a password
+    QString locale = QStringLiteral("pt");
+    bool emailVerified = false;
+    std::optional<QString> termsAcceptedVersion;
+    std::optional<qint64> termsAcceptedAt;
+    qint64 createdAt = 0;
+    qint64 storageQuotaBytes = 0;
+};
+
+struct SessionRecord
+{
+    QString id;
+    QString userId;
+    qint64 accessExpiresAt = 0;
+    qint64 refreshExpiresAt = 0;
+};
+
+// One article of one account: the wire record plus what only the server needs.
+struct ArticleRecord
+{
+    QString userId;
+    Article article;
+    qint64 pdfSize = 0;
+    std::optional<QString> contentDir; // the conversion folder now served, relative to the article folder
+    std::optional<QString> sourceUrl;
+    bool cslEdited = false; // the user corrected the record: a new conversion keeps it
+};
+
+struct AnnotationChanges
+{
+    QList<Json> items; // each with "kind", "id", "deleted" and the record's fields
+    qint64 rev = 0;
+};
+
+enum class TokenPurpose { verifyEmail, resetPassword };
+
+class Store
+{
+public:
+    virtual ~Store() = default;
+
+    // Accounts. createUser answers false when the e-mail is taken.
+    virtual bool createUser(const UserRecord &user) = 0;
+    [[nodiscard]] virtual std::optional<UserRecord> userById(const QString &id) = 0;
+    [[nodiscard]] virtual std::optional<UserRecord> userByEmail(const QString &email) = 0;
+    virtual void updateUser(const UserRecord &user) = 0;
+    // Removes the account and everything it owns (sessions, tokens, articles, annotations).
+    virtual void deleteUser(const QString &id) = 0;
+    [[nodiscard]] virtual qint64 storageUsed(const QString &userId) = 0;
+    virtual void setAvatar(const QString &userId, const QByteArray &bytes, const QByteArray &contentType) = 0;
+    // The avatar bytes and their content type, or none.
+    [[nodiscard]] virtual std::optional<std::pair<QByteArray, QByteArray>> avatar(const QString &userId) = 0;
+
+    // Sessions: tokens are stored only as hashes.
+    virtual void createSession(const SessionRecord &session, const QByteArray &accessHash,
+                               const QByteArray &refreshHash) = 0;
+    [[nodiscard]] virtual std::optional<SessionRecord> sessionByAccessHash(const QByteArray &accessHash) = 0;
+    // Replaces both tokens of the session holding `oldRefreshHash` when it has not expired at `now`;
+    // answers the updated session, or none.
+    [[nodiscard]] virtual std::optional<SessionRecord> rotateSession(const QByteArray &oldRefreshHash, qint64 now,
+                                                                     const QByteArray &accessHash,
+                                                                     const QByteArray &refreshHash,
+                                                                     qint64 accessExpiresAt,
+                                                                     qint64 refreshExpiresAt) = 0;
+    virtual void deleteSession(const QString &sessionId) = 0;
+
+    // One-time e-mail tokens (verification, password reset).
+    virtual void createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
+                                  qint64 expiresAt) = 0;
+    // Marks the token used and answers its account when it exists, is unused and has not expired.
+    [[nodiscard]] virtual std::optional<QString> consumeEmailToken(const QByteArray &tokenHash,
+                                                                   TokenPurpose purpose, qint64 now) = 0;
+
+    // Articles.
+    virtual void insertArticle(const ArticleRecord &record) = 0;
+    [[nodiscard]] virtual std::optional<ArticleRecord> article(const QString &userId, const QString &id) = 0;
+    [[nodiscard]] virtual QList<ArticleRecord> articles(const QString &userId) = 0;
+    virtual void updateArticle(const ArticleRecord &record) = 0;
+    virtual bool deleteArticle(const QString &userId, const QString &id) = 0;
+    // Articles of every account whose status is queued or converting (for resuming after a restart).
+    [[nodiscard]] virtual QList<ArticleRecord> unfinishedArticles() = 0;
+    [[nodiscard]] virtual QStringList allArticleIds() = 0;
+
+    // Annotations. putAnnotation keeps the stored record when it is newer than `record` ("updated_at")
+    // and answers what is stored afterwards; every change raises the account's revision.
+    [[nodiscard]] virtual Json putAnnotation(const QString &userId, const QString &kind, const QString &id,
+                                             const Json &record) = 0;
+    [[nodiscard]] virtual AnnotationChanges annotationsSince(const QString &userId, qint64 since) = 0;
+};
+
+// Article files: the uploaded PDF and the folders of converted content.
+class ArticleFiles
+{
+public:
+    virtual ~ArticleFiles() = default;
+
+    // Stores the PDF durably (written, flushed, renamed) before answering; throws StorageError.
+    virtual void writeOriginal(const QString &articleId, const QByteArray &bytes) = 0;
+    [[nodiscard]] virtual QString originalPath(const QString &articleId) const = 0;
+    // A new, empty folder for one conversion; not served until its name is stored with the article.
+    [[nodiscard]] virtual QString newConversionDir(const QString &articleId, const QString &name) = 0;
+    // The folder of a stored conversion.
+    [[nodiscard]] virtual QString conversionDir(const QString &articleId, const QString &name) const = 0;
+    // Removes every conversion folder of the article except `keep`.
+    virtual void pruneConversions(const QString &articleId, const std::optional<QString> &keep) = 0;
+    virtual void removeArticle(const QString &articleId) = 0;
+    // Removes the files of articles that are not in `known` (left over by a crash before the database
+    // recorded them).
+    virtual void sweep(const QStringList &known) = 0;
+};
+
+} // namespace velmo::server

@@ -1,0 +1,392 @@
+#include "velmo_server.h"
+
+#include "crypto.h"
+#include "disk_files.h"
+#include "pdf_converter.h"
+#include "server_util.h"
+#include "sqlite_store.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QtConcurrent>
+
+namespace velmo::server {
+
+VelmoServer::VelmoServer(ServerConfig config, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+{
+    m_workers.setMaxThreadCount(std::max(1, m_config.conversionThreads));
+    if (m_config.dataDir.isEmpty())
+        m_config.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmo-server");
+}
+
+VelmoServer::~VelmoServer()
+{
+    stop();
+    m_workers.waitForDone();
+}
+
+bool VelmoServer::start(QString *error)
+{
+    auto fail = [&](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (!crypto::init())
+        return fail(QStringLiteral("libsodium could not be initialised"));
+    if (!QDir().mkpath(m_config.dataDir))
+        return fail(QStringLiteral("cannot create the data directory %1").arg(m_config.dataDir));
+    try {
+        m_store = std::make_unique<SqliteStore>(m_config.dataDir + QStringLiteral("/velmo.sqlite"));
+        m_files = std::make_unique<DiskArticleFiles>(m_config.dataDir + QStringLiteral("/articles"));
+        m_mailer = std::make_unique<Mailer>(m_config.dev, m_config.dataDir + QStringLiteral("/outbox"));
+
+        // Files of uploads the database never recorded (a crash in between) are removed; conversions
+        // that a crash interrupted start again.
+        m_files->sweep(m_store->allArticleIds());
+        for (const ArticleRecord &r : m_store->unfinishedArticles()) {
+            ArticleRecord record = r;
+            if (record.article.status == ArticleStatus::converting) {
+                record.article.status = ArticleStatus::queued;
+                m_store->updateArticle(record);
+            }
+            m_files->pruneConversions(record.article.id, record.contentDir);
+            enqueueConversion(record.article.id, record.userId);
+        }
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+
+    m_network = new QNetworkAccessManager(this);
+    HttpLimits limits;
+    limits.maxBodyBytes = m_config.maxPdfBytes + 256 * 1024;
+    m_http = std::make_unique<HttpServer>([this](const HttpRequest &request) { return handle(request); }, limits);
+    if (!m_http->listen(m_config.address, m_config.port))
+        return fail(QStringLiteral("cannot listen on %1:%2: %3")
+                        .arg(m_config.address.toString())
+                        .arg(m_config.port)
+                        .arg(m_http->errorString()));
+    return true;
+}
+
+void VelmoServer::stop()
+{
+    if (m_http)
+        m_http->close();
+    m_queue.clear();
+}
+
+quint16 VelmoServer::port() const
+{
+    return m_http ? m_http->port() : 0;
+}
+
+QString VelmoServer::baseUrl() const
+{
+    QString host = m_config.address.toString();
+    if (m_config.address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = u'[' + host + u']';
+    return QStringLiteral("http://%1:%2").arg(host).arg(port());
+}
+
+QCoro::Task<HttpResponse> VelmoServer::handle(const HttpRequest &request)
+{
+    try {
+        co_return co_await route(request);
+    } catch (const StorageError &e) {
+        qWarning("velmo-server: storage failure: %s", e.what());
+        co_return HttpResponse::error(503, QStringLiteral("database_unavailable"));
+    }
+}
+
+std::optional<VelmoServer::Caller> VelmoServer::authenticate(const HttpRequest &request)
+{
+    const QByteArray header = request.header("authorization");
+    if (!header.startsWith("Bearer ") && !header.startsWith("bearer "))
+        return std::nullopt;
+    const QString token = QString::fromLatin1(header.mid(7).trimmed());
+    if (token.isEmpty())
+        return std::nullopt;
+    const std::optional<SessionRecord> session = m_store->sessionByAccessHash(crypto::tokenHash(token));
+    if (!session || session->accessExpiresAt <= now())
+        return std::nullopt;
+    return Caller{session->userId, session->id};
+}
+
+QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
+{
+    const QStringList &s = request.segments;
+    const QByteArray &m = request.method;
+    const qsizetype n = s.size();
+    auto is = [&](std::initializer_list<const char *> path) {
+        if (qsizetype(path.size()) != n)
+            return false;
+        qsizetype i = 0;
+        for (const char *part : path) {
+            if (part[0] != '*' && s[i] != QLatin1String(part))
+                return false;
+            ++i;
+        }
+        return true;
+    };
+    const HttpResponse methodNotAllowed = HttpResponse::error(405, QStringLiteral("method_not_allowed"));
+
+    // Public endpoints.
+    if (is({"health"}))
+        co_return HttpResponse::json(200, Json{{"status", "ok"}});
+    if (n >= 1 && s[0] == QLatin1String("auth")) {
+        if (is({"auth", "register"})) {
+            if (m != "POST")
+                co_return methodNotAllowed;
+            co_return co_await registerAccount(request);
+        }
+        if (is({"auth", "login"})) {
+            if (m != "POST")
+                co_return methodNotAllowed;
+            co_return co_await login(request);
+        }
+        if (is({"auth", "refresh"}))
+            co_return m == "POST" ? refresh(request) : methodNotAllowed;
+        if (is({"auth", "verify"})) {
+            if (m == "GET")
+                co_return verifyEmail(request.query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded));
+            if (m == "POST") {
+                const std::optional<Json> body = jsonObject(request);
+                if (!body)
+                    co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
+                co_return verifyEmail(stringField(*body, "token").value_or(QString()));
+            }
+            co_return methodNotAllowed;
+        }
+        if (is({"auth", "providers"}))
+            co_return m == "GET" ? providers() : methodNotAllowed;
+        if (is({"auth", "forgot"}))
+            co_return m == "POST" ? forgotPassword(request) : methodNotAllowed;
+        if (is({"auth", "reset"})) {
+            if (m != "POST")
+                co_return methodNotAllowed;
+            co_return co_await resetPassword(request);
+        }
+        if (n >= 2 && s[1] == QLatin1String("oauth")) {
+            // Sign-in through outside providers is not configured on this server.
+            if (is({"auth", "oauth", "result"}))
+                co_return HttpResponse::error(404, QStringLiteral("oauth_not_configured"));
+            co_return HttpResponse::error(400, QStringLiteral("oauth_not_configured"));
+        }
+        if (is({"auth", "logout"})) {
+            if (m != "POST")
+                co_return methodNotAllowed;
+            const std::optional<Caller> caller = authenticate(request);
+            if (!caller)
+                co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
+            co_return logout(*caller);
+        }
+        co_return HttpResponse::error(404, QStringLiteral("not_found"));
+    }
+
+    const bool known = n >= 1
+                       && (s[0] == QLatin1String("me") || s[0] == QLatin1String("articles")
+                           || s[0] == QLatin1String("annotations") || s[0] == QLatin1String("search")
+                           || s[0] == QLatin1String("works"));
+    if (!known)
+        co_return HttpResponse::error(404, QStringLiteral("not_found"));
+    const std::optional<Caller> found = authenticate(request);
+    if (!found)
+        co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
+    const Caller caller = *found;
+
+    if (s[0] == QLatin1String("me")) {
+        if (is({"me"})) {
+            if (m == "GET")
+                co_return me(caller);
+            if (m == "PATCH")
+                co_return patchMe(caller, request);
+            if (m == "DELETE")
+                co_return co_await deleteMe(caller, request);
+            co_return methodNotAllowed;
+        }
+        if (is({"me", "avatar"})) {
+            if (m == "GET")
+                co_return avatar(caller);
+            if (m == "PUT" || m == "POST")
+                co_return putAvatar(caller, request);
+            if (m == "DELETE")
+                co_return deleteAvatar(caller);
+            co_return methodNotAllowed;
+        }
+        if (is({"me", "terms"}))
+            co_return m == "POST" ? acceptTerms(caller, request) : methodNotAllowed;
+        co_return HttpResponse::error(404, QStringLiteral("not_found"));
+    }
+
+    if (s[0] == QLatin1String("articles")) {
+        if (is({"articles"})) {
+            if (m == "GET")
+                co_return listArticles(caller);
+            if (m == "POST")
+                co_return co_await upload(caller, request);
+            co_return methodNotAllowed;
+        }
+        if (is({"articles", "from-url"})) {
+            if (m != "POST")
+                co_return methodNotAllowed;
+            co_return co_await importFromUrl(caller, request);
+        }
+        const QString id = s.value(1);
+        if (is({"articles", "*"})) {
+            if (m == "GET")
+                co_return getArticle(caller, id);
+            if (m == "DELETE")
+                co_return deleteArticle(caller, id);
+            co_return methodNotAllowed;
+        }
+        if (is({"articles", "*", "reconvert"}))
+            co_return m == "POST" ? reconvert(caller, id) : methodNotAllowed;
+        if (is({"articles", "*", "csl"}))
+            co_return m == "PUT" ? putCsl(caller, id, request) : methodNotAllowed;
+        if (is({"articles", "*", "progress"}))
+            co_return m == "PUT" ? putProgress(caller, id, request) : methodNotAllowed;
+        if (is({"articles", "*", "state"}))
+            co_return m == "PUT" ? putReadingState(caller, id, request) : methodNotAllowed;
+        if (is({"articles", "*", "translation"})) {
+            if (!m_store->article(caller.userId, id))
+                co_return HttpResponse::error(404, QStringLiteral("article_not_found"));
+            if (m == "POST")
+                co_return HttpResponse::error(503, QStringLiteral("translation_not_configured"));
+            if (m == "GET")
+                co_return HttpResponse::error(404, QStringLiteral("translation_not_found"));
+            co_return methodNotAllowed;
+        }
+        if (is({"articles", "*", "content"}) || is({"articles", "*", "pdf"}) || is({"articles", "*", "cover"}))
+            co_return m == "GET" ? articleFile(caller, id, s[2], {}) : methodNotAllowed;
+        if (n >= 3 && s[2] == QLatin1String("assets") && s[1] == id) {
+            if (m != "GET")
+                co_return methodNotAllowed;
+            // Only a bare file name names an asset.
+            const QString name = n == 4 ? s[3] : QString();
+            co_return articleFile(caller, id, s[2], name);
+        }
+        co_return HttpResponse::error(404, QStringLiteral("not_found"));
+    }
+
+    if (s[0] == QLatin1String("annotations")) {
+        if (is({"annotations"}))
+            co_return m == "GET" ? listAnnotations(caller, request) : methodNotAllowed;
+        if (is({"annotations", "*", "*"}))
+            co_return m == "PUT" ? putAnnotation(caller, s[1], s[2], request) : methodNotAllowed;
+        co_return HttpResponse::error(404, QStringLiteral("not_found"));
+    }
+
+    // Search and export are not available on this server yet.
+    if (s[0] == QLatin1String("search"))
+        co_return HttpResponse::error(503, QStringLiteral("search_not_configured"));
+    if (is({"works", "*", "export"}))
+        co_return HttpResponse::error(503, QStringLiteral("export_not_configured"));
+    co_return HttpResponse::error(404, QStringLiteral("not_found"));
+}
+
+HttpResponse VelmoServer::providers()
+{
+    return HttpResponse::json(200, Json{{"google", false}, {"apple", false}, {"orcid", false}});
+}
+
+void VelmoServer::enqueueConversion(const QString &articleId, const QString &userId)
+{
+    m_queue.append({articleId, userId});
+    pumpConversions();
+}
+
+void VelmoServer::pumpConversions()
+{
+    while (m_running < m_workers.maxThreadCount() && !m_queue.isEmpty()) {
+        const auto [articleId, userId] = m_queue.takeFirst();
+        std::optional<ArticleRecord> found = m_store->article(userId, articleId);
+        if (!found || found->article.status != ArticleStatus::queued || m_converting.contains(articleId))
+            continue;
+        ArticleRecord record = *found;
+        record.article.status = ArticleStatus::converting;
+        m_store->updateArticle(record);
+        const QString name = QStringLiteral("conv-") + QUuid::createUuid().toString(QUuid::Id128);
+        QString dir;
+        try {
+            dir = m_files->newConversionDir(articleId, name);
+        } catch (const StorageError &e) {
+            qWarning("velmo-server: %s", e.what());
+            record.article.status = ArticleStatus::error;
+            record.article.error = QStringLiteral("pdf_read_failed");
+            m_store->updateArticle(record);
+            continue;
+        }
+        const QString pdf = m_files->originalPath(articleId);
+        ++m_running;
+        m_converting.insert(articleId);
+        QFuture<ConversionOutput> future = QtConcurrent::run(&m_workers, [pdf, dir] {
+            ConversionOutput out = convertPdf(pdf);
+            if (!out.error) {
+                try {
+                    writeConversion(out, dir);
+                } catch (const std::exception &e) {
+                    qWarning("velmo-server: cannot store a conversion: %s", e.what());
+                    out.error = QStringLiteral("pdf_read_failed");
+                }
+            }
+            out.assets.clear();
+            out.cover.clear();
+            return out;
+        });
+        auto finish = [this, articleId, userId, name](const ConversionOutput &out) {
+            --m_running;
+            m_converting.remove(articleId);
+            try {
+                std::optional<ArticleRecord> current = m_store->article(userId, articleId);
+                if (!current) {
+                    m_files->removeArticle(articleId); // deleted while converting
+                } else {
+                    ArticleRecord r = *current;
+                    Article &a = r.article;
+                    if (out.error) {
+                        a.status = ArticleStatus::error;
+                        a.error = out.error;
+                        m_store->updateArticle(r);
+                        m_files->pruneConversions(articleId, r.contentDir);
+                    } else {
+                        // The stamps change exactly when new files can be downloaded.
+                        qint64 stamp = now();
+                        if (a.convertedAt && stamp <= *a.convertedAt)
+                            stamp = *a.convertedAt + 1;
+                        if (a.coverAt && stamp <= *a.coverAt)
+                            stamp = *a.coverAt + 1;
+                        a.status = ArticleStatus::ready;
+                        a.error.reset();
+                        a.convertedAt = stamp;
+                        a.coverAt = QFile::exists(m_files->conversionDir(articleId, name) + QStringLiteral("/cover.jpg"))
+                                        ? std::optional<qint64>(stamp)
+                                        : std::nullopt;
+                        r.contentDir = name;
+                        if (!r.cslEdited) {
+                            a.csl = SharedJson(out.csl);
+                            a.cslIncomplete = out.cslIncomplete;
+                            a.title = out.title;
+                            a.journal = out.journal;
+                            a.publisher = out.publisher;
+                        }
+                        m_store->updateArticle(r);
+                        m_files->pruneConversions(articleId, name);
+                    }
+                }
+            } catch (const std::exception &e) {
+                qWarning("velmo-server: cannot record a conversion: %s", e.what());
+            }
+            Q_EMIT conversionFinished(articleId);
+            pumpConversions();
+        };
+        QCoro::connect(awaitFuture(std::move(future)), this, finish);
+    }
+}
+
+} // namespace velmo::server

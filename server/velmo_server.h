@@ -1,0 +1,153 @@
+#pragma once
+
+// The local Velmo server: accounts, articles with their conversion and files, reading data and
+// annotations over HTTP. One instance owns its database, its article files and its conversion
+// workers; it runs on the thread that created it.
+
+#include "data/clock.h"
+#include "http_server.h"
+#include "mailer.h"
+#include "storage.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace velmo::server {
+
+struct ServerConfig
+{
+    QString dataDir;
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 8765;
+    // Development mode: new accounts are verified at once and mail is printed to the log.
+    bool dev = false;
+    // Link imports may fetch loopback and private addresses (tests serve their PDFs locally).
+    bool allowPrivateFetch = false;
+    // The address put into links of e-mails; empty means http://<address>:<port>.
+    QString publicUrl;
+    Clock clock = systemClock();
+    qint64 accessTokenTtlMs = 60LL * 60 * 1000;
+    qint64 refreshTokenTtlMs = 60LL * 24 * 60 * 60 * 1000;
+    qint64 storageQuotaBytes = 2LL * 1024 * 1024 * 1024;
+    qint64 maxPdfBytes = 100LL * 1024 * 1024;
+    int conversionThreads = 2;
+    bool fastPasswordHashing = false; // weaker argon2id parameters, for tests only
+    int loginAttempts = 5;            // failures allowed per e-mail within the window
+    qint64 loginWindowMs = 15LL * 60 * 1000;
+    int registrationsPerHour = 30;    // per client address
+    int linkTimeoutMs = 60'000;
+};
+
+inline constexpr const char *currentTermsVersion = "2026-11";
+
+class VelmoServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit VelmoServer(ServerConfig config, QObject *parent = nullptr);
+    ~VelmoServer() override;
+
+    // Opens the storage, resumes interrupted conversions and starts listening; false with a message on failure.
+    bool start(QString *error = nullptr);
+    void stop();
+    [[nodiscard]] quint16 port() const;
+    [[nodiscard]] QString baseUrl() const;
+    [[nodiscard]] int pendingConversions() const { return int(m_queue.size()) + m_running; }
+
+    // Coroutines of this class take their arguments by reference: every caller awaits them.
+    QCoro::Task<HttpResponse> handle(const HttpRequest &request);
+
+Q_SIGNALS:
+    // A conversion ended (ready or error) or was dropped because its article is gone.
+    void conversionFinished(const QString &articleId);
+
+private:
+    struct Caller
+    {
+        QString userId;
+        QString sessionId;
+    };
+    struct Attempts
+    {
+        int failures = 0;
+        qint64 windowStart = 0;
+        qint64 lockedUntil = 0;
+    };
+
+    [[nodiscard]] qint64 now() const { return m_config.clock(); }
+    std::optional<Caller> authenticate(const HttpRequest &request);
+    QCoro::Task<HttpResponse> route(const HttpRequest &request);
+
+    // Accounts.
+    QCoro::Task<HttpResponse> registerAccount(const HttpRequest &request);
+    HttpResponse verifyEmail(const QString &token);
+    QCoro::Task<HttpResponse> login(const HttpRequest &request);
+    HttpResponse refresh(const HttpRequest &request);
+    HttpResponse logout(const Caller &caller);
+    HttpResponse me(const Caller &caller);
+    HttpResponse patchMe(const Caller &caller, const HttpRequest &request);
+    QCoro::Task<HttpResponse> deleteMe(const Caller &caller, const HttpRequest &request);
+    HttpResponse avatar(const Caller &caller);
+    HttpResponse putAvatar(const Caller &caller, const HttpRequest &request);
+    HttpResponse deleteAvatar(const Caller &caller);
+    HttpResponse providers();
+    HttpResponse acceptTerms(const Caller &caller, const HttpRequest &request);
+    HttpResponse forgotPassword(const HttpRequest &request);
+    QCoro::Task<HttpResponse> resetPassword(const HttpRequest &request);
+    Json profileJson(const UserRecord &user);
+    Json issueTokens(const QString &userId);
+    QByteArray hashPassword(const QString &password) const;
+    QString linkBase() const;
+    // Counts a failure for `key`; answers the seconds still locked, 0 when not locked.
+    qint64 lockedSeconds(const QString &key);
+    void recordFailure(const QString &key, int limit, qint64 windowMs);
+    // Records one event for `key`; false (with the seconds to wait) when `limit` events already
+    // happened within the window.
+    bool allowEvent(const QString &key, int limit, qint64 windowMs, qint64 *retryAfterSeconds);
+
+    // Articles.
+    QCoro::Task<HttpResponse> upload(const Caller &caller, const HttpRequest &request);
+    QCoro::Task<HttpResponse> importFromUrl(const Caller &caller, const HttpRequest &request);
+    QCoro::Task<HttpResponse> createArticle(const QString &userId, const QString &filename, const QByteArray &pdf,
+                                            const std::optional<QString> &sourceUrl);
+    HttpResponse listArticles(const Caller &caller);
+    HttpResponse getArticle(const Caller &caller, const QString &id);
+    HttpResponse deleteArticle(const Caller &caller, const QString &id);
+    HttpResponse reconvert(const Caller &caller, const QString &id);
+    HttpResponse putCsl(const Caller &caller, const QString &id, const HttpRequest &request);
+    HttpResponse putProgress(const Caller &caller, const QString &id, const HttpRequest &request);
+    HttpResponse putReadingState(const Caller &caller, const QString &id, const HttpRequest &request);
+    HttpResponse articleFile(const Caller &caller, const QString &id, const QString &what, const QString &name);
+
+    // Annotations.
+    HttpResponse putAnnotation(const Caller &caller, const QString &kind, const QString &id,
+                               const HttpRequest &request);
+    HttpResponse listAnnotations(const Caller &caller, const HttpRequest &request);
+
+    // Conversion.
+    void enqueueConversion(const QString &articleId, const QString &userId);
+    void pumpConversions();
+
+    ServerConfig m_config;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<ArticleFiles> m_files;
+    std::unique_ptr<Mailer> m_mailer;
+    std::unique_ptr<HttpServer> m_http;
+    QNetworkAccessManager *m_network = nullptr;
+    QThreadPool m_workers;
+    QList<std::pair<QString, QString>> m_queue; // (article id, user id)
+    QSet<QString> m_converting;
+    int m_running = 0;
+    QHash<QString, Attempts> m_attempts;
+    QHash<QString, QList<qint64>> m_events; // rate-limited events per key
+};
+
+} // namespace velmo::server
