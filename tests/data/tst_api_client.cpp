@@ -55,7 +55,7 @@ struct FakeRefresh
     {
         return [this]() -> QCoro::Task<std::optional<QString>> {
             ++calls;
-            co_return answer;
+            co_return std::optional<QString>(answer); // a copy: co_return moves from lvalues
         };
     }
 };
