@@ -1,0 +1,118 @@
+#include "pdf_samples.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace velmo::test {
+
+namespace {
+
+const QString paragraph = QStringLiteral(
+    "Readers who move between paper and screen report that long texts feel different when they are reflowed, "
+    "and the difference matters most for academic articles, whose arguments are built across many pages. This "
+    "paragraph exists to give the converter several lines of ordinary body text in the same font size.");
+
+// Draws text wrapped into the width and answers the height used, in device units.
+int drawWrapped(QPainter &p, int x, int y, int width, const QString &text)
+{
+    const QRect bounds = p.boundingRect(QRect(x, y, width, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
+    p.drawText(QRect(x, y, width, bounds.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
+    return bounds.height();
+}
+
+} // namespace
+
+QByteArray makeArticlePdf(const SamplePdf &sample)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    writer.setTitle(sample.title);
+    QPainter p(&writer);
+    const int width = p.viewport().width();
+    const int height = p.viewport().height();
+    const QString family = QStringLiteral("DejaVu Serif");
+    QFont body(family, 11);
+    QFont h1(family, 20, QFont::Bold);
+    QFont h2(family, 15, QFont::Bold);
+    QFont small(family, 9);
+    const int gap = 40;
+
+    for (int page = 1; page <= sample.pages; ++page) {
+        if (page > 1)
+            writer.newPage();
+        int y = 0;
+        p.setFont(small);
+        p.drawText(QRect(0, height - 60, width, 60), Qt::AlignHCenter, QString::number(page));
+        if (page == 1) {
+            p.setFont(small);
+            y += drawWrapped(p, 0, y, width, sample.header + QStringLiteral(", vol. 12, 2021")) + gap;
+            p.setFont(h1);
+            y += drawWrapped(p, 0, y, width, sample.title) + gap;
+            p.setFont(body);
+            y += drawWrapped(p, 0, y, width, sample.authors) + gap;
+            y += drawWrapped(p, 0, y, width, QStringLiteral("\u00A9 2021 The authors. https://doi.org/10.1234/jrs.2021.001.")) + 2 * gap;
+            p.setFont(h2);
+            y += drawWrapped(p, 0, y, width, QStringLiteral("1 Introduction")) + gap;
+        } else {
+            p.setFont(h2);
+            y += drawWrapped(p, 0, y, width, QStringLiteral("%1 Section %1").arg(page)) + gap;
+        }
+        p.setFont(body);
+        for (int i = 0; i < sample.paragraphsPerPage; ++i)
+            y += drawWrapped(p, 0, y, width, QStringLiteral("Paragraph %1.%2. ").arg(page).arg(i + 1) + paragraph) + gap;
+        if (page == 1 && sample.list) {
+            for (const QString &item : {QStringLiteral("first item of the list"), QStringLiteral("second item of the list"),
+                                        QStringLiteral("third item of the list")})
+                y += drawWrapped(p, 60, y, width - 60, QStringLiteral("\u2022 ") + item) + gap / 2;
+            y += gap;
+        }
+        if (page == 2 && sample.figure) {
+            QImage chart(600, 360, QImage::Format_RGB32);
+            chart.fill(Qt::white);
+            QPainter c(&chart);
+            c.setPen(QPen(Qt::black, 6));
+            c.drawRect(10, 10, 580, 340);
+            const QColor colors[] = {QColor(200, 60, 60), QColor(60, 120, 200), QColor(60, 160, 90), QColor(220, 160, 40)};
+            for (int b = 0; b < 4; ++b)
+                c.fillRect(60 + b * 130, 330 - (b + 1) * 70, 90, (b + 1) * 70, colors[b]);
+            c.end();
+            const QRect target(width / 6, y, width * 2 / 3, width * 2 / 5);
+            p.drawImage(target, chart);
+            y += target.height() + gap;
+            p.setFont(body);
+            y += drawWrapped(p, 0, y, width, QStringLiteral("Figure 1. Reading time by medium.")) + gap;
+        }
+    }
+    p.end();
+    return bytes;
+}
+
+QByteArray makeScannedPdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter p(&writer);
+    QImage scan(400, 560, QImage::Format_RGB32);
+    scan.fill(QColor(250, 250, 245));
+    QPainter s(&scan);
+    for (int line = 0; line < 40; ++line)
+        s.fillRect(30, 30 + line * 12, 300 + (line % 3) * 10, 5, Qt::darkGray);
+    s.end();
+    p.drawImage(p.viewport(), scan);
+    p.end();
+    return bytes;
+}
+
+} // namespace velmo::test

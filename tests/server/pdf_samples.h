@@ -1,0 +1,26 @@
+#pragma once
+
+// Generated PDFs for the server's tests and the conversion benchmark: an article with a title,
+// authors, headings in larger fonts, body paragraphs, a list, a figure with its caption and page
+// numbers; and a PDF with no text at all (a "scan").
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmo::test {
+
+struct SamplePdf
+{
+    int pages = 3;
+    bool figure = true;
+    bool list = true;
+    QString title = QStringLiteral("Reading in the Age of Machines");
+    QString authors = QStringLiteral("Ana Silva, Bruno Souza and Carla Lima");
+    QString header = QStringLiteral("Journal of Reading Studies");
+    int paragraphsPerPage = 3;
+};
+
+[[nodiscard]] QByteArray makeArticlePdf(const SamplePdf &sample = {});
+[[nodiscard]] QByteArray makeScannedPdf();
+
+} // namespace velmo::test

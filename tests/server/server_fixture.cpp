@@ -1,0 +1,162 @@
+#include "server_fixture.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QHttpMultiPart>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace velmo::test {
+
+Json HttpResult::json() const
+{
+    return velmo::json::parse(body);
+}
+
+QString HttpResult::detail() const
+{
+    try {
+        const Json j = json();
+        if (j.is_object() && j.contains("detail") && j["detail"].is_string())
+            return velmo::json::toQString(j["detail"].get<std::string>());
+    } catch (const std::exception &) {
+    }
+    return {};
+}
+
+ServerFixture::ServerFixture(const Configure &configure)
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary directory");
+    server::ServerConfig config;
+    config.dataDir = m_dir.path();
+    config.address = QHostAddress::LocalHost;
+    config.port = 0;
+    config.dev = true;
+    config.fastPasswordHashing = true;
+    config.allowPrivateFetch = true;
+    const auto offset = m_offset;
+    config.clock = [offset] { return QDateTime::currentMSecsSinceEpoch() + *offset; };
+    if (configure)
+        configure(config);
+    m_server = std::make_unique<server::VelmoServer>(config);
+    QString error;
+    if (!m_server->start(&error))
+        throw std::runtime_error(error.toStdString());
+}
+
+ServerFixture::~ServerFixture()
+{
+    m_server.reset();
+}
+
+namespace {
+
+HttpResult finish(QNetworkReply *reply)
+{
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    HttpResult r;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.body = reply->readAll();
+    for (const auto &pair : reply->rawHeaderPairs())
+        r.headers.insert(pair.first.toLower(), pair.second);
+    reply->deleteLater();
+    return r;
+}
+
+} // namespace
+
+HttpResult ServerFixture::request(const QByteArray &method, const QString &path, const QByteArray &body,
+                                  const QString &token, const QByteArray &contentType)
+{
+    QNetworkRequest req(QUrl(baseUrl() + path));
+    req.setTransferTimeout(120000);
+    if (!token.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    if (!body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH")
+        req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    return finish(m_network.sendCustomRequest(req, method, body));
+}
+
+HttpResult ServerFixture::upload(const QString &token, const QByteArray &bytes, const QString &filename)
+{
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(filename));
+    part.setBody(bytes);
+    multi->append(part);
+    QNetworkRequest req(QUrl(baseUrl() + QStringLiteral("/articles")));
+    req.setTransferTimeout(120000);
+    if (!token.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply *reply = m_network.post(req, multi);
+    multi->setParent(reply);
+    return finish(reply);
+}
+
+Account ServerFixture::signUp(const QString &email, const QString &password)
+{
+    const HttpResult reg = send("POST", QStringLiteral("/auth/register"),
+                                Json{{"email", json::toStd(email)},
+                                     {"password", json::toStd(password)},
+                                     {"name", "Test Reader"},
+                                     {"locale", "pt"},
+                                     {"accepted_terms", true}});
+    if (reg.status != 201)
+        throw std::runtime_error("registration failed: " + reg.body.toStdString());
+    const HttpResult login = send("POST", QStringLiteral("/auth/login"),
+                                  Json{{"email", json::toStd(email)}, {"password", json::toStd(password)}});
+    if (login.status != 200)
+        throw std::runtime_error("login failed: " + login.body.toStdString());
+    const Json tokens = login.json();
+    return Account{json::toQString(reg.json()["id"].get<std::string>()), email, password,
+                   json::toQString(tokens["access_token"].get<std::string>()),
+                   json::toQString(tokens["refresh_token"].get<std::string>())};
+}
+
+Json ServerFixture::waitForConversion(const QString &token, const QString &articleId, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const HttpResult r = get(QStringLiteral("/articles/") + articleId, token);
+        if (r.status != 200)
+            throw std::runtime_error("article lookup failed: " + r.body.toStdString());
+        const Json article = r.json();
+        const std::string status = article["status"].get<std::string>();
+        if (status == "ready" || status == "error")
+            return article;
+        QSignalSpy spy(m_server.get(), &server::VelmoServer::conversionFinished);
+        spy.wait(500);
+    }
+    throw std::runtime_error("conversion did not finish in time");
+}
+
+QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(timeoutMs))
+        return {};
+    socket.write(bytes);
+    QByteArray received;
+    QDeadlineTimer deadline(timeoutMs);
+    // The server runs in this thread: spin the event loop while waiting.
+    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+        QTest::qWait(10);
+        received += socket.readAll();
+    }
+    received += socket.readAll();
+    return received;
+}
+
+} // namespace velmo::test

@@ -1,0 +1,303 @@
+// Account endpoints over real HTTP: registration rules, verification, sign-in with lock-out,
+// rotating refresh tokens, expiry, the profile, deletion, the avatar and password recovery.
+
+#include "server_fixture.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+Json registration(const QString &email, const QString &password = QStringLiteral("correct horse"))
+{
+    return Json{{"email", json::toStd(email)},
+                {"password", json::toStd(password)},
+                {"name", "Ana Silva"},
+                {"locale", "pt"},
+                {"accepted_terms", true}};
+}
+
+// The token of the newest mail in the outbox that carries one after `marker`.
+QString tokenFromOutbox(const QString &dataDir, const QString &marker)
+{
+    QDir outbox(dataDir + QStringLiteral("/outbox"));
+    const QStringList mails = outbox.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time);
+    for (const QString &name : mails) {
+        QFile f(outbox.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        const auto m = QRegularExpression(QRegularExpression::escape(marker) + QStringLiteral("([A-Za-z0-9_-]{20,})")).match(text);
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return {};
+}
+
+ServerFixture::Configure production()
+{
+    return [](server::ServerConfig &c) { c.dev = false; };
+}
+
+} // namespace
+
+class TestServerAccounts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void registrationRules_data()
+    {
+        QTest::addColumn<QByteArray>("patch"); // JSON merged over a valid registration
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("valid") << QByteArray("{}") << 201 << QString();
+        QTest::newRow("invalid email") << QByteArray(R"({"email":"not-an-email"})") << 400 << "invalid_email";
+        QTest::newRow("email without domain dot") << QByteArray(R"({"email":"a@b"})") << 400 << "invalid_email";
+        QTest::newRow("blank name") << QByteArray(R"({"name":"   "})") << 400 << "name_required";
+        QTest::newRow("short password") << QByteArray(R"({"password":"1234567"})") << 400 << "password_too_short:8";
+        QTest::newRow("long password") << QByteArray(R"({"password":")" + QByteArray(129, 'x') + R"("})") << 400
+                                       << "password_too_long:128";
+        QTest::newRow("8 emoji are 8 characters") << QByteArray(R"({"password":"😀😀😀😀😀😀😀😀"})") << 201 << QString();
+        QTest::newRow("disposable") << QByteArray(R"({"email":"x@mailinator.com"})") << 400 << "disposable_email";
+        QTest::newRow("disposable subdomain") << QByteArray(R"({"email":"x@mx.yopmail.com"})") << 400 << "disposable_email";
+        QTest::newRow("terms refused") << QByteArray(R"({"accepted_terms":false})") << 400 << "terms_not_accepted";
+        QTest::newRow("unknown locale") << QByteArray(R"({"locale":"fr"})") << 400 << "invalid_locale";
+        QTest::newRow("taken, other case") << QByteArray(R"({"email":"  Taken@Example.org "})") << 409 << "email_taken";
+    }
+    void registrationRules()
+    {
+        QFETCH(QByteArray, patch);
+        QFETCH(int, status);
+        QFETCH(QString, detail);
+        ServerFixture f;
+        f.signUp(QStringLiteral("taken@example.org"));
+        Json body = registration(QStringLiteral("new@example.org"));
+        body.update(json::parse(patch));
+        const HttpResult r = f.send("POST", QStringLiteral("/auth/register"), body);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.detail(), detail);
+    }
+
+    void verificationBeforeSignIn()
+    {
+        ServerFixture f(production());
+        const HttpResult reg = f.send("POST", QStringLiteral("/auth/register"), registration(QStringLiteral("ana@example.org")));
+        QCOMPARE(reg.status, 201);
+        QCOMPARE_JSON(reg.json()["email_verified"], false);
+        const Json login{{"email", "ana@example.org"}, {"password", "correct horse"}};
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), login).detail(), QStringLiteral("email_not_verified"));
+
+        const QString token = tokenFromOutbox(f.dataDir(), QStringLiteral("/auth/verify?token="));
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(f.get(QStringLiteral("/auth/verify?token=") + token).status, 200);
+        const HttpResult again = f.get(QStringLiteral("/auth/verify?token=") + token);
+        QCOMPARE(again.status, 400);
+        QCOMPARE(again.detail(), QStringLiteral("invalid_token"));
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), login).status, 200);
+    }
+
+    void repeatedFailuresLockSignIn()
+    {
+        ServerFixture f;
+        f.signUp(QStringLiteral("ana@example.org"));
+        const Json wrong{{"email", "ana@example.org"}, {"password", "wrong password"}};
+        const Json right{{"email", "ana@example.org"}, {"password", "correct horse"}};
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), Json{{"email", "nobody@example.org"}, {"password", "x"}}).detail(),
+                 QStringLiteral("invalid_credentials"));
+        for (int i = 0; i < 5; ++i) {
+            const HttpResult r = f.send("POST", QStringLiteral("/auth/login"), wrong);
+            QCOMPARE(r.status, 401);
+            QCOMPARE(r.detail(), QStringLiteral("invalid_credentials"));
+        }
+        const HttpResult locked = f.send("POST", QStringLiteral("/auth/login"), right);
+        QCOMPARE(locked.status, 429);
+        const QStringList parts = locked.detail().split(u':');
+        QCOMPARE(parts.value(0), QStringLiteral("too_many_attempts"));
+        QVERIFY(parts.value(1).toInt() > 0 && parts.value(1).toInt() <= 15 * 60);
+        f.advance(15 * 60 * 1000 + 1000);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), right).status, 200);
+    }
+
+    void refreshRotatesAndAccessExpires()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const HttpResult r = f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", json::toStd(a.refresh)}});
+        QCOMPARE(r.status, 200);
+        const QString access = json::toQString(r.json()["access_token"].get<std::string>());
+        const QString refresh = json::toQString(r.json()["refresh_token"].get<std::string>());
+        QVERIFY(access != a.access && refresh != a.refresh);
+        QVERIFY(r.json()["expires_in"].is_number_integer());
+
+        // The old pair stops working; the new one works.
+        const HttpResult reused = f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", json::toStd(a.refresh)}});
+        QCOMPARE(reused.status, 401);
+        QCOMPARE(reused.detail(), QStringLiteral("invalid_token"));
+        QCOMPARE(f.get(QStringLiteral("/me"), a.access).status, 401);
+        QCOMPARE(f.get(QStringLiteral("/me"), access).status, 200);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/refresh"), Json::object()).detail(), QStringLiteral("token_required"));
+
+        // Access tokens expire after an hour; the refresh token still gives a new pair.
+        f.advance(60 * 60 * 1000 + 1000);
+        const HttpResult expired = f.get(QStringLiteral("/me"), access);
+        QCOMPARE(expired.status, 401);
+        QCOMPARE(expired.detail(), QStringLiteral("unauthorized"));
+        const HttpResult renewed = f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", json::toStd(refresh)}});
+        QCOMPARE(renewed.status, 200);
+        QCOMPARE(f.get(QStringLiteral("/me"), json::toQString(renewed.json()["access_token"].get<std::string>())).status, 200);
+    }
+
+    void logoutEndsTheSession()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/logout"), Json::object(), a.access).status, 200);
+        QCOMPARE(f.get(QStringLiteral("/me"), a.access).status, 401);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", json::toStd(a.refresh)}}).status, 401);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/logout"), Json::object()).status, 401);
+    }
+
+    void unauthenticatedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("me") << QByteArray("GET") << "/me";
+        QTest::newRow("articles") << QByteArray("GET") << "/articles";
+        QTest::newRow("article") << QByteArray("GET") << "/articles/x";
+        QTest::newRow("annotations") << QByteArray("GET") << "/annotations?since=0";
+        QTest::newRow("put annotation") << QByteArray("PUT") << "/annotations/work/w1";
+        QTest::newRow("avatar") << QByteArray("GET") << "/me/avatar";
+        QTest::newRow("search") << QByteArray("GET") << "/search?q=x";
+    }
+    void unauthenticatedRequests()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        ServerFixture f;
+        for (const QString &token : {QString(), QStringLiteral("not-a-token")}) {
+            const HttpResult r = f.request(method, path, {}, token);
+            QCOMPARE(r.status, 401);
+            QCOMPARE(r.detail(), QStringLiteral("unauthorized"));
+        }
+    }
+
+    void profileReadAndChange()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const Account b = f.signUp(QStringLiteral("bruno@example.org"));
+        Json me = f.get(QStringLiteral("/me"), a.access).json();
+        QCOMPARE_JSON(me["id"], json::toStd(a.id));
+        QCOMPARE_JSON(me["email"], "ana@example.org");
+        QCOMPARE_JSON(me["has_password"], true);
+        QCOMPARE_JSON(me["terms_version"], "2026-11");
+        QCOMPARE_JSON(me["terms_accepted_version"], "2026-11");
+        QCOMPARE_JSON(me["terms_required"], false);
+        QVERIFY(me["terms_accepted_at"].is_number_integer());
+        QCOMPARE_JSON(me["storage_used_bytes"], 0);
+        QVERIFY(me["storage_quota_bytes"].get<qint64>() > 0);
+
+        const HttpResult patched = f.send("PATCH", QStringLiteral("/me"), Json{{"name", "  Ana  Maria "}, {"locale", "en"}}, a.access);
+        QCOMPARE(patched.status, 200);
+        QCOMPARE_JSON(patched.json()["name"], "Ana Maria");
+        QCOMPARE_JSON(patched.json()["locale"], "en");
+        QCOMPARE(f.send("PATCH", QStringLiteral("/me"), Json{{"locale", "es"}}, a.access).detail(), QStringLiteral("invalid_locale"));
+        QCOMPARE(f.send("PATCH", QStringLiteral("/me"), Json{{"locale", nullptr}}, a.access).detail(), QStringLiteral("invalid_locale"));
+        QCOMPARE(f.send("PATCH", QStringLiteral("/me"), Json{{"name", " "}}, a.access).detail(), QStringLiteral("name_required"));
+        // The other account is untouched.
+        QCOMPARE_JSON(f.get(QStringLiteral("/me"), b.access).json()["name"], "Test Reader");
+        QCOMPARE_JSON(f.get(QStringLiteral("/me"), b.access).json()["locale"], "pt");
+
+        QCOMPARE(f.send("POST", QStringLiteral("/me/terms"), Json{{"version", "2025-01"}}, a.access).status, 400);
+        const HttpResult accepted = f.send("POST", QStringLiteral("/me/terms"), Json{{"version", "2026-11"}}, a.access);
+        QCOMPARE(accepted.status, 200);
+        QCOMPARE_JSON(accepted.json()["terms_required"], false);
+
+        const Json providers = f.get(QStringLiteral("/auth/providers")).json();
+        QCOMPARE_JSON(providers, (Json{{"google", false}, {"apple", false}, {"orcid", false}}));
+        QCOMPARE(f.get(QStringLiteral("/auth/oauth/google/authorize?state=s")).detail(), QStringLiteral("oauth_not_configured"));
+    }
+
+    void avatarIsPerAccount()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const Account b = f.signUp(QStringLiteral("bruno@example.org"));
+        QCOMPARE(f.get(QStringLiteral("/me/avatar"), a.access).status, 404);
+        QCOMPARE(f.get(QStringLiteral("/me/avatar"), a.access).detail(), QStringLiteral("avatar_not_found"));
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(100, 'p');
+        QCOMPARE(f.request("PUT", QStringLiteral("/me/avatar"), png, a.access, "image/png").status, 200);
+        const HttpResult got = f.get(QStringLiteral("/me/avatar"), a.access);
+        QCOMPARE(got.body, png);
+        QCOMPARE(got.headers.value("content-type"), QByteArray("image/png"));
+        QCOMPARE(f.get(QStringLiteral("/me/avatar"), b.access).status, 404);
+        QCOMPARE(f.request("PUT", QStringLiteral("/me/avatar"), "hello", a.access, "image/png").detail(),
+                 QStringLiteral("avatar_invalid_format"));
+        QCOMPARE(f.request("PUT", QStringLiteral("/me/avatar"), png + QByteArray(2 * 1024 * 1024, 'x'), a.access, "image/png").detail(),
+                 QStringLiteral("avatar_too_large"));
+    }
+
+    void deleteAccountNeedsPassword()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const Account b = f.signUp(QStringLiteral("bruno@example.org"), QStringLiteral("bruno's password"));
+        QCOMPARE(f.send("DELETE", QStringLiteral("/me"), Json::object(), a.access).detail(), QStringLiteral("invalid_credentials"));
+        QCOMPARE(f.send("DELETE", QStringLiteral("/me"), Json{{"password", "nope nope"}}, a.access).detail(),
+                 QStringLiteral("invalid_credentials"));
+        // Another account's password does not delete this one.
+        QCOMPARE(f.send("DELETE", QStringLiteral("/me"), Json{{"password", json::toStd(b.password)}}, a.access).status, 403);
+        QCOMPARE(f.send("DELETE", QStringLiteral("/me"), Json{{"password", "correct horse"}}, a.access).status, 200);
+        QCOMPARE(f.get(QStringLiteral("/me"), a.access).status, 401);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), Json{{"email", "ana@example.org"}, {"password", "correct horse"}}).detail(),
+                 QStringLiteral("invalid_credentials"));
+        QCOMPARE(f.get(QStringLiteral("/me"), b.access).status, 200);
+        // The address can be used again.
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/register"), registration(QStringLiteral("ana@example.org"))).status, 201);
+    }
+
+    void passwordRecovery()
+    {
+        ServerFixture f(production());
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/register"), registration(QStringLiteral("ana@example.org"))).status, 201);
+        QVERIFY(f.get(QStringLiteral("/auth/verify?token=") + tokenFromOutbox(f.dataDir(), QStringLiteral("token="))).status == 200);
+
+        // Unknown addresses get the same answer and no mail.
+        const int mailsBefore = int(QDir(f.dataDir() + QStringLiteral("/outbox")).entryList(QDir::Files).size());
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/forgot"), Json{{"email", "nobody@example.org"}}).status, 200);
+        QCOMPARE(int(QDir(f.dataDir() + QStringLiteral("/outbox")).entryList(QDir::Files).size()), mailsBefore);
+
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/forgot"), Json{{"email", "Ana@Example.org"}}).status, 200);
+        const QString token = tokenFromOutbox(f.dataDir(), QStringLiteral("velmo://auth/reset?token="));
+        QVERIFY(!token.isEmpty());
+
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/reset"), Json{{"token", json::toStd(token)}}).detail(),
+                 QStringLiteral("token_and_password_required"));
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/reset"), Json{{"token", json::toStd(token)}, {"password", "short"}}).detail(),
+                 QStringLiteral("password_too_short:8"));
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/reset"), Json{{"token", "made-up"}, {"password", "new password"}}).detail(),
+                 QStringLiteral("invalid_token"));
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/reset"), Json{{"token", json::toStd(token)}, {"password", "new password"}}).status, 200);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/reset"), Json{{"token", json::toStd(token)}, {"password", "other password"}}).detail(),
+                 QStringLiteral("invalid_token"));
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), Json{{"email", "ana@example.org"}, {"password", "correct horse"}}).status, 401);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), Json{{"email", "ana@example.org"}, {"password", "new password"}}).status, 200);
+
+        // A link is valid for one hour.
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/forgot"), Json{{"email", "ana@example.org"}}).status, 200);
+        QTest::qWait(5); // a distinct mail file time
+        const QString late = tokenFromOutbox(f.dataDir(), QStringLiteral("velmo://auth/reset?token="));
+        QVERIFY(late != token);
+        f.advance(60 * 60 * 1000 + 1000);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/reset"), Json{{"token", json::toStd(late)}, {"password", "third password"}}).detail(),
+                 QStringLiteral("invalid_token"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerAccounts)
+#include "tst_server_accounts.moc"
