@@ -78,6 +78,8 @@ private Q_SLOTS:
     void errorDetail();
     void transportFailuresAreOffline_data();
     void transportFailuresAreOffline();
+    void slowSteadyBodiesAreNotCutOff();
+    void droppingTheClientLetsRequestsFinish();
     void wrongShapeIsATypeErrorNotAnApiException_data();
     void wrongShapeIsATypeErrorNotAnApiException();
     void downloadReplacesTheTargetAtomically();
@@ -214,7 +216,8 @@ void TestApiClient::repeatsOnceAfterASuccessfulRefresh()
 {
     HttpTestServer server;
     server.onSequence("PUT", "/articles/a1/csl",
-                      {Reply::json(401, Json{{"detail", "invalid_token"}}), Reply::json(200, articleJson())});
+                      {Reply::json(401, Json{{"detail", "invalid_token"}}).withHeader("www-authenticate", "Bearer"),
+                       Reply::json(200, articleJson())});
     FakeRefresh refresh;
     ApiClient client(server.url(), QStringLiteral("old"), refresh.handler());
 
@@ -338,6 +341,29 @@ void TestApiClient::transportFailuresAreOffline()
     QVERIFY(!e.status());
     QCOMPARE(e.detail(), "server_offline");
     QVERIFY2(timer.elapsed() < 2500, "the time limit must end the wait");
+}
+
+void TestApiClient::slowSteadyBodiesAreNotCutOff()
+{
+    // The limits cover the wait for the head and any pause in the body, not a long steady body.
+    const QByteArray list = "[" + json::dump(articleJson()) + "]";
+    const QByteArray pdf(2000, 'p');
+    HttpTestServer server;
+    server.on("GET", "/articles", Reply::bytes(200, list, "application/json").trickle(list.size() / 5 + 1, 150ms));
+    server.on("GET", "/works/w1/export", Reply::bytes(200, pdf).trickle(400, 150ms));
+    ApiClient client(server.url(), QStringLiteral("t"), nullptr, ApiTimeouts{400ms, 400ms});
+    QCOMPARE(velmo::waitFor(client.listArticles()).size(), 1);
+    QCOMPARE(velmo::waitFor(client.exportWork("w1", false, "pdf")), pdf);
+}
+
+void TestApiClient::droppingTheClientLetsRequestsFinish()
+{
+    HttpTestServer server;
+    server.on("GET", "/articles", Reply::json(200, Json::array({articleJson()})).withDelay(100ms));
+    auto client = std::make_unique<ApiClient>(server.url(), QStringLiteral("t"));
+    auto listing = client->listArticles();
+    client.reset(); // e.g. the library closes while a sync pass is waiting
+    QCOMPARE(velmo::waitFor(std::move(listing)).size(), 1);
 }
 
 void TestApiClient::wrongShapeIsATypeErrorNotAnApiException_data()

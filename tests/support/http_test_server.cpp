@@ -112,6 +112,13 @@ Reply &Reply::stallAfterBytes(qsizetype bytes)
     return *this;
 }
 
+Reply &Reply::trickle(qsizetype pieceBytes, std::chrono::milliseconds interval)
+{
+    tricklePiece = std::max<qsizetype>(1, pieceBytes);
+    trickleInterval = interval;
+    return *this;
+}
+
 // ---------------------------------------------------------------------------------------------
 // HttpTestServer
 
@@ -413,10 +420,33 @@ void HttpTestServer::send(QTcpSocket *socket, const Reply &reply, bool closeAfte
         socket->flush();
         return;
     }
+    if (reply.tricklePiece) {
+        socket->write(head);
+        socket->flush();
+        sendPieces(socket, reply.body, *reply.tricklePiece, reply.trickleInterval, closeAfter);
+        return;
+    }
     socket->write(head + reply.body);
     finishResponse(socket);
     if (closeAfter)
         socket->disconnectFromHost();
+}
+
+void HttpTestServer::sendPieces(QTcpSocket *socket, QByteArray rest, qsizetype piece,
+                                std::chrono::milliseconds interval, bool closeAfter)
+{
+    socket->write(rest.left(piece));
+    socket->flush();
+    rest.remove(0, std::min(piece, rest.size()));
+    if (rest.isEmpty()) {
+        finishResponse(socket);
+        if (closeAfter)
+            socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(interval, socket, [this, socket, rest, piece, interval, closeAfter] {
+        sendPieces(socket, rest, piece, interval, closeAfter);
+    });
 }
 
 void HttpTestServer::finishResponse(QTcpSocket *socket)

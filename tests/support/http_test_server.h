@@ -72,6 +72,10 @@ struct Reply
     // Send the head and only this many body bytes, then keep the connection open without sending
     // more: a stalled transfer.
     std::optional<qsizetype> stallAfter;
+    // Send the body in pieces of this many bytes with `trickleInterval` between them: a slow but
+    // steady transfer.
+    std::optional<qsizetype> tricklePiece;
+    std::chrono::milliseconds trickleInterval{0};
 
     [[nodiscard]] static Reply json(int status, const Json &body);
     [[nodiscard]] static Reply text(int status, const QByteArray &body,
@@ -85,6 +89,7 @@ struct Reply
     Reply &withDelay(std::chrono::milliseconds wait);
     Reply &cutAfterBytes(qsizetype bytes);
     Reply &stallAfterBytes(qsizetype bytes);
+    Reply &trickle(qsizetype pieceBytes, std::chrono::milliseconds interval);
 };
 
 using Handler = std::function<Reply(const RecordedRequest &request)>;
@@ -142,6 +147,8 @@ private:
     void processBuffered(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const RecordedRequest &request);
     void send(QTcpSocket *socket, const Reply &reply, bool closeAfter);
+    void sendPieces(QTcpSocket *socket, QByteArray rest, qsizetype piece, std::chrono::milliseconds interval,
+                    bool closeAfter);
     void finishResponse(QTcpSocket *socket);
     Reply answerFor(const RecordedRequest &request);
     void addRoute(const QByteArray &method, const QString &path, Handler handler);
