@@ -129,8 +129,9 @@ QCoro::Task<net::Answer> sendRequest(StatePtr state, Request request, millisecon
         r.setRawHeader("content-type", "application/json");
         return manager.sendCustomRequest(r, method, *body);
     };
+    // Account calls are abandoned when the whole exchange takes longer than the limit.
     // (No temporaries inside co_await expressions: GCC 12 may destroy them twice.)
-    auto pending = net::exchange(state->manager, std::move(start), net::Limits{limit, {}});
+    auto pending = net::exchange(state->manager, std::move(start), net::Limits{limit, limit});
     co_return co_await pending;
 }
 
