@@ -76,6 +76,19 @@ bool isTableCaption(const QString &text)
     return re.match(text).hasMatch();
 }
 
+// Typographic ligatures (U+FB00..U+FB06: ff, fi, fl, ffi, ffl, long st, st) become their letters, so
+// that the text can be searched, selected and translated as words.
+QString expandLigatures(QString text)
+{
+    static const char *const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0xFB00 && c <= 0xFB06)
+            text.replace(i, 1, QLatin1String(letters[c - 0xFB00]));
+    }
+    return text;
+}
+
 double median(QList<double> values)
 {
     if (values.isEmpty())
@@ -106,7 +119,7 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
     const auto words = page.textList();
     for (const auto &word : words) {
         const QRectF box = word->boundingBox();
-        const QString text = word->text();
+        const QString text = expandLigatures(word->text());
         if (text.isEmpty())
             continue;
         if (!current.text.isEmpty()) {
