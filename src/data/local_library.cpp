@@ -30,7 +30,8 @@ void decodeInto(OrderedMap<QString, Record> &map, const Json &json, std::string_
         map.reserve(qsizetype(list->size()));
         for (const Json &item : *list) {
             Record record = Record::fromJson(item);
-            map.insert(record.id, std::move(record));
+            const QString id = record.id; // read before the record is moved
+            map.insert(id, std::move(record));
         }
     }
 }
@@ -57,7 +58,8 @@ template <typename Record>
 void adopt(OrderedMap<QString, Record> &map, const Json &object)
 {
     Record record = Record::fromJson(object);
-    map.insert(record.id, std::move(record));
+    const QString id = record.id; // read before the record is moved
+    map.insert(id, std::move(record));
 }
 
 } // namespace

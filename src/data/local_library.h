@@ -42,7 +42,7 @@ struct LocalLibrary
     // Decodes `object` as a record of `kind` and stores it under its id; an unknown kind is ignored.
     void adoptAnnotation(const QString &kind, const Json &object);
 
-    void addArticle(LocalArticlePtr entry) { articles.insert(entry->meta.id, std::move(entry)); }
+    void addArticle(const LocalArticlePtr &entry) { articles.insert(entry->meta.id, entry); }
 
     // A copy that shares no mutable state with this library (entries are copied, annotation
     // maps are implicitly shared). Cheap enough for the UI thread; safe to encode on another.
