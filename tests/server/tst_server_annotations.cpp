@@ -1,0 +1,166 @@
+// Annotation endpoints over real HTTP: records stored as sent, revisions, deletions as records,
+// stale versions, validation codes and isolation between accounts.
+
+#include "data/annotations.h"
+#include "server_fixture.h"
+
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+Json work(const char *id, qint64 updatedAt, bool deleted = false)
+{
+    return Json{{"id", id}, {"name", "Thesis"}, {"style", "apa"}, {"updated_at", updatedAt}, {"deleted", deleted}};
+}
+
+Json highlight(const char *id, qint64 updatedAt)
+{
+    return Json{{"id", id},
+                {"article_id", "a1"},
+                {"anchor", Json{{"start_block", 1}, {"start_offset", 2}, {"end_block", 1}, {"end_offset", 9}}},
+                {"text", "marked words"},
+                {"created_at", 10},
+                {"updated_at", updatedAt},
+                {"deleted", false}};
+}
+
+} // namespace
+
+class TestServerAnnotations : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void changesAfterRevision()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const HttpResult put = f.send("PUT", QStringLiteral("/annotations/work/w1"), work("w1", 100), a.access);
+        QCOMPARE(put.status, 200);
+        QCOMPARE_JSON(put.json(), work("w1", 100));
+
+        Json page = f.get(QStringLiteral("/annotations?since=0"), a.access).json();
+        QCOMPARE_JSON(page["rev"], 1);
+        QCOMPARE(page["items"].size(), size_t(1));
+        QCOMPARE_JSON(page["items"][0]["kind"], "work");
+        QCOMPARE_JSON(page["items"][0]["id"], "w1");
+        QCOMPARE_JSON(page["items"][0]["deleted"], false);
+        QCOMPARE(Work::fromJson(page["items"][0]).style, CitationStyle::apa);
+
+        // An id with "/" travels percent-encoded in one path segment.
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/highlight/h%2F1"), highlight("ignored", 200), a.access).status, 200);
+        page = f.get(QStringLiteral("/annotations?since=1"), a.access).json();
+        QCOMPARE_JSON(page["rev"], 2);
+        QCOMPARE(page["items"].size(), size_t(1));
+        QCOMPARE_JSON(page["items"][0]["id"], "h/1");
+        QCOMPARE(Highlight::fromJson(page["items"][0]).anchor.endOffset, 9);
+
+        // A deletion is a record like any other change.
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w1"), work("w1", 300, true), a.access).status, 200);
+        page = f.get(QStringLiteral("/annotations?since=2"), a.access).json();
+        QCOMPARE_JSON(page["rev"], 3);
+        QCOMPARE(page["items"].size(), size_t(1));
+        QCOMPARE_JSON(page["items"][0]["deleted"], true);
+        QCOMPARE_JSON(page["items"][0]["name"], "Thesis");
+
+        // Nothing new after the latest revision; no "since" means everything.
+        page = f.get(QStringLiteral("/annotations?since=3"), a.access).json();
+        QVERIFY(page["items"].empty());
+        QCOMPARE_JSON(page["rev"], 3);
+        QCOMPARE(f.get(QStringLiteral("/annotations"), a.access).json()["items"].size(), size_t(2));
+    }
+
+    void staleVersionKeepsNewer()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w1"), work("w1", 300, true), a.access).status, 200);
+        // An older edit arriving late does not bring the deleted work back, and changes nothing.
+        const HttpResult late = f.send("PUT", QStringLiteral("/annotations/work/w1"), work("w1", 200), a.access);
+        QCOMPARE(late.status, 200);
+        QCOMPARE_JSON(late.json(), work("w1", 300, true));
+        QCOMPARE_JSON(f.get(QStringLiteral("/annotations?since=1"), a.access).json()["items"], Json::array());
+        // The same time replaces (a retried push).
+        Json renamed = work("w1", 300, true);
+        renamed["name"] = "Renamed";
+        QCOMPARE_JSON(f.send("PUT", QStringLiteral("/annotations/work/w1"), renamed, a.access).json()["name"], "Renamed");
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("detail");
+        const QByteArray anchor = R"("anchor":{"start_block":0,"start_offset":0,"end_block":0,"end_offset":1})";
+        QTest::newRow("unknown kind") << "/annotations/note/n1" << QByteArray(R"({"id":"n1","updated_at":1})")
+                                      << "unknown_annotation_type";
+        QTest::newRow("no updated_at") << "/annotations/work/w1" << QByteArray(R"({"id":"w1","name":"x"})") << "updated_at_required";
+        QTest::newRow("real updated_at") << "/annotations/work/w1" << QByteArray(R"({"id":"w1","updated_at":1.5})")
+                                         << "updated_at_required";
+        QTest::newRow("unknown colour") << "/annotations/collection/c1"
+                                        << QByteArray(R"({"id":"c1","color":"red","updated_at":1})") << "invalid_color";
+        QTest::newRow("colour not text") << "/annotations/collection/c1"
+                                         << QByteArray(R"({"id":"c1","color":3,"updated_at":1})") << "invalid_color";
+        QTest::newRow("ids not a list") << "/annotations/collection/c1"
+                                        << QByteArray(R"({"id":"c1","article_ids":"a1","updated_at":1})")
+                                        << "article_ids_must_be_list";
+        QTest::newRow("highlight without anchor") << "/annotations/highlight/h1"
+                                                  << QByteArray(R"({"id":"h1","article_id":"a","updated_at":1})")
+                                                  << "invalid_annotation";
+        QTest::newRow("excerpt without work") << "/annotations/excerpt/e1"
+                                              << QByteArray(R"({"id":"e1","article_id":"a",)" + anchor + R"(,"updated_at":1})")
+                                              << "invalid_annotation";
+        QTest::newRow("not json") << "/annotations/work/w1" << QByteArray("{nope") << "invalid_json";
+        QTest::newRow("a list") << "/annotations/work/w1" << QByteArray("[]") << "invalid_json";
+    }
+    void refusals()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, detail);
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const HttpResult r = f.request("PUT", path, body, a.access);
+        QCOMPARE(r.status, 400);
+        QCOMPARE(r.detail(), detail);
+        // A refused record raises no revision.
+        QCOMPARE_JSON(f.get(QStringLiteral("/annotations?since=0"), a.access).json(), (Json{{"items", Json::array()}, {"rev", 0}}));
+    }
+
+    void collectionRoundTrip()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const Json collection{{"id", "c1"},         {"name", "Reading group"}, {"color", "purple"},
+                              {"description", nullptr}, {"article_ids", Json::array({"a2", "a1", "a2"})},
+                              {"created_at", 5},    {"updated_at", 6},         {"deleted", false}};
+        QCOMPARE_JSON(f.send("PUT", QStringLiteral("/annotations/collection/c1"), collection, a.access).json(), collection);
+        const Json item = f.get(QStringLiteral("/annotations?since=0"), a.access).json()["items"][0];
+        const Collection decoded = Collection::fromJson(item);
+        QCOMPARE(decoded.color, CollectionColor::purple);
+        QCOMPARE(decoded.articleIds, (QStringList{QStringLiteral("a2"), QStringLiteral("a1"), QStringLiteral("a2")}));
+        QCOMPARE(f.get(QStringLiteral("/annotations?since=x"), a.access).detail(), QStringLiteral("invalid_since"));
+        QCOMPARE(f.get(QStringLiteral("/annotations?since=-1"), a.access).detail(), QStringLiteral("invalid_since"));
+    }
+
+    void accountsAreSeparate()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const Account b = f.signUp(QStringLiteral("bruno@example.org"));
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w1"), work("w1", 100), a.access).status, 200);
+        QCOMPARE_JSON(f.get(QStringLiteral("/annotations?since=0"), b.access).json(), (Json{{"items", Json::array()}, {"rev", 0}}));
+        // The same key in another account is another record; it neither overwrites nor deletes A's.
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w1"), work("w1", 999, true), b.access).status, 200);
+        const Json mine = f.get(QStringLiteral("/annotations?since=0"), a.access).json();
+        QCOMPARE_JSON(mine["rev"], 1);
+        QCOMPARE_JSON(mine["items"][0]["deleted"], false);
+        QCOMPARE_JSON(f.get(QStringLiteral("/annotations?since=0"), b.access).json()["items"][0]["deleted"], true);
+    }
+};
+
+QTEST_MAIN(TestServerAnnotations)
+#include "tst_server_annotations.moc"
