@@ -161,6 +161,14 @@ QList<QLocale> systemPreferredLocales()
     return locales;
 }
 
+QLocale interfaceLocale(const std::optional<QString> &appLocale, const QList<QLocale> &systemPreferred)
+{
+    const std::optional<QLocale> chosen = localeFromPreference(appLocale);
+    if (chosen && AppLocalizations::isSupported(*chosen))
+        return *chosen;
+    return resolveVelmoLocale(systemPreferred);
+}
+
 QString effectiveLanguageCode(const std::optional<QString> &appLocale, const QLocale &current)
 {
     if (appLocale && (*appLocale == QLatin1String("pt") || *appLocale == QLatin1String("en")))

@@ -92,6 +92,11 @@ public:
 // The operating system's preferred locales, most preferred first.
 [[nodiscard]] QList<QLocale> systemPreferredLocales();
 
+// The locale the interface shows: the preference when one is stored, else the resolution of the
+// operating system's preferred locales.
+[[nodiscard]] QLocale interfaceLocale(const std::optional<QString> &appLocale,
+                                      const QList<QLocale> &systemPreferred = systemPreferredLocales());
+
 // "pt" or "en": the preference when it is one of the two; otherwise "pt" when `current` has the
 // Portuguese language, else "en".
 [[nodiscard]] QString effectiveLanguageCode(const std::optional<QString> &appLocale, const QLocale &current);

@@ -69,6 +69,16 @@ private Q_SLOTS:
         QCOMPARE(velmo::localeFromPreference(QStringLiteral("en"))->language(), QLocale::English);
     }
 
+    void interfaceLocale()
+    {
+        const QList<QLocale> system{QLocale(QStringLiteral("en_US")), QLocale(QStringLiteral("pt_BR"))};
+        QCOMPARE(velmo::interfaceLocale(std::nullopt, system).language(), QLocale::Portuguese);
+        QCOMPARE(velmo::interfaceLocale(QStringLiteral("en"), system).language(), QLocale::English);
+        QCOMPARE(velmo::interfaceLocale(QStringLiteral("pt"), {QLocale(QStringLiteral("fr_FR"))}).language(),
+                 QLocale::Portuguese);
+        QCOMPARE(velmo::interfaceLocale(QString(), {}).language(), QLocale::English);
+    }
+
     void lookupSupportsExactlyTwoLanguages()
     {
         QCOMPARE(lookupAppLocalizations(QStringLiteral("en")).localeName(), QStringLiteral("en"));
