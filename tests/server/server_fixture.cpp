@@ -74,19 +74,20 @@ HttpResult finish(QNetworkReply *reply)
 
 } // namespace
 
-HttpResult ServerFixture::request(const QByteArray &method, const QString &path, const QByteArray &body,
-                                  const QString &token, const QByteArray &contentType)
+HttpResult httpCall(QNetworkAccessManager &network, const QString &url, const QByteArray &method,
+                    const QByteArray &body, const QString &token, const QByteArray &contentType)
 {
-    QNetworkRequest req(QUrl(baseUrl() + path));
+    QNetworkRequest req{QUrl(url)};
     req.setTransferTimeout(120000);
     if (!token.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     if (!body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH")
         req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    return finish(m_network.sendCustomRequest(req, method, body));
+    return finish(network.sendCustomRequest(req, method, body));
 }
 
-HttpResult ServerFixture::upload(const QString &token, const QByteArray &bytes, const QString &filename)
+HttpResult httpUpload(QNetworkAccessManager &network, const QString &baseUrl, const QString &token,
+                      const QByteArray &bytes, const QString &filename)
 {
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
@@ -95,13 +96,24 @@ HttpResult ServerFixture::upload(const QString &token, const QByteArray &bytes, 
                    QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(filename));
     part.setBody(bytes);
     multi->append(part);
-    QNetworkRequest req(QUrl(baseUrl() + QStringLiteral("/articles")));
+    QNetworkRequest req(QUrl(baseUrl + QStringLiteral("/articles")));
     req.setTransferTimeout(120000);
     if (!token.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply *reply = m_network.post(req, multi);
+    QNetworkReply *reply = network.post(req, multi);
     multi->setParent(reply);
     return finish(reply);
+}
+
+HttpResult ServerFixture::request(const QByteArray &method, const QString &path, const QByteArray &body,
+                                  const QString &token, const QByteArray &contentType)
+{
+    return httpCall(m_network, baseUrl() + path, method, body, token, contentType);
+}
+
+HttpResult ServerFixture::upload(const QString &token, const QByteArray &bytes, const QString &filename)
+{
+    return httpUpload(m_network, baseUrl(), token, bytes, filename);
 }
 
 Account ServerFixture::signUp(const QString &email, const QString &password)

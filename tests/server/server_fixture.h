@@ -73,6 +73,14 @@ private:
     QNetworkAccessManager m_network;
 };
 
+// One HTTP request to an absolute address, waited for on a local event loop.
+HttpResult httpCall(QNetworkAccessManager &network, const QString &url, const QByteArray &method,
+                    const QByteArray &body = {}, const QString &token = {},
+                    const QByteArray &contentType = "application/json");
+// A multipart POST of one file part named "file" to <baseUrl>/articles.
+HttpResult httpUpload(QNetworkAccessManager &network, const QString &baseUrl, const QString &token,
+                      const QByteArray &bytes, const QString &filename);
+
 // Sends a raw request over a TCP socket and answers the raw bytes received until the peer closes
 // or `timeoutMs` passes.
 QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 5000);

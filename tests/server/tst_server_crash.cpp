@@ -1,0 +1,203 @@
+// kill -9 of a velmo-server child process during uploads and conversions: every upload that was
+// answered survives, interrupted conversions finish after the restart, and the database is intact.
+
+#include "pdf_samples.h"
+#include "server_fixture.h"
+
+#include <QDir>
+#include <QHttpMultiPart>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class ServerProcess
+{
+public:
+    ServerProcess(QString dataDir, quint16 port)
+        : m_dataDir(std::move(dataDir))
+        , m_port(port)
+    {
+    }
+    ~ServerProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+    bool start(QNetworkAccessManager &network)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(VELMO_SERVER_EXE),
+                        {QStringLiteral("--data"), m_dataDir, QStringLiteral("--listen"),
+                         QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--dev"), QStringLiteral("--workers"),
+                         QStringLiteral("1")});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (httpCall(network, baseUrl() + QStringLiteral("/health"), "GET").status == 200)
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    void killHard()
+    {
+        m_process.kill(); // SIGKILL
+        m_process.waitForFinished(10000);
+    }
+
+    void stop()
+    {
+        m_process.terminate(); // SIGTERM: a clean shutdown
+        m_process.waitForFinished(30000);
+    }
+
+    [[nodiscard]] QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    [[nodiscard]] int exitCode() const { return m_process.exitCode(); }
+
+private:
+    QString m_dataDir;
+    quint16 m_port;
+    QProcess m_process;
+};
+
+QString str(const Json &value)
+{
+    return value.is_string() ? json::toQString(value.get<std::string>()) : QString();
+}
+
+} // namespace
+
+class TestServerCrash : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killDuringUploadsAndConversions()
+    {
+        QTemporaryDir dir;
+        QNetworkAccessManager network;
+        const quint16 port = freePort();
+        auto server = std::make_unique<ServerProcess>(dir.path(), port);
+        QVERIFY(server->start(network));
+        const QString base = server->baseUrl();
+        QCOMPARE(httpCall(network, base + QStringLiteral("/auth/register"), "POST",
+                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}, {"name", "Ana"},
+                                          {"accepted_terms", true}}))
+                     .status,
+                 201);
+        const HttpResult login = httpCall(network, base + QStringLiteral("/auth/login"), "POST",
+                                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}}));
+        QCOMPARE(login.status, 200);
+        const QString token = str(login.json()["access_token"]);
+
+        // Round 1: uploads are accepted while the single worker converts; one more upload is still
+        // on the wire when the server is killed.
+        QHash<QString, QByteArray> accepted;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray pdf = makeArticlePdf({.pages = 30 + 5 * i, .paragraphsPerPage = 4});
+            const HttpResult r = httpUpload(network, base, token, pdf, QStringLiteral("paper-%1.pdf").arg(i));
+            QCOMPARE(r.status, 201);
+            accepted.insert(str(r.json()["id"]), pdf);
+        }
+        {
+            QByteArray large = makeArticlePdf({.pages = 4});
+            large.append(QByteArray(20 * 1024 * 1024, ' ')); // trailing bytes keep the transfer going
+            auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"file\"; filename=\"big.pdf\""));
+            part.setBody(large);
+            multi->append(part);
+            QNetworkRequest req(QUrl(base + QStringLiteral("/articles")));
+            req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+            QNetworkReply *reply = network.post(req, multi);
+            multi->setParent(reply);
+            bool started = false;
+            connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 sent, qint64) { started = started || sent > 0; });
+            QTRY_VERIFY_WITH_TIMEOUT(started, 10000);
+            server->killHard();
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+            reply->deleteLater();
+        }
+
+        // Round 2: restart, let the resumed conversions start, kill again mid-conversion.
+        server = std::make_unique<ServerProcess>(dir.path(), port);
+        QVERIFY(server->start(network));
+        QTest::qWait(100);
+        int unfinished = 0;
+        for (const Json &a : httpCall(network, base + QStringLiteral("/articles"), "GET", {}, token).json())
+            unfinished += str(a["status"]) == QLatin1String("ready") ? 0 : 1;
+        server->killHard();
+        QVERIFY2(unfinished > 0, "the second kill should interrupt conversions");
+
+        // Round 3: a clean start finishes everything that was accepted; the session survived too.
+        server = std::make_unique<ServerProcess>(dir.path(), port);
+        QVERIFY(server->start(network));
+        QDeadlineTimer deadline(180000);
+        Json list;
+        while (!deadline.hasExpired()) {
+            const HttpResult r = httpCall(network, base + QStringLiteral("/articles"), "GET", {}, token);
+            QCOMPARE(r.status, 200);
+            list = r.json();
+            bool done = true;
+            for (const Json &a : list)
+                done = done && (str(a["status"]) == QLatin1String("ready") || str(a["status"]) == QLatin1String("error"));
+            if (done)
+                break;
+            QTest::qWait(200);
+        }
+        QSet<QString> listed;
+        for (const Json &a : list) {
+            listed.insert(str(a["id"]));
+            QCOMPARE(str(a["status"]), QStringLiteral("ready"));
+        }
+        for (auto it = accepted.cbegin(); it != accepted.cend(); ++it) {
+            QVERIFY2(listed.contains(it.key()), qPrintable(it.key()));
+            QCOMPARE(httpCall(network, base + QStringLiteral("/articles/%1/pdf").arg(it.key()), "GET", {}, token).body, it.value());
+            QCOMPARE(httpCall(network, base + QStringLiteral("/articles/%1/content").arg(it.key()), "GET", {}, token).status, 200);
+        }
+        // Files on disk belong to listed articles only (an unanswered upload leaves nothing behind).
+        for (const QString &name : QDir(dir.path() + QStringLiteral("/articles")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QVERIFY2(listed.contains(name), qPrintable(name));
+
+        server->stop();
+        QCOMPARE(server->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server->exitCode(), 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(dir.path() + QStringLiteral("/velmo.sqlite"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+};
+
+QTEST_MAIN(TestServerCrash)
+#include "tst_server_crash.moc"
