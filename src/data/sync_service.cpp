@@ -1,0 +1,554 @@
+#include "data/sync_service.h"
+
+#include "data/api_client.h"
+#include "data/local_store.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+namespace velmo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path toPath(const QString &path)
+{
+    return fs::path(path.toStdU16String());
+}
+
+void removeTree(const QString &dir)
+{
+    std::error_code ec;
+    fs::remove_all(toPath(dir), ec);
+    if (ec)
+        qWarning("velmo: cannot delete %s: %s", qPrintable(dir), ec.message().c_str());
+}
+
+void makeDir(const QString &dir)
+{
+    if (!QDir().mkpath(dir))
+        throw std::runtime_error("cannot create " + dir.toStdString());
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+// Copies `from` to `to` when `from` exists; answers whether it did.
+bool copyIfPresent(const QString &from, const QString &to)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(toPath(from), ec))
+        return false;
+    fs::copy_file(toPath(from), toPath(to), fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw std::runtime_error("cannot copy " + from.toStdString() + ": " + ec.message());
+    return true;
+}
+
+// The path inside the staging directory that corresponds to `finalPath` inside the article directory.
+QString staged(const LocalStore &store, const QString &id, const QString &finalPath)
+{
+    return store.partialArticleDir(id) + finalPath.mid(store.articleDir(id).size());
+}
+
+// Saves the library; a store that is closed writes nothing (LocalStore::save answers at once).
+QCoro::Task<> saveLibrary(LocalStore &store, const LocalLibrary &library)
+{
+    co_await store.save(library);
+}
+
+} // namespace
+
+QString syncOutcomeName(SyncOutcome outcome)
+{
+    switch (outcome) {
+    case SyncOutcome::ok:
+        return QStringLiteral("ok");
+    case SyncOutcome::offline:
+        return QStringLiteral("offline");
+    case SyncOutcome::unauthorized:
+        return QStringLiteral("unauthorized");
+    }
+    return {};
+}
+
+bool holdsEntry(const LocalLibrary &library, const LocalArticlePtr &entry)
+{
+    const LocalArticlePtr *current = library.articles.find(entry->meta.id);
+    return current && *current == entry;
+}
+
+bool isBareFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+SyncService::SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store)
+    : m_api(std::move(api))
+    , m_store(std::move(store))
+{
+}
+
+bool SyncService::fatal(const ApiException &error)
+{
+    return !error.status().has_value() || *error.status() == 401;
+}
+
+QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library, Notify notify)
+{
+    const Notify tell = [notify] {
+        if (notify)
+            notify();
+    };
+    try {
+        co_await uploads(library, tell);
+        co_await progress(library);
+        co_await annotations(library);
+        co_await mirror(library);
+        tell();
+        co_await downloads(library, tell);
+    } catch (const ApiException &error) {
+        co_return error.status() == 401 ? SyncOutcome::unauthorized : SyncOutcome::offline;
+    }
+    co_return SyncOutcome::ok;
+}
+
+QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify notify)
+{
+    const QList<PendingUpload> pending = library->uploads;
+    for (const PendingUpload &upload : pending) {
+        if (upload.error)
+            continue;
+        std::optional<UploadResult> result;
+        std::optional<QString> error;
+        try {
+            result = co_await m_api->upload(upload.path, upload.filename);
+        } catch (const ApiException &e) {
+            if (fatal(e))
+                throw;
+            const int status = *e.status();
+            if (status == 400 || status == 413)
+                error = e.detail(); // refused for good: shown under the upload, never sent again
+        } catch (const std::runtime_error &e) {
+            qWarning("velmo: staged upload unreadable: %s", e.what());
+            error = QString::fromLatin1(missingUploadError);
+        }
+
+        if (result) {
+            library->uploads.removeOne(upload);
+            const Article &article = result->article;
+            if (!library->articles.contains(article.id))
+                library->addArticle(std::make_shared<LocalArticle>(article));
+            co_await saveLibrary(*m_store, *library);
+            std::error_code ec;
+            fs::remove(toPath(upload.path), ec);
+            notify();
+            continue;
+        }
+        if (error) {
+            const qsizetype at = library->uploads.indexOf(upload);
+            if (at >= 0) {
+                PendingUpload marked = upload;
+                marked.error = error;
+                library->uploads[at] = marked;
+                notify();
+            }
+        }
+        co_await saveLibrary(*m_store, *library);
+    }
+}
+
+QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
+{
+    QList<std::pair<LocalArticlePtr, Progress>> progressToSend;
+    QList<std::pair<LocalArticlePtr, ReadingMark>> marksToSend;
+    for (const auto &[id, entry] : library->articles) {
+        if (entry->progressDirty && entry->progress)
+            progressToSend.append({entry, *entry->progress});
+        if (entry->markDirty && entry->mark)
+            marksToSend.append({entry, *entry->mark});
+    }
+
+    for (const auto &[entry, sent] : progressToSend) {
+        try {
+            const Progress answer = co_await m_api->putProgress(entry->meta.id, sent);
+            // Adopt the answer only when the reader did not move on during the request.
+            if (entry->progress == sent) {
+                entry->progress = answer;
+                entry->progressDirty = false;
+            }
+        } catch (const ApiException &e) {
+            if (fatal(e))
+                throw;
+        }
+    }
+    for (const auto &[entry, sent] : marksToSend) {
+        try {
+            const ReadingMark answer = co_await m_api->putReadingState(entry->meta.id, sent);
+            if (entry->mark == sent) {
+                entry->mark = answer;
+                entry->markDirty = false;
+            }
+        } catch (const ApiException &e) {
+            if (fatal(e))
+                throw;
+        }
+    }
+    co_await saveLibrary(*m_store, *library);
+}
+
+QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
+{
+    // Push: works first, so that an excerpt can follow its work in the same pass.
+    QList<QString> keys = library->dirtyAnnotations.values();
+    std::stable_partition(keys.begin(), keys.end(),
+                          [](const QString &key) { return key.startsWith(QLatin1String("work:")); });
+    for (const QString &key : keys) {
+        if (!library->dirtyAnnotations.contains(key))
+            continue; // cancelled meanwhile (a server deletion adopted by an earlier pass)
+        const auto [kind, id] = splitAnnotationKey(key);
+        if (kind == AnnotationKinds::excerpt) {
+            // An excerpt is never sent before its work has been accepted.
+            if (const Excerpt *excerpt = library->excerpts.find(id);
+                excerpt && library->dirtyAnnotations.contains(annotationKey(AnnotationKinds::work, excerpt->workId)))
+                continue;
+        }
+        const std::optional<Json> record = library->annotationJson(key);
+        if (!record) {
+            library->dirtyAnnotations.remove(key);
+            continue;
+        }
+        const QByteArray sentText = json::dump(*record);
+        Json answer;
+        try {
+            answer = co_await m_api->putAnnotation(kind, id, *record);
+        } catch (const ApiException &e) {
+            if (fatal(e))
+                throw;
+            continue;
+        }
+        // Adopt the server's version only when the record did not change during the request.
+        const std::optional<Json> now = library->annotationJson(key);
+        if (!now || json::dump(*now) != sentText)
+            continue;
+        try {
+            library->adoptAnnotation(kind, answer);
+            library->dirtyAnnotations.remove(key);
+        } catch (const DecodeError &e) {
+            qWarning("velmo: server answered an unreadable %s: %s", qPrintable(key), e.what());
+        }
+    }
+
+    // Pull every change after the last revision seen.
+    std::optional<AnnotationChanges> pulled;
+    try {
+        pulled = co_await m_api->listAnnotations(library->annotationsRev);
+    } catch (const ApiException &e) {
+        if (fatal(e))
+            throw;
+    }
+    if (!pulled) {
+        co_await saveLibrary(*m_store, *library);
+        co_return;
+    }
+    const AnnotationChanges &changes = *pulled;
+    for (const Json &item : changes.items) {
+        try {
+            const QString kind = json::requiredString(item, "kind");
+            const QString key = annotationKey(kind, json::requiredString(item, "id"));
+            const bool deleted = json::optionalBool(item, "deleted", false);
+            // A dirty local record wins over a server change; a server deletion wins over anything.
+            if (!library->dirtyAnnotations.contains(key) || deleted) {
+                library->adoptAnnotation(kind, item);
+                if (deleted)
+                    library->dirtyAnnotations.remove(key);
+            }
+        } catch (const DecodeError &e) {
+            qWarning("velmo: skipped an unreadable annotation change: %s", e.what());
+        }
+    }
+    library->annotationsRev = changes.rev;
+    co_await saveLibrary(*m_store, *library);
+}
+
+QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
+{
+    const QList<Article> listed = co_await m_api->listArticles();
+
+    QSet<QString> listedIds;
+    listedIds.reserve(listed.size());
+    for (const Article &article : listed)
+        listedIds.insert(article.id);
+    // Ids deleted here stay deleted while a slightly older answer still lists them.
+    for (auto it = library->deletedIds.begin(); it != library->deletedIds.end();) {
+        if (listedIds.contains(*it))
+            ++it;
+        else
+            it = library->deletedIds.erase(it);
+    }
+
+    // Entries the server no longer lists go with their files and highlights (excerpts and
+    // collections keep their references).
+    QSet<QString> gone;
+    for (const auto &[id, entry] : library->articles) {
+        if (!listedIds.contains(id) || library->deletedIds.contains(id))
+            gone.insert(id);
+    }
+    if (!gone.isEmpty()) {
+        for (const QString &id : std::as_const(gone))
+            library->articles.remove(id);
+        OrderedMap<QString, Highlight> kept;
+        for (const auto &[id, highlight] : library->highlights)
+            if (!gone.contains(highlight.articleId))
+                kept.insert(id, highlight);
+        library->highlights = std::move(kept);
+        for (const QString &id : std::as_const(gone))
+            co_await dropArticleFiles(id);
+    }
+
+    for (const Article &article : listed) {
+        if (library->deletedIds.contains(article.id))
+            continue;
+        LocalArticlePtr entry = library->articles.value(article.id);
+        if (!entry) {
+            entry = std::make_shared<LocalArticle>(article);
+            library->addArticle(entry);
+        }
+        entry->meta = article;
+        if (!entry->progressDirty && article.progress
+            && (!entry->progress || entry->progress->updatedAt < article.progress->updatedAt))
+            entry->progress = article.progress;
+        if (!entry->markDirty && article.readingState
+            && (!entry->mark || entry->mark->updatedAt < article.readingState->updatedAt))
+            entry->mark = article.readingState;
+    }
+    co_await saveLibrary(*m_store, *library);
+}
+
+QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Notify notify)
+{
+    const QList<LocalArticlePtr> entries = library->articles.values();
+    for (const LocalArticlePtr &entry : entries) {
+        if (m_store->closed())
+            co_return;
+        const QString id = entry->meta.id;
+        if (co_await downloadCover(library, entry))
+            notify();
+        if (m_store->closed()) {
+            co_await dropArticleFiles(id);
+            co_return;
+        }
+
+        const Article &meta = entry->meta;
+        const bool wanted = meta.status == ArticleStatus::ready && meta.convertedAt
+                            && meta.convertedAt != entry->downloadedConvertedAt
+                            && !(entry->downloadedConvertedAt && library->openIds.contains(id));
+        if (!wanted)
+            continue;
+        try {
+            if (!co_await download(entry)) {
+                co_await dropArticleFiles(id);
+                co_return;
+            }
+        } catch (const ApiException &e) {
+            if (fatal(e))
+                throw;
+            continue;
+        }
+        if (m_store->closed()) {
+            co_await dropArticleFiles(id);
+            co_return;
+        }
+        if (!holdsEntry(*library, entry)) {
+            // Deleted or replaced while its files arrived.
+            co_await dropArticleFiles(id);
+            continue;
+        }
+        co_await saveLibrary(*m_store, *library);
+        notify();
+    }
+
+    if (m_store->closed())
+        co_return;
+    const QList<LocalArticlePtr> current = library->articles.values();
+    for (const LocalArticlePtr &entry : current) {
+        if (m_store->closed())
+            co_return;
+        if (!holdsEntry(*library, entry))
+            continue;
+        if (!entry->downloadedConvertedAt || entry->downloadedConvertedAt != entry->meta.convertedAt)
+            continue;
+        const std::optional<qint64> before = entry->downloadedTranslatedAt;
+        co_await syncTranslation(library, entry);
+        if (entry->downloadedTranslatedAt != before)
+            notify();
+    }
+}
+
+QCoro::Task<bool> SyncService::downloadCover(std::shared_ptr<LocalLibrary> library, LocalArticlePtr entry)
+{
+    const std::optional<qint64> coverAt = entry->meta.coverAt;
+    if (m_store->closed() || !coverAt || entry->downloadedCoverAt == coverAt)
+        co_return false;
+    const QString id = entry->meta.id;
+    try {
+        makeDir(m_store->articleDir(id));
+        co_await m_api->downloadTo(ApiClient::coverPath(id), m_store->coverFile(id));
+    } catch (const ApiException &e) {
+        if (fatal(e))
+            throw;
+        co_return false;
+    } catch (const std::runtime_error &e) {
+        if (!m_store->closed())
+            throw;
+        // The store was wiped under the download (sign-out): nothing to keep.
+    }
+    if (m_store->closed() || !holdsEntry(*library, entry)) {
+        co_await dropArticleFiles(id);
+        co_return false;
+    }
+    entry->downloadedCoverAt = coverAt;
+    co_await saveLibrary(*m_store, *library);
+    co_return true;
+}
+
+QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
+{
+    LocalStore &store = *m_store;
+    if (store.closed())
+        co_return false;
+    const QString id = entry->meta.id;
+    const std::optional<qint64> convertedAt = entry->meta.convertedAt;
+    const QString dir = store.articleDir(id);
+    const QString partial = store.partialArticleDir(id);
+    removeTree(partial); // left by an earlier attempt
+
+    try {
+        makeDir(partial + QStringLiteral("/assets"));
+
+        const Json content = co_await m_api->contentJson(id);
+        if (store.closed()) {
+            removeTree(partial);
+            co_return false;
+        }
+        writeFile(staged(store, id, store.contentFile(id)), json::dump(content));
+
+        if (const Json *blocks = json::member(content, "blocks"); blocks && blocks->is_array()) {
+            for (const Json &block : *blocks) {
+                if (store.closed()) {
+                    removeTree(partial);
+                    co_return false;
+                }
+                if (!block.is_object())
+                    continue;
+                const Json *image = json::member(block, "image");
+                if (!image || !image->is_string())
+                    continue;
+                const QString name = json::toQString(image->get<std::string>());
+                if (!isBareFileName(name))
+                    continue; // a path with directories is never fetched
+                co_await m_api->downloadTo(ApiClient::assetPath(id, name), staged(store, id, store.assetFile(id, name)));
+            }
+        }
+        if (store.closed()) {
+            removeTree(partial);
+            co_return false;
+        }
+
+        // The cover and the PDF carry over; the PDF is fetched only once per article.
+        copyIfPresent(store.coverFile(id), staged(store, id, store.coverFile(id)));
+        if (!copyIfPresent(store.pdfFile(id), staged(store, id, store.pdfFile(id))))
+            co_await m_api->downloadTo(ApiClient::pdfPath(id), staged(store, id, store.pdfFile(id)));
+        if (store.closed()) {
+            removeTree(partial);
+            co_return false;
+        }
+
+        std::error_code ec;
+        fs::remove_all(toPath(dir), ec);
+        if (ec)
+            throw std::runtime_error("cannot delete " + dir.toStdString() + ": " + ec.message());
+        fs::rename(toPath(partial), toPath(dir), ec);
+        if (ec)
+            throw std::runtime_error("cannot move " + partial.toStdString() + ": " + ec.message());
+    } catch (const std::runtime_error &) {
+        removeTree(partial);
+        if (store.closed())
+            co_return false; // the store was wiped under the download (sign-out)
+        throw;
+    } catch (...) {
+        removeTree(partial);
+        throw;
+    }
+
+    entry->downloadedConvertedAt = convertedAt;
+    entry->downloadedTranslatedAt.reset(); // the old translation went with the old directory
+    co_return true;
+}
+
+QCoro::Task<bool> SyncService::syncTranslation(std::shared_ptr<LocalLibrary> library, LocalArticlePtr entry)
+{
+    LocalStore &store = *m_store;
+    if (store.closed())
+        co_return false;
+    const QString id = entry->meta.id;
+    const QString file = store.translationFile(id);
+    const TranslationInfo translation = entry->meta.translation;
+
+    if (!translation.isReady()) {
+        QFile::remove(file);
+        if (entry->downloadedTranslatedAt) {
+            entry->downloadedTranslatedAt.reset();
+            co_await saveLibrary(store, *library);
+        }
+        co_return true;
+    }
+    if (entry->downloadedTranslatedAt == translation.translatedAt && QFileInfo::exists(file))
+        co_return true;
+    try {
+        co_await m_api->downloadTo(ApiClient::translationPath(id), file);
+    } catch (const ApiException &e) {
+        if (fatal(e))
+            throw;
+        co_return false;
+    } catch (const std::runtime_error &) {
+        if (!store.closed())
+            throw;
+    }
+    if (store.closed()) {
+        QFile::remove(file);
+        co_return false;
+    }
+    if (holdsEntry(*library, entry)) {
+        entry->downloadedTranslatedAt = translation.translatedAt;
+        co_await saveLibrary(store, *library);
+    } else {
+        co_await dropArticleFiles(id);
+    }
+    co_return true;
+}
+
+QCoro::Task<> SyncService::dropArticleFiles(QString id)
+{
+    try {
+        co_await m_store->deleteArticleFiles(id);
+    } catch (const StoreError &e) {
+        qWarning("velmo: %s", e.what());
+    }
+}
+
+} // namespace velmo

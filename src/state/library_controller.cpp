@@ -1,0 +1,437 @@
+#include "state/library_controller.h"
+
+#include "data/api_client.h"
+#include "data/local_store.h"
+#include "reading/reading_state_rule.h"
+
+#include <QCoroSignal>
+#include <QFile>
+
+namespace velmo {
+
+namespace {
+
+// The code a screen turns into a sentence for a failed server action.
+QString onlineCode(const ApiException &error)
+{
+    if (!error.status())
+        return QStringLiteral("needs_connection");
+    if (*error.status() == 401)
+        return QStringLiteral("invalid_session");
+    return error.detail();
+}
+
+} // namespace
+
+QString normalizeDoi(const QString &doi)
+{
+    QString text = doi.trimmed().toLower();
+    static const QLatin1String prefixes[] = {QLatin1String("https://doi.org/"), QLatin1String("http://doi.org/"),
+                                             QLatin1String("http://dx.doi.org/"), QLatin1String("doi:")};
+    for (const QLatin1String &prefix : prefixes) {
+        if (text.startsWith(prefix)) {
+            text.remove(0, prefix.size());
+            break;
+        }
+    }
+    return text;
+}
+
+void SyncRun::finish(std::exception_ptr error)
+{
+    m_finished = true;
+    m_error = std::move(error);
+    Q_EMIT done();
+}
+
+QCoro::Task<> SyncRun::wait(std::shared_ptr<SyncRun> run)
+{
+    if (!run->m_finished)
+        co_await qCoro(run.get(), &SyncRun::done);
+    if (run->m_error)
+        std::rethrow_exception(run->m_error);
+}
+
+LibraryController::LibraryController(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store, Clock clock,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_api(std::move(api))
+    , m_store(std::move(store))
+    , m_syncService(std::make_shared<SyncService>(m_api, m_store))
+    , m_library(std::make_shared<LocalLibrary>())
+    , m_clock(std::move(clock))
+{
+}
+
+LibraryController::~LibraryController() = default;
+
+QCoro::Task<> LibraryController::init()
+{
+    QPointer<LibraryController> self(this);
+    LocalLibrary loaded = co_await m_store->load();
+    if (!self)
+        co_return;
+    m_library = std::make_shared<LocalLibrary>(std::move(loaded));
+    notifyListeners();
+}
+
+void LibraryController::dispose()
+{
+    m_disposed = true;
+    stopAutoSync();
+}
+
+void LibraryController::notifyListeners()
+{
+    if (!m_disposed)
+        Q_EMIT changed();
+}
+
+bool LibraryController::isOnShelf(const std::optional<QString> &doi) const
+{
+    const QString wanted = normalizeDoi(doi.value_or(QString()));
+    if (wanted.isEmpty())
+        return false;
+    for (const auto &[id, entry] : m_library->articles) {
+        const SharedJson &csl = entry->meta.csl;
+        if (csl.isNull() || !csl.get().is_object())
+            continue;
+        const Json *value = json::present(csl.get(), "DOI");
+        if (!value)
+            continue;
+        const QString text = value->is_string() ? json::toQString(value->get<std::string>())
+                                                : QString::fromUtf8(json::dump(*value));
+        if (normalizeDoi(text) == wanted)
+            return true;
+    }
+    return false;
+}
+
+// ---- Sync runs -------------------------------------------------------------------------------
+
+QCoro::Task<> LibraryController::sync()
+{
+    if (!m_syncing) {
+        m_syncing = std::make_shared<SyncRun>();
+        // The run starts here and goes on whether or not anybody waits for it.
+        loop(m_syncing);
+        if (m_syncing)
+            notifyListeners();
+    } else {
+        m_rerun = true;
+    }
+    // A run that ended synchronously (it cannot, a pass always waits) is still answered.
+    std::shared_ptr<SyncRun> run = m_syncing;
+    if (run)
+        co_await SyncRun::wait(std::move(run));
+}
+
+void LibraryController::startSync()
+{
+    sync(); // the answer is dropped: the run continues and its errors end only the run
+}
+
+QCoro::Task<> LibraryController::loop(std::shared_ptr<SyncRun> run)
+{
+    QPointer<LibraryController> self(this);
+    // Kept for the whole run so that a controller destroyed meanwhile leaves a pass that still
+    // has its service and library.
+    const std::shared_ptr<SyncService> service = m_syncService;
+    std::exception_ptr error;
+    try {
+        do {
+            m_rerun = false;
+            const std::shared_ptr<LocalLibrary> library = m_library;
+            const SyncOutcome outcome = co_await service->sync(library, [self] {
+                if (self)
+                    self->notifyListeners();
+            });
+            if (!self)
+                break;
+            m_lastOutcome = outcome;
+            notifyListeners();
+        } while (m_rerun);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self && m_syncing == run) {
+        m_syncing.reset();
+        notifyListeners();
+    }
+    run->finish(error);
+}
+
+void LibraryController::startAutoSync()
+{
+    if (m_disposed)
+        return;
+    stopAutoSync();
+    startSync();
+    m_autoSyncTimer = new QTimer(this);
+    m_autoSyncTimer->setInterval(m_autoSyncInterval);
+    connect(m_autoSyncTimer, &QTimer::timeout, this, &LibraryController::startSync);
+    m_autoSyncTimer->start();
+}
+
+void LibraryController::stopAutoSync()
+{
+    if (!m_autoSyncTimer)
+        return;
+    m_autoSyncTimer->stop();
+    m_autoSyncTimer->deleteLater();
+    m_autoSyncTimer = nullptr;
+}
+
+QCoro::Task<> LibraryController::saveQuietly()
+{
+    try {
+        co_await m_store->save(*m_library);
+    } catch (const StoreError &e) {
+        qWarning("velmo: library not saved (the next save carries the change): %s", e.what());
+    }
+}
+
+QCoro::Task<> LibraryController::persistAndSync()
+{
+    QPointer<LibraryController> self(this);
+    notifyListeners();
+    co_await saveQuietly();
+    if (self)
+        startSync();
+}
+
+// ---- Local actions ----------------------------------------------------------------------------
+
+QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(QList<FilePair> files)
+{
+    QPointer<LibraryController> self(this);
+    const std::shared_ptr<LocalLibrary> library = m_library;
+    QList<FilePair> rejected;
+    bool staged = false;
+    for (const FilePair &file : files) {
+        std::optional<PendingUpload> upload;
+        try {
+            upload = co_await m_store->stageUpload(file.first, file.second);
+        } catch (const StoreError &e) {
+            qWarning("velmo: cannot stage %s: %s", qPrintable(file.first), e.what());
+        }
+        if (!self)
+            co_return rejected;
+        if (upload) {
+            library->uploads.append(*upload);
+            staged = true;
+        } else {
+            rejected.append(file);
+        }
+    }
+    notifyListeners();
+    if (staged) {
+        co_await saveQuietly();
+        if (self)
+            startSync();
+    }
+    co_return rejected;
+}
+
+QCoro::Task<> LibraryController::dismissUpload(PendingUpload upload)
+{
+    m_library->uploads.removeOne(upload);
+    notifyListeners();
+    QFile::remove(upload.path);
+    co_await saveQuietly();
+}
+
+QCoro::Task<> LibraryController::setReadingState(QString id, ReadingState state)
+{
+    QPointer<LibraryController> self(this);
+    const LocalArticlePtr entry = byId(id);
+    if (!entry)
+        co_return;
+    entry->mark = ReadingMark{state, m_clock(), false};
+    entry->markDirty = true;
+    notifyListeners();
+    co_await saveQuietly();
+    if (self)
+        startSync();
+}
+
+QCoro::Task<> LibraryController::saveProgress(QString id, Progress progress)
+{
+    const LocalArticlePtr entry = byId(id);
+    if (!entry)
+        co_return;
+    const ReadingState old = entry->currentState();
+    entry->progress = progress;
+    entry->progressDirty = true;
+    if (const std::optional<ReadingMark> mark = advanceMark(old, progress)) {
+        entry->mark = mark;
+        entry->markDirty = true;
+    }
+    notifyListeners();
+    co_await saveQuietly();
+}
+
+void LibraryController::beginReading(const QString &id)
+{
+    m_library->openIds.insert(id);
+}
+
+void LibraryController::endReading(const QString &id)
+{
+    m_library->openIds.remove(id);
+    startSync();
+}
+
+QCoro::Task<> LibraryController::discardTranslation(QString id)
+{
+    QFile::remove(m_store->translationFile(id));
+    if (const LocalArticlePtr entry = byId(id))
+        entry->downloadedTranslatedAt.reset();
+    co_await saveQuietly();
+}
+
+QCoro::Task<> LibraryController::refreshArticle(QString id)
+{
+    QPointer<LibraryController> self(this);
+    std::optional<Article> article;
+    try {
+        article = co_await m_api->getArticle(id);
+    } catch (const ApiException &) {
+        co_return; // a background refresh: the next pass brings the article anyway
+    }
+    if (!self)
+        co_return;
+    const LocalArticlePtr entry = byId(id);
+    if (!entry)
+        co_return;
+    const bool becameReady = article->translation.isReady() && !entry->meta.translation.isReady();
+    entry->meta = *article;
+    co_await saveQuietly();
+    if (!self)
+        co_return;
+    notifyListeners();
+    const TranslationInfo &translation = entry->meta.translation;
+    if (translation.isReady() && (becameReady || entry->downloadedTranslatedAt != translation.translatedAt)) {
+        try {
+            co_await sync();
+        } catch (const ApiException &) {
+        }
+    }
+}
+
+// ---- Server actions ---------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> LibraryController::deleteArticle(QString id)
+{
+    QPointer<LibraryController> self(this);
+    std::optional<QString> code;
+    try {
+        co_await m_api->deleteArticle(id);
+    } catch (const ApiException &e) {
+        if (e.status() != 404) // already gone on the server
+            code = onlineCode(e);
+    }
+    if (code || !self)
+        co_return code;
+    LocalLibrary &library = *m_library;
+    library.articles.remove(id);
+    library.deletedIds.insert(id);
+    OrderedMap<QString, Highlight> kept;
+    for (const auto &[key, highlight] : library.highlights)
+        if (highlight.articleId != id)
+            kept.insert(key, highlight);
+    library.highlights = std::move(kept);
+    try {
+        co_await m_store->deleteArticleFiles(id);
+    } catch (const StoreError &e) {
+        qWarning("velmo: %s", e.what());
+    }
+    if (!self)
+        co_return std::nullopt;
+    co_await saveQuietly();
+    if (self)
+        notifyListeners();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LibraryController::reconvert(QString id)
+{
+    QPointer<LibraryController> self(this);
+    std::optional<Article> article;
+    try {
+        article = co_await m_api->reconvert(id);
+    } catch (const ApiException &e) {
+        co_return onlineCode(e);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (const LocalArticlePtr entry = byId(id))
+        entry->meta = *article;
+    co_await saveQuietly();
+    if (!self)
+        co_return std::nullopt;
+    startSync();
+    notifyListeners();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LibraryController::requestTranslation(QString id)
+{
+    QPointer<LibraryController> self(this);
+    std::optional<Article> article;
+    try {
+        article = co_await m_api->requestTranslation(id);
+    } catch (const ApiException &e) {
+        co_return onlineCode(e);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (const LocalArticlePtr entry = byId(id))
+        entry->meta = *article;
+    co_await saveQuietly();
+    if (self)
+        notifyListeners();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LibraryController::updateCsl(QString id, Json csl)
+{
+    QPointer<LibraryController> self(this);
+    std::optional<Article> article;
+    try {
+        article = co_await m_api->putCsl(id, std::move(csl));
+    } catch (const ApiException &e) {
+        co_return onlineCode(e);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (const LocalArticlePtr entry = byId(id))
+        entry->meta = *article;
+    co_await saveQuietly();
+    if (self)
+        notifyListeners();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LibraryController::importFromUrl(QString pdfUrl)
+{
+    QPointer<LibraryController> self(this);
+    std::optional<UploadResult> result;
+    try {
+        result = co_await m_api->importFromUrl(std::move(pdfUrl));
+    } catch (const ApiException &e) {
+        co_return onlineCode(e);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!m_library->articles.contains(result->article.id))
+        m_library->addArticle(std::make_shared<LocalArticle>(result->article));
+    co_await saveQuietly();
+    if (!self)
+        co_return std::nullopt;
+    startSync();
+    notifyListeners();
+    co_return std::nullopt;
+}
+
+} // namespace velmo

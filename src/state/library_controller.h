@@ -1,0 +1,142 @@
+#pragma once
+
+// LibraryController: owns the in-memory library of one signed-in session and is the only way the
+// screens change it. Every change emits changed(); screens rebuild from the getters. It runs the sync
+// passes one at a time (a request during a pass makes the running one do exactly one more pass),
+// requests a pass every 30 seconds while automatic sync is on, and offers the user's actions on
+// articles. Actions that need the server answer a short error code instead of failing:
+// "needs_connection", "invalid_session" or the server's own code.
+
+#include "data/clock.h"
+#include "data/local_library.h"
+#include "data/sync_service.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace velmo {
+
+class ApiClient;
+class LocalStore;
+
+// The answer of a DOI written in any of its usual forms: trimmed, lower case, without one leading
+// "https://doi.org/", "http://doi.org/", "http://dx.doi.org/" or "doi:".
+[[nodiscard]] QString normalizeDoi(const QString &doi);
+
+// One sync run (one or more passes). Every caller of sync() during the run waits for its end.
+class SyncRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] bool finished() const { return m_finished; }
+    void finish(std::exception_ptr error);
+    // Waits for the end of the run; rethrows the error that ended it.
+    [[nodiscard]] static QCoro::Task<> wait(std::shared_ptr<SyncRun> run);
+
+Q_SIGNALS:
+    void done();
+
+private:
+    bool m_finished = false;
+    std::exception_ptr m_error;
+};
+
+class LibraryController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A file to import and the name it is shown and uploaded under.
+    using FilePair = std::pair<QString, QString>;
+
+    static constexpr std::chrono::milliseconds defaultAutoSyncInterval{30000};
+
+    LibraryController(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store, Clock clock = systemClock(),
+                      QObject *parent = nullptr);
+    ~LibraryController() override;
+
+    // Loads the stored library (reopening a store closed by an earlier sign-out) and notifies.
+    QCoro::Task<> init();
+    // Silences notifications and automatic sync; a run in progress finishes silently.
+    void dispose();
+    [[nodiscard]] bool disposed() const { return m_disposed; }
+
+    // Getters and queries.
+    [[nodiscard]] QList<LocalArticlePtr> articles() const { return m_library->sorted(); }
+    [[nodiscard]] QList<PendingUpload> uploads() const { return m_library->uploads; }
+    [[nodiscard]] LocalArticlePtr byId(const QString &id) const { return m_library->articles.value(id); }
+    // Whether an article whose record carries this DOI (in any usual spelling) is in the library.
+    [[nodiscard]] bool isOnShelf(const std::optional<QString> &doi) const;
+    [[nodiscard]] std::optional<SyncOutcome> lastOutcome() const { return m_lastOutcome; }
+    [[nodiscard]] bool syncing() const { return m_syncing != nullptr; }
+    [[nodiscard]] bool autoSyncActive() const { return m_autoSyncTimer != nullptr; }
+
+    // The library itself, for the annotations controller (which edits its annotation maps).
+    [[nodiscard]] LocalLibrary &library() { return *m_library; }
+    [[nodiscard]] const LocalLibrary &library() const { return *m_library; }
+    [[nodiscard]] const LocalStore &store() const { return *m_store; }
+    [[nodiscard]] const Clock &clock() const { return m_clock; }
+
+    // Sync. sync() starts a run, or asks the running one for one more pass; the answer ends when
+    // the run ends (and rethrows an error that ended it). Dropping the answer does not stop the run.
+    QCoro::Task<> sync();
+    void startAutoSync();
+    void stopAutoSync();
+    void setAutoSyncInterval(std::chrono::milliseconds interval) { m_autoSyncInterval = interval; }
+    // Notifies, saves (a disk failure is ignored: the next save carries the change), then starts a
+    // sync without waiting for it.
+    QCoro::Task<> persistAndSync();
+    void notifyListeners();
+
+    // Local actions.
+    // Stages each file for upload; answers the pairs that could not be staged.
+    QCoro::Task<QList<FilePair>> importFiles(QList<FilePair> files);
+    QCoro::Task<> dismissUpload(PendingUpload upload);
+    QCoro::Task<> setReadingState(QString id, ReadingState state);
+    QCoro::Task<> saveProgress(QString id, Progress progress);
+    void beginReading(const QString &id);
+    void endReading(const QString &id);
+    QCoro::Task<> discardTranslation(QString id);
+    QCoro::Task<> refreshArticle(QString id);
+
+    // Server actions: none on success, else an error code.
+    QCoro::Task<std::optional<QString>> deleteArticle(QString id);
+    QCoro::Task<std::optional<QString>> reconvert(QString id);
+    QCoro::Task<std::optional<QString>> requestTranslation(QString id);
+    QCoro::Task<std::optional<QString>> updateCsl(QString id, Json csl);
+    QCoro::Task<std::optional<QString>> importFromUrl(QString pdfUrl);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> loop(std::shared_ptr<SyncRun> run);
+    // Saves the library, ignoring a disk failure.
+    QCoro::Task<> saveQuietly();
+    void startSync();
+
+    std::shared_ptr<ApiClient> m_api;
+    std::shared_ptr<LocalStore> m_store;
+    std::shared_ptr<SyncService> m_syncService;
+    std::shared_ptr<LocalLibrary> m_library;
+    Clock m_clock;
+    std::optional<SyncOutcome> m_lastOutcome;
+    std::shared_ptr<SyncRun> m_syncing;
+    bool m_rerun = false;
+    QTimer *m_autoSyncTimer = nullptr;
+    std::chrono::milliseconds m_autoSyncInterval = defaultAutoSyncInterval;
+    bool m_disposed = false;
+};
+
+} // namespace velmo
