@@ -11,6 +11,9 @@
 #include "data/wait.h"
 #include "message_capture.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,10 +28,46 @@ const QString service = QStringLiteral("VelmoTest");
 const QString accessSecret = QStringLiteral("access-3f9c2e7d");
 const QString refreshSecret = QStringLiteral("refresh-81aa04b6");
 
+// What the test command set up: "none" (no D-Bus session), "keyring" (an unlocked gnome-keyring)
+// or "silent" (a session bus whose secret service takes every call and never answers).
+QString mode()
+{
+    const QString value = qEnvironmentVariable("VELMO_SECURE_MODE");
+    return value.isEmpty() ? QStringLiteral("none") : value;
+}
+
 bool keyringExpected()
 {
-    return qEnvironmentVariableIntValue("VELMO_EXPECT_KEYRING") == 1;
+    return mode() == QLatin1String("keyring");
 }
+
+// Runs a secure-store operation to its end and answers the message of the SecureStoreError it
+// failed with, or none when it succeeded. (The failure is caught inside the coroutine so that the
+// nested event loop always ends.)
+template <typename T>
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<T> operation)
+{
+    try {
+        co_await std::move(operation);
+    } catch (const SecureStoreError &error) {
+        co_return error.message();
+    }
+    co_return std::nullopt;
+}
+
+// A secret service that accepts every call on every path and answers none of them, like a key
+// ring stuck behind an unlock prompt nobody answers.
+class SilentService : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override
+    {
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+};
 
 } // namespace
 
@@ -66,19 +105,18 @@ private Q_SLOTS:
 
     void withoutSessionEveryOperationFails()
     {
-        if (keyringExpected())
-            QSKIP("a key ring is running");
+        if (mode() != QLatin1String("none"))
+            QSKIP("a D-Bus session is running");
         KeychainSecureStore store(service, 10s);
-        QVERIFY_THROWS_EXCEPTION(SecureStoreError, velmo::waitFor(store.read(QStringLiteral("token"))));
-        QVERIFY_THROWS_EXCEPTION(SecureStoreError,
-                                 velmo::waitFor(store.write(QStringLiteral("token"), QStringLiteral("secret"))));
-        QVERIFY_THROWS_EXCEPTION(SecureStoreError, velmo::waitFor(store.remove(QStringLiteral("token"))));
+        QVERIFY(velmo::waitFor(failureOf(store.read(QStringLiteral("token")))));
+        QVERIFY(velmo::waitFor(failureOf(store.write(QStringLiteral("token"), QStringLiteral("secret")))));
+        QVERIFY(velmo::waitFor(failureOf(store.remove(QStringLiteral("token")))));
     }
 
     void withoutSessionTheSessionLivesInMemoryOnly()
     {
-        if (keyringExpected())
-            QSKIP("a key ring is running");
+        if (mode() != QLatin1String("none"))
+            QSKIP("a D-Bus session is running");
         test::MessageCapture messages;
         auto prefs = QSettingsPreferencesStore::openFile(prefsFile());
         auto settings = loadSettings(prefs);
@@ -108,8 +146,8 @@ private Q_SLOTS:
 
     void withoutSessionLegacyTokensKeepTheUserSignedIn()
     {
-        if (keyringExpected())
-            QSKIP("a key ring is running");
+        if (mode() != QLatin1String("none"))
+            QSKIP("a D-Bus session is running");
         {
             auto prefs = QSettingsPreferencesStore::openFile(prefsFile());
             prefs->setString(QStringLiteral("server_url"), QStringLiteral("http://127.0.0.1:8000"));
@@ -121,6 +159,39 @@ private Q_SLOTS:
         QVERIFY(settings->isConfigured());
         QCOMPARE(settings->accessToken(), accessSecret);
         QCOMPARE(settings->refreshToken(), refreshSecret);
+    }
+
+    // ---- with a secret service that never answers --------------------------------------------
+
+    void silentServiceFailsWithinTheTimeLimit()
+    {
+        if (mode() != QLatin1String("silent"))
+            QSKIP("no silent secret service in this run");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY2(bus.isConnected(), "no session bus");
+        SilentService silent;
+        QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+
+        {
+            KeychainSecureStore store(service, 1500ms);
+            const std::optional<QString> failure = velmo::waitFor(failureOf(store.read(QStringLiteral("token"))));
+            QVERIFY2(failure, "a read without an answer succeeded");
+            QVERIFY2(failure->contains(QStringLiteral("no answer")), qPrintable(*failure));
+        }
+        QVERIFY(silent.calls > 0);
+
+        // The settings load anyway, signed in from the legacy location, without the secure store.
+        auto prefs = QSettingsPreferencesStore::openFile(prefsFile());
+        prefs->setString(QStringLiteral("server_url"), QStringLiteral("http://127.0.0.1:8000"));
+        prefs->setString(QStringLiteral("token"), accessSecret);
+        auto settings = velmo::waitFor(AppSettings::load(
+            prefs, std::make_shared<KeychainSecureStore>(service, 1500ms), AppSettings::AuthApiFactory()));
+        QVERIFY(!settings->secureAvailable());
+        QVERIFY(settings->isConfigured());
+
+        bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     }
 
     // ---- with an unlocked gnome-keyring ------------------------------------------------------
