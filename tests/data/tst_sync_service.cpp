@@ -1,0 +1,513 @@
+// SyncService against an in-memory Velmo server over real HTTP, with the library in a temporary
+// directory: step order, what wins when both sides changed, downloads built beside the old files,
+// and a pass that keeps its hands off a store closed by sign-out.
+
+#include "data/api_client.h"
+#include "data/local_store.h"
+#include "data/sync_service.h"
+#include "data/wait.h"
+#include "fake_velmo.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmo;
+using velmo::test::FakeVelmo;
+using velmo::test::RecordedRequest;
+using velmo::test::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Rig
+{
+    QTemporaryDir dir;
+    FakeVelmo fake;
+    std::shared_ptr<ApiClient> api =
+        std::make_shared<ApiClient>(fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{},
+                                    ApiTimeouts{2000ms, 4000ms});
+    std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library"));
+    SyncService service{api, store};
+    std::shared_ptr<LocalLibrary> library = std::make_shared<LocalLibrary>();
+    int notified = 0;
+
+    SyncOutcome pass()
+    {
+        return velmo::waitFor(service.sync(library, [this] { ++notified; }));
+    }
+    LocalArticlePtr add(const Json &article)
+    {
+        auto entry = std::make_shared<LocalArticle>(Article::fromJson(article));
+        library->addArticle(entry);
+        return entry;
+    }
+    QStringList requestLines() const
+    {
+        QStringList out;
+        for (const RecordedRequest &r : fake.server.requests())
+            out.append(QString::fromLatin1(r.method) + QLatin1Char(' ') + r.decodedPath());
+        return out;
+    }
+};
+
+Progress progressAt(qint64 updatedAt, double percent = 0.5)
+{
+    return Progress{3, 10, percent, updatedAt};
+}
+
+Highlight highlight(const QString &id, const QString &articleId, qint64 updatedAt = 5)
+{
+    return Highlight{id, articleId, Anchor{0, 0, 0, 4}, QStringLiteral("text"), 1, updatedAt, false};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(velmo::SyncOutcome)
+
+class TestSyncService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void passRunsItsStepsInOrder();
+    void outcomeOfFailures_data();
+    void outcomeOfFailures();
+    void uploadsSucceedOrAreMarkedForGood();
+    void progressChangedDuringItsUploadStaysDirty();
+    void annotationChangedDuringItsPushStaysDirty();
+    void excerptWaitsUntilItsWorkIsAccepted();
+    void serverDeletionWinsOverLocalEdit();
+    void dirtyRecordWinsOverServerChange();
+    void articleDeletedElsewhereGoesWithFilesAndHighlights();
+    void locallyDeletedArticleIsNotBroughtBack();
+    void mirrorReadingData_data();
+    void mirrorReadingData();
+    void downloadBuildsTheArticleDirectory();
+    void reconversionReplacesContentWholeButWaitsWhileOpen();
+    void translationFollowsTheServer();
+    void signOutDuringDownloadLeavesNoFiles();
+    void articleDeletedDuringDownloadLeavesNoFiles();
+};
+
+void TestSyncService::passRunsItsStepsInOrder()
+{
+    Rig rig;
+    rig.fake.putArticle(FakeVelmo::article("a1"));
+    auto entry = rig.add(FakeVelmo::article("a1"));
+    entry->progress = progressAt(10);
+    entry->progressDirty = true;
+    entry->mark = ReadingMark{ReadingState::reading, 10, false};
+    entry->markDirty = true;
+    rig.library->works.insert("w1", Work{"w1", "Thesis", CitationStyle::apa, 3, false});
+    rig.library->dirtyAnnotations.insert("work:w1");
+    const QString staged = rig.dir.path() + "/staged.pdf";
+    velmo::test::writeBytes(staged, "%PDF-1.4");
+    rig.library->uploads.append(PendingUpload{staged, "paper.pdf", std::nullopt});
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(rig.requestLines(), (QStringList{"POST /articles", "PUT /articles/a1/progress", "PUT /articles/a1/state",
+                                              "PUT /annotations/work/w1", "GET /annotations", "GET /articles"}));
+    QVERIFY(!entry->progressDirty);
+    QVERIFY(!entry->markDirty);
+    QVERIFY(rig.library->dirtyAnnotations.isEmpty());
+    QCOMPARE(rig.library->annotationsRev, 1);
+    QVERIFY(rig.library->articles.contains("up1"));
+    QVERIFY(rig.notified >= 2);
+
+    // What the pass did is on disk.
+    const LocalLibrary saved = velmo::waitFor(rig.store->load());
+    QVERIFY(saved.uploads.isEmpty());
+    QVERIFY(saved.articles.contains("up1"));
+    QCOMPARE(saved.annotationsRev, 1);
+}
+
+void TestSyncService::outcomeOfFailures_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<int>("status"); // 0: the connection is cut
+    QTest::addColumn<SyncOutcome>("outcome");
+    QTest::newRow("list cut") << "GET /articles" << 0 << SyncOutcome::offline;
+    QTest::newRow("list 500") << "GET /articles" << 500 << SyncOutcome::offline;
+    QTest::newRow("list 401") << "GET /articles" << 401 << SyncOutcome::unauthorized;
+    QTest::newRow("progress 401") << "PUT /articles/a1/progress" << 401 << SyncOutcome::unauthorized;
+    QTest::newRow("progress 500 skips the item") << "PUT /articles/a1/progress" << 500 << SyncOutcome::ok;
+    QTest::newRow("pull 500 skips the pull") << "GET /annotations" << 500 << SyncOutcome::ok;
+    QTest::newRow("cover 404 skips the cover") << "GET /articles/a1/cover" << 404 << SyncOutcome::ok;
+    QTest::newRow("content cut") << "GET /articles/a1/content" << 0 << SyncOutcome::offline;
+}
+
+void TestSyncService::outcomeOfFailures()
+{
+    QFETCH(QString, failing);
+    QFETCH(int, status);
+    QFETCH(SyncOutcome, outcome);
+    Rig rig;
+    Json a = FakeVelmo::article("a1", 1, 7);
+    a["cover_at"] = 3;
+    rig.fake.putArticle(a);
+    auto entry = rig.add(a);
+    entry->progress = progressAt(10);
+    entry->progressDirty = true;
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (QString::fromLatin1(r.method) + ' ' + r.decodedPath() != failing)
+            return std::nullopt;
+        if (status == 0)
+            return Reply::json(200, FakeVelmo::article("a1")).cutAfterBytes(3);
+        return Reply::json(status, Json{{"detail", "boom"}});
+    };
+    QCOMPARE(rig.pass(), outcome);
+    // A skipped progress stays dirty for the next pass.
+    QCOMPARE(entry->progressDirty, failing.contains("progress"));
+}
+
+void TestSyncService::uploadsSucceedOrAreMarkedForGood()
+{
+    Rig rig;
+    const QString good = rig.dir.path() + "/good.pdf";
+    const QString big = rig.dir.path() + "/big.pdf";
+    const QString flaky = rig.dir.path() + "/flaky.pdf";
+    velmo::test::writeBytes(good, "%PDF good");
+    velmo::test::writeBytes(big, "%PDF big");
+    velmo::test::writeBytes(flaky, "%PDF flaky");
+    rig.library->uploads = {PendingUpload{good, "good.pdf", std::nullopt}, PendingUpload{big, "big.pdf", std::nullopt},
+                            PendingUpload{rig.dir.path() + "/gone.pdf", "gone.pdf", std::nullopt},
+                            PendingUpload{flaky, "flaky.pdf", std::nullopt}};
+    rig.fake.hook = [](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.method == "POST" && r.body.contains("big.pdf"))
+            return Reply::json(413, Json{{"detail", "file_too_large"}});
+        if (r.method == "POST" && r.body.contains("flaky.pdf"))
+            return Reply::json(503, Json{{"detail", "busy"}});
+        return std::nullopt;
+    };
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(rig.library->articles.contains("up1"));
+    QVERIFY(!QFile::exists(good));
+    const QList<PendingUpload> left = rig.library->uploads;
+    QCOMPARE(left.size(), 3);
+    QCOMPARE(left[0].filename, "big.pdf");
+    QCOMPARE(left[0].error, QString("file_too_large"));
+    QCOMPARE(left[1].filename, "gone.pdf");
+    QCOMPARE(left[1].error, QString(SyncService::missingUploadError));
+    QCOMPARE(left[2].filename, "flaky.pdf");
+    QCOMPARE(left[2].error, std::nullopt);
+
+    // Marked uploads are never sent again; the one that met a passing error is.
+    rig.fake.server.clearRequests();
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(rig.fake.server.count("POST", "/articles"), 1);
+    QVERIFY(rig.fake.server.requests("POST", "/articles").first().body.contains("flaky.pdf"));
+}
+
+void TestSyncService::progressChangedDuringItsUploadStaysDirty()
+{
+    Rig rig;
+    rig.fake.putArticle(FakeVelmo::article("a1"));
+    auto entry = rig.add(FakeVelmo::article("a1"));
+    entry->progress = progressAt(10, 0.2);
+    entry->progressDirty = true;
+    const Progress newer = progressAt(20, 0.6);
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.method == "PUT" && r.decodedPath().endsWith("/progress") && entry->progress->updatedAt == 10)
+            entry->progress = newer; // the reader moves on while the old value travels
+        return std::nullopt;
+    };
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(entry->progress, newer);
+    QVERIFY(entry->progressDirty);
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(!entry->progressDirty);
+    const QList<RecordedRequest> sent = rig.fake.server.requests("PUT", "/articles/a1/progress");
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.last().json()["updated_at"].get<qint64>(), 20);
+}
+
+void TestSyncService::annotationChangedDuringItsPushStaysDirty()
+{
+    Rig rig;
+    rig.library->works.insert("w1", Work{"w1", "Old", CitationStyle::apa, 3, false});
+    rig.library->dirtyAnnotations.insert("work:w1");
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.method == "PUT" && rig.library->works.value("w1").name == "Old")
+            rig.library->works.insert("w1", Work{"w1", "New", CitationStyle::apa, 4, false});
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(rig.library->works.value("w1").name, "New");
+    QVERIFY(rig.library->dirtyAnnotations.contains("work:w1"));
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(rig.library->dirtyAnnotations.isEmpty());
+    QCOMPARE(rig.fake.annotations.value("work:w1")["name"].get<std::string>(), std::string("New"));
+}
+
+void TestSyncService::excerptWaitsUntilItsWorkIsAccepted()
+{
+    Rig rig;
+    rig.library->works.insert("w1", Work{"w1", "Thesis", CitationStyle::abnt, 3, false});
+    Excerpt excerpt;
+    excerpt.id = "e1";
+    excerpt.workId = "w1";
+    excerpt.articleId = "a1";
+    excerpt.updatedAt = 3;
+    rig.library->excerpts.insert("e1", excerpt);
+    // The excerpt was changed first: the push still sends the work before it.
+    rig.library->dirtyAnnotations.insert("excerpt:e1");
+    rig.library->dirtyAnnotations.insert("work:w1");
+    bool workFails = true;
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (workFails && r.decodedPath() == "/annotations/work/w1")
+            return Reply::json(503, Json{{"detail", "busy"}});
+        return std::nullopt;
+    };
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(rig.fake.server.count("PUT", "/annotations/excerpt/e1"), 0);
+    QCOMPARE(rig.library->dirtyAnnotations.size(), 2);
+
+    workFails = false;
+    rig.fake.server.clearRequests();
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    const QStringList lines = rig.requestLines();
+    QVERIFY(lines.indexOf("PUT /annotations/work/w1") >= 0);
+    QVERIFY(lines.indexOf("PUT /annotations/work/w1") < lines.indexOf("PUT /annotations/excerpt/e1"));
+    QVERIFY(rig.library->dirtyAnnotations.isEmpty());
+}
+
+void TestSyncService::serverDeletionWinsOverLocalEdit()
+{
+    Rig rig;
+    rig.library->highlights.insert("h1", highlight("h1", "a1", 50));
+    rig.library->dirtyAnnotations.insert("highlight:h1");
+    Json gone = highlight("h1", "a1", 40).toJson();
+    gone["deleted"] = true;
+    rig.fake.putAnnotation("highlight", "h1", gone);
+    // The push of the local edit fails, so only the pull decides.
+    rig.fake.hook = [](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.method == "PUT")
+            return Reply::json(409, Json{{"detail", "conflict"}});
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(rig.library->highlights.value("h1").deleted);
+    QVERIFY(!rig.library->dirtyAnnotations.contains("highlight:h1"));
+}
+
+void TestSyncService::dirtyRecordWinsOverServerChange()
+{
+    Rig rig;
+    rig.library->works.insert("w1", Work{"w1", "Local", CitationStyle::apa, 50, false});
+    rig.library->dirtyAnnotations.insert("work:w1");
+    rig.fake.putAnnotation("work", "w1", Work{"w1", "Remote", CitationStyle::ieee, 60, false}.toJson());
+    rig.fake.hook = [](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.method == "PUT")
+            return Reply::json(503, Json{{"detail", "busy"}});
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(rig.library->works.value("w1").name, "Local");
+    QVERIFY(rig.library->dirtyAnnotations.contains("work:w1"));
+    QCOMPARE(rig.library->annotationsRev, 1);
+}
+
+void TestSyncService::articleDeletedElsewhereGoesWithFilesAndHighlights()
+{
+    Rig rig;
+    rig.fake.putArticle(FakeVelmo::article("keep"));
+    rig.add(FakeVelmo::article("keep"));
+    rig.add(FakeVelmo::article("gone"));
+    velmo::test::writeBytes(rig.store->contentFile("gone"), "{}");
+    rig.library->highlights.insert("h1", highlight("h1", "gone"));
+    rig.library->highlights.insert("h2", highlight("h2", "keep"));
+    Excerpt excerpt;
+    excerpt.id = "e1";
+    excerpt.articleId = "gone";
+    rig.library->excerpts.insert("e1", excerpt);
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(!rig.library->articles.contains("gone"));
+    QVERIFY(!QDir(rig.store->articleDir("gone")).exists());
+    QCOMPARE(rig.library->highlights.keys(), QList<QString>{"h2"});
+    QVERIFY(rig.library->excerpts.contains("e1"));
+    QVERIFY(rig.library->dirtyAnnotations.isEmpty()); // no tombstones for removed highlights
+}
+
+void TestSyncService::locallyDeletedArticleIsNotBroughtBack()
+{
+    Rig rig;
+    rig.fake.putArticle(FakeVelmo::article("a1"));
+    rig.library->deletedIds = {"a1", "old"};
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(!rig.library->articles.contains("a1"));
+    // Ids the server no longer lists are forgotten; the still-listed one stays remembered.
+    QCOMPARE(rig.library->deletedIds, QSet<QString>{"a1"});
+}
+
+void TestSyncService::mirrorReadingData_data()
+{
+    QTest::addColumn<std::optional<qint64>>("localAt");
+    QTest::addColumn<bool>("dirty");
+    QTest::addColumn<qint64>("serverAt");
+    QTest::addColumn<bool>("takesServer");
+    QTest::newRow("none here") << std::optional<qint64>() << false << qint64(5) << true;
+    QTest::newRow("older here") << std::optional<qint64>(4) << false << qint64(5) << true;
+    QTest::newRow("equal keeps local") << std::optional<qint64>(5) << false << qint64(5) << false;
+    QTest::newRow("newer here") << std::optional<qint64>(6) << false << qint64(5) << false;
+    QTest::newRow("dirty keeps local") << std::optional<qint64>(4) << true << qint64(5) << false;
+}
+
+void TestSyncService::mirrorReadingData()
+{
+    QFETCH(std::optional<qint64>, localAt);
+    QFETCH(bool, dirty);
+    QFETCH(qint64, serverAt);
+    QFETCH(bool, takesServer);
+    Rig rig;
+    Json a = FakeVelmo::article("a1");
+    a["progress"] = progressAt(serverAt, 0.9).toJson();
+    a["reading_state"] = ReadingMark{ReadingState::read, serverAt, false}.toJson();
+    rig.fake.putArticle(a);
+    auto entry = rig.add(FakeVelmo::article("a1"));
+    if (localAt) {
+        entry->progress = progressAt(*localAt, 0.1);
+        entry->mark = ReadingMark{ReadingState::want, *localAt, false};
+    }
+    entry->progressDirty = entry->markDirty = dirty;
+    // Keep the dirty values from being pushed (and so replaced) in this pass.
+    rig.fake.hook = [](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.method == "PUT")
+            return Reply::json(503, Json{{"detail", "busy"}});
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(entry->progress->percent == 0.9, takesServer);
+    QCOMPARE(entry->mark->state == ReadingState::read, takesServer);
+    QCOMPARE(entry->meta.progress->percent, 0.9); // metadata is always the server's
+}
+
+void TestSyncService::downloadBuildsTheArticleDirectory()
+{
+    Rig rig;
+    Json a = FakeVelmo::article("a1", 1, 7);
+    a["cover_at"] = 3;
+    rig.fake.putArticle(a, FakeVelmo::content("hello", {"fig 1.png", "../evil.png", "sub/x.png", "..", "C:\\x.png"}));
+    rig.fake.files["/articles/a1/assets/fig 1.png"] = "PNG";
+    auto entry = rig.add(FakeVelmo::article("a1"));
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(entry->downloadedConvertedAt, std::optional<qint64>(7));
+    QCOMPARE(entry->downloadedCoverAt, std::optional<qint64>(3));
+    QVERIFY(velmo::test::readText(rig.store->contentFile("a1")).contains("hello"));
+    QCOMPARE(velmo::test::readText(rig.store->assetFile("a1", "fig 1.png")), "PNG");
+    QCOMPARE(velmo::test::readText(rig.store->pdfFile("a1")), "%PDF-a1");
+    QCOMPARE(velmo::test::readText(rig.store->coverFile("a1")), "JPEG-a1");
+    QCOMPARE(QDir(rig.store->articleDir("a1") + "/assets").entryList(QDir::Files), QStringList{"fig 1.png"});
+    QVERIFY(!QDir(rig.store->partialArticleDir("a1")).exists());
+    // Only the bare file name was asked for.
+    int assetRequests = 0;
+    for (const RecordedRequest &r : rig.fake.server.requests())
+        assetRequests += r.decodedPath().contains("/assets/");
+    QCOMPARE(assetRequests, 1);
+
+    // A second pass finds everything current and asks for no file.
+    rig.fake.server.clearRequests();
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(rig.requestLines(), (QStringList{"GET /annotations", "GET /articles"}));
+}
+
+void TestSyncService::reconversionReplacesContentWholeButWaitsWhileOpen()
+{
+    Rig rig;
+    Json a = FakeVelmo::article("a1", 1, 7);
+    a["translation"] = Json{{"status", "ready"}, {"translated_at", 9}};
+    rig.fake.putArticle(a, FakeVelmo::content("new text"));
+    rig.fake.files["/articles/a1/translation"] = "{\"new\":true}";
+    auto entry = rig.add(FakeVelmo::article("a1", 1, 5));
+    entry->downloadedConvertedAt = 5;
+    entry->downloadedTranslatedAt = 9;
+    velmo::test::writeBytes(rig.store->contentFile("a1"), "old text");
+    velmo::test::writeBytes(rig.store->assetFile("a1", "stale.png"), "old");
+    velmo::test::writeBytes(rig.store->pdfFile("a1"), "%PDF-kept");
+    velmo::test::writeBytes(rig.store->coverFile("a1"), "JPEG-kept");
+    velmo::test::writeBytes(rig.store->translationFile("a1"), "{\"old\":true}");
+
+    // Open in the reader: the new content waits.
+    rig.library->openIds.insert("a1");
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(rig.fake.server.count("GET", "/articles/a1/content"), 0);
+    QCOMPARE(velmo::test::readText(rig.store->contentFile("a1")), "old text");
+
+    rig.library->openIds.clear();
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(velmo::test::readText(rig.store->contentFile("a1")).contains("new text"));
+    QVERIFY(!QFile::exists(rig.store->assetFile("a1", "stale.png")));
+    QCOMPARE(velmo::test::readText(rig.store->pdfFile("a1")), "%PDF-kept");
+    QCOMPARE(velmo::test::readText(rig.store->coverFile("a1")), "JPEG-kept");
+    QCOMPARE(rig.fake.server.count("GET", "/articles/a1/pdf"), 0);
+    // The translation went with the old directory and came again.
+    QCOMPARE(velmo::test::readText(rig.store->translationFile("a1")), "{\"new\":true}");
+    QCOMPARE(entry->downloadedConvertedAt, std::optional<qint64>(7));
+    QCOMPARE(entry->downloadedTranslatedAt, std::optional<qint64>(9));
+}
+
+void TestSyncService::translationFollowsTheServer()
+{
+    Rig rig;
+    Json a = FakeVelmo::article("a1", 1, 7);
+    a["translation"] = Json{{"status", "none"}};
+    rig.fake.putArticle(a);
+    auto entry = rig.add(a);
+    entry->downloadedConvertedAt = 7;
+    entry->downloadedTranslatedAt = 3;
+    velmo::test::writeBytes(rig.store->translationFile("a1"), "{}");
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(!QFile::exists(rig.store->translationFile("a1")));
+    QCOMPARE(entry->downloadedTranslatedAt, std::nullopt);
+}
+
+void TestSyncService::signOutDuringDownloadLeavesNoFiles()
+{
+    Rig rig;
+    Json a = FakeVelmo::article("a1", 1, 7);
+    a["cover_at"] = 3;
+    rig.fake.putArticle(a, FakeVelmo::content("x", {"f.png"}));
+    rig.fake.files["/articles/a1/assets/f.png"] = "PNG";
+    rig.add(a);
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.decodedPath() == "/articles/a1/assets/f.png") {
+            (void)rig.store->clear(); // sign-out while the asset travels
+            return Reply::bytes(200, "PNG").withDelay(100ms);
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QTest::qWait(50); // let the wipe finish on its thread
+    QVERIFY(!QDir(rig.store->articleDir("a1")).exists());
+    QVERIFY(!QDir(rig.store->partialArticleDir("a1")).exists());
+    QVERIFY(!QFile::exists(rig.store->libraryFile()));
+    QCOMPARE(rig.fake.server.count("GET", "/articles/a1/pdf"), 0);
+}
+
+void TestSyncService::articleDeletedDuringDownloadLeavesNoFiles()
+{
+    Rig rig;
+    rig.fake.putArticle(FakeVelmo::article("a1", 1, 7));
+    rig.add(FakeVelmo::article("a1"));
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.decodedPath() == "/articles/a1/content")
+            rig.library->articles.remove("a1"); // deleted by the user meanwhile
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(!QDir(rig.store->articleDir("a1")).exists());
+    QVERIFY(!QDir(rig.store->partialArticleDir("a1")).exists());
+}
+
+QTEST_GUILESS_MAIN(TestSyncService)
+#include "tst_sync_service.moc"
