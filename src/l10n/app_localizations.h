@@ -41,6 +41,9 @@ public:
     // One of three already translated forms of a count message: `zero` for 0, `one` for 1, and
     // `other` (with "%1" standing for the number) for every other count. Velmo's texts give the zero
     // form explicitly, also where a language's own plural rule would pick the singular for 0.
+    // Each form is its own catalogue entry:
+    //   plural(n, l10n.translate("Sources", "0 active"), l10n.translate("Sources", "1 active"),
+    //          l10n.translate("Sources", "%1 active"))
     [[nodiscard]] static QString plural(qint64 count, const QString &zero, const QString &one, const QString &other);
 
     // Shared labels.
