@@ -496,11 +496,13 @@ void TestApiClient::uploadStreamsTheFileAndRereadsItOnRepeat()
     QCOMPARE(requests.size(), 2);
     for (const RecordedRequest &request : requests) {
         QVERIFY(request.header("content-type").startsWith("multipart/form-data; boundary="));
-        QVERIFY(request.body.contains(pdf));
-        QVERIFY(request.body.contains("name=\"file\""));
+        const QList<velmo::test::FormPart> parts = request.formParts();
+        QCOMPARE(parts.size(), 1);
+        QCOMPARE(parts[0].name, QByteArray("file"));
         // The quotes of the name cannot close the parameter early.
-        QVERIFY(request.body.contains("filename=\"" + QStringLiteral("Ação %22final%22.pdf").toUtf8() + "\""));
-        QVERIFY(request.body.contains("application/octet-stream"));
+        QCOMPARE(parts[0].filename, std::optional<QByteArray>(QStringLiteral("Ação %22final%22.pdf").toUtf8()));
+        QCOMPARE(parts[0].contentType, QByteArray("application/octet-stream"));
+        QCOMPARE(parts[0].data, pdf);
     }
     QCOMPARE(requests[1].header("authorization"), QByteArray("Bearer fresh"));
 }
@@ -529,7 +531,7 @@ void TestApiClient::uploadErrorsAndMissingFile()
 
 void TestApiClient::exportAnswersRawBytes()
 {
-    const QByteArray document("PK\x03\x04\xff\xfe\x00binary", 15);
+    const QByteArray document("PK\x03\x04\xff\xfe\x00" "binary", 13);
     HttpTestServer server;
     server.onSequence("GET", "/works/w1/export",
                       {Reply::json(401, Json{{"detail", "invalid_token"}}), Reply::bytes(200, document)});

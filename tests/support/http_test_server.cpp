@@ -59,6 +59,57 @@ Json RecordedRequest::json() const
     return velmo::json::parse(body);
 }
 
+QList<FormPart> RecordedRequest::formParts() const
+{
+    const QByteArray type = header("content-type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (!type.toLower().startsWith("multipart/form-data") || at < 0)
+        return {};
+    QByteArray boundary = type.mid(at + 9).trimmed();
+    if (boundary.startsWith('"') && boundary.endsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+
+    QList<FormPart> parts;
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            break; // closing delimiter
+        pos += 2; // CRLF after the delimiter
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
+        const qsizetype next = body.indexOf("\r\n" + delimiter, pos);
+        if (headEnd < 0 || next < 0)
+            break;
+        FormPart part;
+        for (const QByteArray &line : body.mid(pos, headEnd - pos).split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-type") {
+                part.contentType = value;
+            } else if (name == "content-disposition") {
+                for (const QByteArray &param : value.split(';')) {
+                    const QByteArray p = param.trimmed();
+                    const auto unquote = [](QByteArray v) {
+                        return v.startsWith('"') && v.endsWith('"') ? v.mid(1, v.size() - 2) : v;
+                    };
+                    if (p.startsWith("name="))
+                        part.name = unquote(p.mid(5));
+                    else if (p.startsWith("filename="))
+                        part.filename = unquote(p.mid(9));
+                }
+            }
+        }
+        part.data = body.mid(headEnd + 4, next - headEnd - 4);
+        parts.append(part);
+        pos = next + 2;
+    }
+    return parts;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reply
 

@@ -36,6 +36,15 @@ class QTcpSocket;
 
 namespace velmo::test {
 
+// One part of a multipart/form-data body.
+struct FormPart
+{
+    QByteArray name;
+    std::optional<QByteArray> filename; // as sent, not decoded
+    QByteArray contentType;
+    QByteArray data;
+};
+
 // One request as the server received it.
 struct RecordedRequest
 {
@@ -56,6 +65,8 @@ struct RecordedRequest
     [[nodiscard]] std::optional<QString> queryValue(const QString &name) const;
     // The body parsed as JSON; throws DecodeError when it is not JSON.
     [[nodiscard]] Json json() const;
+    // The parts of a multipart/form-data body; empty for any other body.
+    [[nodiscard]] QList<FormPart> formParts() const;
 };
 
 // What to answer to one request.
