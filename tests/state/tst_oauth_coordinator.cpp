@@ -56,6 +56,7 @@ private Q_SLOTS:
     void pollOutcomes();
     void pollCompletesAnAttemptFromBeforeARestart();
     void resetLinks();
+    void closingMidCompletionIsSafe();
 
 private:
     void makeCoordinator();
@@ -331,6 +332,25 @@ void TestOAuthCoordinator::resetLinks()
     QCOMPARE(m_coordinator->takeResetToken(), std::nullopt);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(m_server->requests().size(), 0);
+}
+
+void TestOAuthCoordinator::closingMidCompletionIsSafe()
+{
+    makeCoordinator();
+    const PendingOAuth pending = attempt();
+    velmo::waitFor(m_coordinator->pending().start(pending));
+    m_server->on("GET", "/auth/oauth/result", Reply::json(200, Json{{"code", "c"}}).withDelay(100ms));
+    m_server->on("POST", "/auth/oauth/google", Reply::json(200, tokens).withDelay(100ms));
+
+    // A poll and a link are in flight when the window closes and the coordinator goes away.
+    m_coordinator->handleDeepLink(callbackLink("c", pending.pkce.state));
+    auto polling = m_coordinator->pollPendingOAuth();
+    QVERIFY(m_server->waitForRequests(2));
+    m_coordinator.reset();
+    velmo::waitFor(std::move(polling));
+    QTest::qWait(300);
+    // The exchange that was already sent still stores the session.
+    QVERIFY(m_settings->isConfigured());
 }
 
 QTEST_GUILESS_MAIN(TestOAuthCoordinator)
