@@ -349,9 +349,10 @@ void TestApiClient::slowSteadyBodiesAreNotCutOff()
     const QByteArray list = "[" + json::dump(articleJson()) + "]";
     const QByteArray pdf(2000, 'p');
     HttpTestServer server;
-    server.on("GET", "/articles", Reply::bytes(200, list, "application/json").trickle(list.size() / 5 + 1, 150ms));
-    server.on("GET", "/works/w1/export", Reply::bytes(200, pdf).trickle(400, 150ms));
-    ApiClient client(server.url(), QStringLiteral("t"), nullptr, ApiTimeouts{400ms, 400ms});
+    // Pauses of 150 ms, well inside the 600 ms limits; each body takes about a second in all.
+    server.on("GET", "/articles", Reply::bytes(200, list, "application/json").trickle(list.size() / 7 + 1, 150ms));
+    server.on("GET", "/works/w1/export", Reply::bytes(200, pdf).trickle(250, 150ms));
+    ApiClient client(server.url(), QStringLiteral("t"), nullptr, ApiTimeouts{600ms, 600ms});
     QCOMPARE(velmo::waitFor(client.listArticles()).size(), 1);
     QCOMPARE(velmo::waitFor(client.exportWork("w1", false, "pdf")), pdf);
 }
