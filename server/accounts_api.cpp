@@ -5,6 +5,7 @@
 #include "server_util.h"
 #include "velmo_server.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUuid>
 #include <QtConcurrent>
@@ -68,12 +69,6 @@ bool validLocale(const Json &value)
 }
 
 } // namespace
-
-QByteArray VelmoServer::hashPassword(const QString &password) const
-{
-    return crypto::hashPassword(password, m_config.fastPasswordHashing ? crypto::HashCost::minimal
-                                                                       : crypto::HashCost::interactive);
-}
 
 QString VelmoServer::linkBase() const
 {
@@ -152,6 +147,8 @@ Json VelmoServer::issueTokens(const QString &userId)
 
 QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &request)
 {
+    // Set to null when the server goes away while this request awaits a worker.
+    const QPointer<VelmoServer> alive(this);
     const std::optional<Json> body = jsonObject(request);
     if (!body)
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
@@ -192,6 +189,8 @@ QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &reques
         return crypto::hashPassword(pw, fast ? crypto::HashCost::minimal : crypto::HashCost::interactive);
     });
     const QByteArray hash = co_await hashFuture;
+    if (!alive)
+        co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
 
     UserRecord user;
     user.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -238,6 +237,8 @@ HttpResponse VelmoServer::verifyEmail(const QString &token)
 
 QCoro::Task<HttpResponse> VelmoServer::login(const HttpRequest &request)
 {
+    // Set to null when the server goes away while this request awaits a worker.
+    const QPointer<VelmoServer> alive(this);
     const std::optional<Json> body = jsonObject(request);
     if (!body)
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
@@ -256,6 +257,8 @@ QCoro::Task<HttpResponse> VelmoServer::login(const HttpRequest &request)
     const QByteArray hash = user ? *user->passwordHash : dummy;
     QFuture<bool> okFuture = QtConcurrent::run([hash, password] { return crypto::verifyPassword(hash, password); });
     const bool ok = co_await okFuture;
+    if (!alive)
+        co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
     user = m_store->userByEmail(email); // the account may have changed meanwhile
     if (!ok || !user || !user->passwordHash || *user->passwordHash != hash) {
         recordFailure(key, m_config.loginAttempts, m_config.loginWindowMs);
@@ -329,6 +332,8 @@ HttpResponse VelmoServer::patchMe(const Caller &caller, const HttpRequest &reque
 
 QCoro::Task<HttpResponse> VelmoServer::deleteMe(const Caller &caller, const HttpRequest &request)
 {
+    // Set to null when the server goes away while this request awaits a worker.
+    const QPointer<VelmoServer> alive(this);
     std::optional<UserRecord> user = m_store->userById(caller.userId);
     if (!user)
         co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
@@ -346,6 +351,8 @@ QCoro::Task<HttpResponse> VelmoServer::deleteMe(const Caller &caller, const Http
         if (!password.isEmpty()) {
             QFuture<bool> okFuture = QtConcurrent::run([hash, password] { return crypto::verifyPassword(hash, password); });
             ok = co_await okFuture;
+            if (!alive)
+                co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
         }
         if (!ok)
             co_return HttpResponse::error(403, QStringLiteral("invalid_credentials"));
@@ -435,6 +442,8 @@ HttpResponse VelmoServer::forgotPassword(const HttpRequest &request)
 
 QCoro::Task<HttpResponse> VelmoServer::resetPassword(const HttpRequest &request)
 {
+    // Set to null when the server goes away while this request awaits a worker.
+    const QPointer<VelmoServer> alive(this);
     const std::optional<Json> body = jsonObject(request);
     if (!body)
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
@@ -451,6 +460,8 @@ QCoro::Task<HttpResponse> VelmoServer::resetPassword(const HttpRequest &request)
         return crypto::hashPassword(pw, fast ? crypto::HashCost::minimal : crypto::HashCost::interactive);
     });
     const QByteArray hash = co_await hashFuture;
+    if (!alive)
+        co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
     const std::optional<QString> userId =
         m_store->consumeEmailToken(crypto::tokenHash(token), TokenPurpose::resetPassword, now());
     std::optional<UserRecord> user = userId ? m_store->userById(*userId) : std::nullopt;

@@ -84,6 +84,8 @@ std::optional<QString> cslText(const Json &csl, const char *key)
 QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, const QString &filename,
                                                      const QByteArray &pdf, const std::optional<QString> &sourceUrl)
 {
+    // Set to null when the server goes away while this request awaits a worker.
+    const QPointer<VelmoServer> alive(this);
     if (pdf.size() > m_config.maxPdfBytes)
         co_return HttpResponse::error(413, QStringLiteral("file_too_large"));
     std::optional<UserRecord> user = m_store->userById(userId);
@@ -105,6 +107,8 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
         }
     });
     const QString failure = co_await failureFuture;
+    if (!alive)
+        co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
     if (!failure.isEmpty()) {
         qWarning().noquote() << "velmo-server: cannot store an upload:" << failure;
         m_files->removeArticle(id);
@@ -158,6 +162,8 @@ QCoro::Task<HttpResponse> VelmoServer::upload(const Caller &caller, const HttpRe
 
 QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const HttpRequest &request)
 {
+    // Set to null when the server goes away while this request awaits a worker.
+    const QPointer<VelmoServer> alive(this);
     const std::optional<Json> body = jsonObject(request);
     if (!body)
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
@@ -180,6 +186,8 @@ QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const
         const QString host = url.host();
         QFuture<QHostInfo> infoFuture = QtConcurrent::run([host] { return QHostInfo::fromName(host); });
         const QHostInfo info = co_await infoFuture;
+        if (!alive)
+            co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
         if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
             co_return HttpResponse::error(502, QStringLiteral("pdf_download_failed"));
         if (!allowPrivate) {
@@ -207,6 +215,8 @@ QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [check] { check(0); });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 r, qint64) { check(r); });
         co_await reply;
+        if (!alive)
+            co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
         reply->deleteLater();
         if (tooLarge)
             co_return HttpResponse::error(413, QStringLiteral("file_too_large"));

@@ -159,7 +159,7 @@ bool isPageNumber(const QString &text)
 // Regions of the page with ink outside the text: figures drawn or embedded as images.
 QList<QRectF> detectFigures(const Poppler::Page &page, const QList<Line> &lines, const QList<QRectF> &wordBoxes)
 {
-    constexpr double dpi = 36.0;
+    constexpr double dpi = 24.0;
     constexpr double scale = dpi / 72.0;
     QImage image = page.renderToImage(dpi, dpi);
     if (image.isNull())
@@ -207,7 +207,7 @@ QList<QRectF> detectFigures(const Poppler::Page &page, const QList<Line> &lines,
             }
         }
         y = end + 1;
-        if (end - start + 1 < 24)
+        if (end - start + 1 < 24) // 72 points
             continue;
         int xmin = w;
         int xmax = -1;
@@ -222,12 +222,48 @@ QList<QRectF> detectFigures(const Poppler::Page &page, const QList<Line> &lines,
                 }
             }
         }
-        if (xmax - xmin + 1 < 24 || ink < 60)
+        if (xmax - xmin + 1 < 24 || ink < 40)
             continue;
         figures.append(QRectF((xmin - 1) / scale, (start - 1) / scale, (xmax - xmin + 3) / scale,
                               (end - start + 3) / scale));
     }
     return figures;
+}
+
+// Whether the page has room for a figure: a text-free area of at least 72 x 72 points inside the
+// area its text covers, or little text at all. Pages without one are not rendered for detection.
+bool mayHoldFigure(const QList<QRectF> &boxes)
+{
+    if (boxes.size() < 10)
+        return true;
+    QRectF area;
+    for (const QRectF &b : boxes)
+        area = area.isNull() ? b : area.united(b);
+    constexpr double cell = 12.0;
+    constexpr int need = 6; // cells of 12 points: 72 points, the smallest figure looked for
+    const int cols = std::max(1, int(std::ceil(area.width() / cell)));
+    const int rows = std::max(1, int(std::ceil(area.height() / cell)));
+    std::vector<uint8_t> used(size_t(cols) * size_t(rows), 0);
+    for (const QRectF &b : boxes) {
+        const int c0 = std::clamp(int((b.left() - area.left()) / cell), 0, cols - 1);
+        const int c1 = std::clamp(int((b.right() - area.left()) / cell), 0, cols - 1);
+        const int r0 = std::clamp(int((b.top() - area.top()) / cell), 0, rows - 1);
+        const int r1 = std::clamp(int((b.bottom() - area.top()) / cell), 0, rows - 1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                used[size_t(r) * size_t(cols) + size_t(c)] = 1;
+    }
+    std::vector<int> freeAbove(size_t(cols), 0); // free cells ending at this row, per column
+    for (int r = 0; r < rows; ++r) {
+        int run = 0;
+        for (int c = 0; c < cols; ++c) {
+            freeAbove[size_t(c)] = used[size_t(r) * size_t(cols) + size_t(c)] ? 0 : freeAbove[size_t(c)] + 1;
+            run = freeAbove[size_t(c)] >= need ? run + 1 : 0;
+            if (run >= need)
+                return true;
+        }
+    }
+    return false;
 }
 
 QByteArray encode(const QImage &image, const char *format, int quality = -1)
@@ -438,31 +474,19 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     }
     const int pageCount = doc->numPages();
 
-    // 1. Lines of every page, and figures.
+    // 1. Lines of every page.
     QList<QList<Line>> pages;
-    QList<QList<Figure>> figures;
+    QList<QList<QRectF>> textBoxes; // every line, running heads included, to mask text when looking for figures
     qsizetype wordCount = 0;
-    doc->setRenderHint(Poppler::Document::Antialiasing, false);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
     for (int p = 0; p < pageCount; ++p) {
         std::unique_ptr<Poppler::Page> page = doc->page(p);
-        if (!page) {
-            pages.append(QList<Line>());
-            figures.append(QList<Figure>());
-            continue;
-        }
-        QList<Line> lines = pageLines(*page, p + 1);
-        QList<QRectF> wordBoxes;
+        QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
+        QList<QRectF> boxes;
         for (const Line &l : lines)
-            wordBoxes.append(l.box);
+            boxes.append(l.box);
         wordCount += lines.size();
-        QList<Figure> found;
-        if (options.figures) {
-            for (const QRectF &r : detectFigures(*page, lines, wordBoxes))
-                found.append(Figure{r, p + 1, {}});
-        }
         pages.append(std::move(lines));
-        figures.append(std::move(found));
+        textBoxes.append(std::move(boxes));
     }
     if (wordCount == 0) {
         out.error = QStringLiteral("pdf_no_selectable_text");
@@ -490,6 +514,23 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         }
     }
 
+    // 3. Figures, on pages whose text leaves room for one.
+    QList<QList<Figure>> figures;
+    doc->setRenderHint(Poppler::Document::Antialiasing, false);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
+    for (int p = 0; p < pageCount; ++p) {
+        QList<Figure> found;
+        QList<QRectF> body;
+        for (const Line &l : std::as_const(pages[p]))
+            body.append(l.box);
+        if (options.figures && mayHoldFigure(body)) {
+            if (std::unique_ptr<Poppler::Page> page = doc->page(p))
+                for (const QRectF &r : detectFigures(*page, pages[p], textBoxes[p]))
+                    found.append(Figure{r, p + 1, {}});
+        }
+        figures.append(std::move(found));
+    }
+
     // Text inside a figure belongs to the picture.
     for (int p = 0; p < pageCount; ++p) {
         QList<Line> &lines = pages[p];
@@ -499,7 +540,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
                         lines.end());
     }
 
-    // 3. The body size: the most common size, weighted by characters.
+    // 4. The body size: the most common size, weighted by characters.
     std::map<int, qsizetype> sizeChars;
     for (const QList<Line> &lines : std::as_const(pages))
         for (const Line &l : lines)
@@ -514,7 +555,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     const double bodySize = bodyKey / 2.0;
     auto isHeadingLine = [&](const Line &l) { return l.size >= bodySize * 1.15 && l.text.size() <= 200; };
 
-    // 4. Blocks.
+    // 5. Blocks.
     QList<Block> blocks;
     auto endsSentence = [](const QString &t) {
         return !t.isEmpty() && QStringLiteral(".!?:;").contains(t.back());
@@ -605,7 +646,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             blocks[i].type = QStringLiteral("table");
     }
 
-    // 5. Figure images, cut from the page at a readable resolution.
+    // 6. Figure images, cut from the page at a readable resolution.
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
     for (int p = 0; p < pageCount; ++p) {
@@ -617,7 +658,8 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         for (const Figure &f : std::as_const(figures[p])) {
             const QImage crop = page->renderToImage(dpi, dpi, int(f.box.left() * s), int(f.box.top() * s),
                                                     int(std::ceil(f.box.width() * s)), int(std::ceil(f.box.height() * s)));
-            const QByteArray png = encode(crop, "PNG");
+            // Light compression: figures are encoded once and downloaded once; encoding time matters more.
+            const QByteArray png = encode(crop, "PNG", 80);
             if (!png.isEmpty())
                 out.assets.append({f.image, png});
         }
@@ -629,7 +671,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [&](const Block &b) { return b.image && !made.contains(*b.image); }),
                  blocks.end());
 
-    // 6. Bibliographic record from the metadata and the first pages.
+    // 7. Bibliographic record from the metadata and the first pages.
     QString firstPagesText;
     for (int p = 0; p < std::min(2, pageCount); ++p)
         for (const Line &l : std::as_const(pages[p]))
@@ -641,7 +683,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     out.journal = biblio.journal;
     out.publisher = biblio.publisher;
 
-    // 7. The content object.
+    // 8. The content object.
     Json list = Json::array();
     qint64 total = 0;
     qint64 index = 0;
@@ -666,7 +708,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     out.content["total_weight"] = total;
     out.content["blocks"] = std::move(list);
 
-    // 8. Cover from the first page.
+    // 9. Cover from the first page.
     if (options.cover) {
         if (std::unique_ptr<Poppler::Page> first = doc->page(0)) {
             const QSizeF size = first->pageSizeF();

@@ -298,7 +298,12 @@ HttpResponse VelmoServer::providers()
 void VelmoServer::enqueueConversion(const QString &articleId, const QString &userId)
 {
     m_queue.append({articleId, userId});
-    pumpConversions();
+    try {
+        pumpConversions();
+    } catch (const std::exception &e) {
+        // The article stays queued in the database and is picked up again at the next start.
+        qWarning("velmo-server: cannot start a conversion: %s", e.what());
+    }
 }
 
 void VelmoServer::pumpConversions()
@@ -383,7 +388,11 @@ void VelmoServer::pumpConversions()
                 qWarning("velmo-server: cannot record a conversion: %s", e.what());
             }
             Q_EMIT conversionFinished(articleId);
-            pumpConversions();
+            try {
+                pumpConversions();
+            } catch (const std::exception &e) {
+                qWarning("velmo-server: cannot start a conversion: %s", e.what());
+            }
         };
         QCoro::connect(awaitFuture(std::move(future)), this, finish);
     }

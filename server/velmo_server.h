@@ -104,7 +104,6 @@ private:
     QCoro::Task<HttpResponse> resetPassword(const HttpRequest &request);
     Json profileJson(const UserRecord &user);
     Json issueTokens(const QString &userId);
-    QByteArray hashPassword(const QString &password) const;
     QString linkBase() const;
     // Counts a failure for `key`; answers the seconds still locked, 0 when not locked.
     qint64 lockedSeconds(const QString &key);

@@ -116,8 +116,8 @@ private Q_SLOTS:
         // Round 1: uploads are accepted while the single worker converts; one more upload is still
         // on the wire when the server is killed.
         QHash<QString, QByteArray> accepted;
-        for (int i = 0; i < 4; ++i) {
-            const QByteArray pdf = makeArticlePdf({.pages = 30 + 5 * i, .paragraphsPerPage = 4});
+        for (int i = 0; i < 6; ++i) {
+            const QByteArray pdf = makeArticlePdf({.pages = 80 + 10 * i, .paragraphsPerPage = 4});
             const HttpResult r = httpUpload(network, base, token, pdf, QStringLiteral("paper-%1.pdf").arg(i));
             QCOMPARE(r.status, 201);
             accepted.insert(str(r.json()["id"]), pdf);
@@ -145,7 +145,6 @@ private Q_SLOTS:
         // Round 2: restart, let the resumed conversions start, kill again mid-conversion.
         server = std::make_unique<ServerProcess>(dir.path(), port);
         QVERIFY(server->start(network));
-        QTest::qWait(100);
         int unfinished = 0;
         for (const Json &a : httpCall(network, base + QStringLiteral("/articles"), "GET", {}, token).json())
             unfinished += str(a["status"]) == QLatin1String("ready") ? 0 : 1;

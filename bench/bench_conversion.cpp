@@ -1,0 +1,111 @@
+// Conversion of a set of generated articles into content, next to `pdftotext` on the same files.
+// Both sides convert every file of the set once per iteration; pdftotext runs as the command-line
+// tool (a process per file), which is how it is usually used.
+
+#include "pdf_converter.h"
+#include "pdf_samples.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Corpus
+{
+    QTemporaryDir dir;
+    QStringList files;
+    qint64 bytes = 0;
+};
+
+Corpus &corpus()
+{
+    static Corpus c = [] {
+        Corpus made;
+        int n = 0;
+        for (int pages : {2, 5, 10, 20, 40}) {
+            const QByteArray pdf = velmo::test::makeArticlePdf({.pages = pages, .paragraphsPerPage = 4});
+            const QString path = made.dir.filePath(QStringLiteral("article-%1.pdf").arg(++n));
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(pdf);
+            made.files << path;
+            made.bytes += pdf.size();
+        }
+        return made;
+    }();
+    return c;
+}
+
+void convertAll(benchmark::State &state, const velmo::server::ConversionOptions &options)
+{
+    const Corpus &c = corpus();
+    for (auto _ : state) {
+        for (const QString &file : c.files) {
+            velmo::server::ConversionOutput out = velmo::server::convertPdf(file, options);
+            if (out.error)
+                state.SkipWithError("conversion failed");
+            benchmark::DoNotOptimize(out.content);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * c.bytes);
+    state.counters["files"] = double(c.files.size());
+}
+
+void BM_Convert(benchmark::State &state)
+{
+    convertAll(state, {});
+}
+
+void BM_ConvertTextOnly(benchmark::State &state)
+{
+    convertAll(state, {.figures = false, .cover = false});
+}
+
+void BM_ConvertWithoutCover(benchmark::State &state)
+{
+    convertAll(state, {.figures = true, .cover = false});
+}
+
+void BM_Pdftotext(benchmark::State &state)
+{
+    const Corpus &c = corpus();
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        state.SkipWithError("pdftotext is not installed (poppler-utils)");
+        return;
+    }
+    for (auto _ : state) {
+        for (const QString &file : c.files) {
+            QProcess p;
+            p.start(tool, {file, QStringLiteral("-")});
+            p.waitForFinished(-1);
+            benchmark::DoNotOptimize(p.readAllStandardOutput());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * c.bytes);
+    state.counters["files"] = double(c.files.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertWithoutCover)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertTextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // fonts for the generated PDFs, image codecs for covers
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
