@@ -111,8 +111,16 @@ void HttpServer::close()
 
 void HttpServer::acceptConnections()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection())
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size() >= m_limits.maxConnections) {
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 33\r\nConnection: close\r\n\r\n{\"detail\":\"too_many_connections\"}");
+            socket->disconnectFromHost();
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            continue;
+        }
         new HttpConnection(socket, this);
+    }
 }
 
 HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server)
@@ -363,7 +371,8 @@ bool HttpConnection::parseHead(const QByteArray &head)
         dispatch();
         return false;
     }
-    m_request.body.reserve(length);
+    // Grown as bytes arrive: a large announced length alone does not claim memory.
+    m_request.body.reserve(qMin<qint64>(length, 1024 * 1024));
     m_remaining = length;
     m_phase = Phase::body;
     return true;

@@ -59,6 +59,7 @@ struct HttpLimits
     // refusal; beyond it the connection is closed.
     qint64 maxDiscardBytes = 2LL * 1024 * 1024 * 1024;
     int idleTimeoutMs = 60'000;
+    int maxConnections = 256; // further clients are refused until others close
     QString bodyTooLargeDetail = QStringLiteral("file_too_large");
 };
 

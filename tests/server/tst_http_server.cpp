@@ -100,6 +100,24 @@ private Q_SLOTS:
         QCOMPARE(response.count("HTTP/1.1 200"), 3);
     }
 
+    void connectionsAreLimited()
+    {
+        HttpLimits limits;
+        limits.maxConnections = 1;
+        HttpServer server(echo, limits);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket first;
+        first.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(first.waitForConnected(2000));
+        QTest::qWait(50);
+        const QByteArray refused = rawExchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+        QCOMPARE(statusOf(refused), 503);
+        QVERIFY(bodyOf(refused).contains("too_many_connections"));
+        first.disconnectFromHost();
+        QTest::qWait(50);
+        QCOMPARE(statusOf(rawExchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
+    }
+
     void idleConnectionsAreClosed()
     {
         HttpLimits limits;
