@@ -457,6 +457,19 @@ private Q_SLOTS:
         }
     }
 
+    void linkImportSizeLimit()
+    {
+        const QByteArray pdf = makeArticlePdf({.pages = 1});
+        PdfHost host(pdf);
+        ServerFixture f([&](server::ServerConfig &c) { c.maxPdfBytes = pdf.size() - 1; });
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const HttpResult r = f.send("POST", QStringLiteral("/articles/from-url"),
+                                    Json{{"pdf_url", json::toStd(host.url(QStringLiteral("/paper.pdf")))}}, a.access);
+        QCOMPARE(r.status, 413);
+        QCOMPARE(r.detail(), QStringLiteral("file_too_large"));
+        QVERIFY(f.get(QStringLiteral("/articles"), a.access).json().empty());
+    }
+
     void linkImportRefusesPrivateAddresses()
     {
         PdfHost host(makeArticlePdf({.pages = 1}));
