@@ -157,7 +157,7 @@ bool isPageNumber(const QString &text)
 }
 
 // Regions of the page with ink outside the text: figures drawn or embedded as images.
-QList<QRectF> detectFigures(const Poppler::Page &page, const QList<Line> &lines, const QList<QRectF> &wordBoxes)
+QList<QRectF> detectFigures(const Poppler::Page &page, const QList<QRectF> &textBoxes)
 {
     constexpr double dpi = 24.0;
     constexpr double scale = dpi / 72.0;
@@ -176,9 +176,8 @@ QList<QRectF> detectFigures(const Poppler::Page &page, const QList<Line> &lines,
         for (int y = y0; y <= y1; ++y)
             std::fill(text.begin() + qsizetype(y) * w + x0, text.begin() + qsizetype(y) * w + x1 + 1, 1);
     };
-    for (const QRectF &r : wordBoxes)
+    for (const QRectF &r : textBoxes)
         mark(r);
-    Q_UNUSED(lines);
 
     std::vector<int> rowInk(size_t(h), 0);
     for (int y = 0; y < h; ++y) {
@@ -525,7 +524,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             body.append(l.box);
         if (options.figures && mayHoldFigure(body)) {
             if (std::unique_ptr<Poppler::Page> page = doc->page(p))
-                for (const QRectF &r : detectFigures(*page, pages[p], textBoxes[p]))
+                for (const QRectF &r : detectFigures(*page, textBoxes[p]))
                     found.append(Figure{r, p + 1, {}});
         }
         figures.append(std::move(found));

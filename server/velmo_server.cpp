@@ -264,7 +264,7 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
         }
         if (is({"articles", "*", "content"}) || is({"articles", "*", "pdf"}) || is({"articles", "*", "cover"}))
             co_return m == "GET" ? articleFile(caller, id, s[2], {}) : methodNotAllowed;
-        if (n >= 3 && s[2] == QLatin1String("assets") && s[1] == id) {
+        if (n >= 3 && s[2] == QLatin1String("assets")) {
             if (m != "GET")
                 co_return methodNotAllowed;
             // Only a bare file name names an asset.
