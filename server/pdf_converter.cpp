@@ -396,8 +396,14 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
                                                            "recebido|accepted|aceito)[^\\n]{0,40}?\\b((19|20)\\d{2})\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression anyYear(QStringLiteral("\\b((19|20)\\d{2})\\b"));
-    if (auto m = stamped.match(firstPagesText); m.hasMatch() && m.captured(2).toInt() <= thisYear)
+    if (auto m = stamped.match(firstPagesText); m.hasMatch() && m.captured(2).toInt() <= thisYear) {
         year = m.captured(2).toInt();
+        // A range such as "2001-2022" names the latest edition last.
+        static const QRegularExpression range(QStringLiteral("^\\s*[-\\x{2013}\\x{2014}]\\s*((19|20)\\d{2})\\b"));
+        const auto later = range.match(firstPagesText.mid(m.capturedEnd(2)));
+        if (later.hasMatch() && later.captured(1).toInt() > *year && later.captured(1).toInt() <= thisYear)
+            year = later.captured(1).toInt();
+    }
     if (!year) {
         auto it = anyYear.globalMatch(firstPagesText);
         while (it.hasNext()) {

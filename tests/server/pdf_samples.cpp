@@ -54,12 +54,14 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
         p.drawText(QRect(0, height - 60, width, 60), Qt::AlignHCenter, QString::number(page));
         if (page == 1) {
             p.setFont(small);
-            y += drawWrapped(p, 0, y, width, sample.header + QStringLiteral(", vol. 12, 2021")) + gap;
+            y += drawWrapped(p, 0, y, width, sample.header) + gap;
             p.setFont(h1);
             y += drawWrapped(p, 0, y, width, sample.title) + gap;
             p.setFont(body);
             y += drawWrapped(p, 0, y, width, sample.authors) + gap;
-            y += drawWrapped(p, 0, y, width, QStringLiteral("\u00A9 2021 The authors. https://doi.org/10.1234/jrs.2021.001.")) + 2 * gap;
+            if (!sample.copyright.isEmpty())
+                y += drawWrapped(p, 0, y, width, sample.copyright) + gap;
+            y += gap;
             p.setFont(h2);
             y += drawWrapped(p, 0, y, width, QStringLiteral("1 Introduction")) + gap;
         } else {

@@ -16,7 +16,8 @@ struct SamplePdf
     bool list = true;
     QString title = QStringLiteral("Reading in the Age of Machines");
     QString authors = QStringLiteral("Ana Silva, Bruno Souza and Carla Lima");
-    QString header = QStringLiteral("Journal of Reading Studies");
+    QString header = QStringLiteral("Journal of Reading Studies, vol. 12, 2021");
+    QString copyright = QStringLiteral("\u00A9 2021 The authors. https://doi.org/10.1234/jrs.2021.001.");
     int paragraphsPerPage = 3;
 };
 

@@ -182,6 +182,40 @@ private Q_SLOTS:
         QCOMPARE_JSON(list[0], article);
     }
 
+    void recordFromFirstPage_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("copyright");
+        QTest::addColumn<int>("year"); // 0: none
+        QTest::addColumn<QString>("doi");
+        QTest::newRow("copyright line") << "Journal of Reading Studies" << "\u00A9 2019 The authors." << 2019 << QString();
+        QTest::newRow("copyright range") << "Journal of Reading Studies" << "Copyright \u00A9 2001\u20132022 The Foundation."
+                                         << 2022 << QString();
+        QTest::newRow("year in the running head") << "Reading Letters, 2018, 4(2)" << QString() << 2018 << QString();
+        QTest::newRow("doi ends before punctuation") << "Journal of Reading Studies" << "See doi:10.5555/abc.123)." << 0
+                                                     << "10.5555/abc.123";
+    }
+    void recordFromFirstPage()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, copyright);
+        QFETCH(int, year);
+        QFETCH(QString, doi);
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const QString id = idOf(f.upload(a.access, makeArticlePdf({.pages = 1, .figure = false, .header = header, .copyright = copyright})));
+        const Json article = f.waitForConversion(a.access, id);
+        const Json &csl = article["csl"];
+        if (year) {
+            QCOMPARE_JSON(csl["issued"]["date-parts"][0][0], year);
+            QCOMPARE_JSON(article["csl_incomplete"], false);
+        } else {
+            QVERIFY(!csl.contains("issued"));
+            QCOMPARE_JSON(article["csl_incomplete"], true);
+        }
+        QCOMPARE(str(csl.value("DOI", Json())), doi);
+    }
+
     void uploadRefusals_data()
     {
         QTest::addColumn<QByteArray>("bytes");
