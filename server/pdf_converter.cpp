@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QtConcurrent>
 
 #include <poppler-qt6.h>
 
@@ -467,6 +468,54 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
     return b;
 }
 
+struct CutFigure
+{
+    QRectF box;
+    QByteArray png;
+};
+
+// Finds the figures of one page and cuts them out, on its own copy of the document so that it can
+// run on another thread while the text of later pages is read.
+QList<CutFigure> cutFigures(const QString &pdfPath, int pageIndex, const QList<QRectF> &textBoxes)
+{
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
+    std::unique_ptr<Poppler::Page> page = doc ? doc->page(pageIndex) : nullptr;
+    if (!page)
+        return {};
+    doc->setRenderHint(Poppler::Document::Antialiasing, false);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
+    const QList<QRectF> boxes = detectFigures(*page, textBoxes);
+    if (boxes.isEmpty())
+        return {};
+    doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    constexpr double dpi = 150.0;
+    constexpr double s = dpi / 72.0;
+    QList<CutFigure> cut;
+    for (const QRectF &box : boxes) {
+        const QImage crop = page->renderToImage(dpi, dpi, int(box.left() * s), int(box.top() * s),
+                                                int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
+        // Light compression: figures are encoded once and downloaded once; encoding time matters more.
+        const QByteArray png = encode(crop, "PNG", 80);
+        if (!png.isEmpty()) // a figure whose picture could not be made is dropped
+            cut.append(CutFigure{box, png});
+    }
+    return cut;
+}
+
+QByteArray renderCover(const QString &pdfPath, int width)
+{
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
+    std::unique_ptr<Poppler::Page> first = doc ? doc->page(0) : nullptr;
+    if (!first || first->pageSizeF().width() <= 0)
+        return {};
+    doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    const double dpi = width * 72.0 / first->pageSizeF().width();
+    const QImage cover = first->renderToImage(dpi, dpi);
+    return cover.isNull() ? QByteArray() : encode(cover.convertToFormat(QImage::Format_RGB32), "JPEG", 85);
+}
+
 } // namespace
 
 ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &options)
@@ -479,19 +528,30 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     }
     const int pageCount = doc->numPages();
 
+    // The cover, and the figures of each page with room for one, are made on other threads while the
+    // text is read here.
+    QFuture<QByteArray> cover;
+    if (options.cover)
+        cover = QtConcurrent::run(renderCover, pdfPath, options.coverWidth);
+    std::vector<QFuture<QList<CutFigure>>> cutting(static_cast<size_t>(pageCount));
+
     // 1. Lines of every page.
     QList<QList<Line>> pages;
-    QList<QList<QRectF>> textBoxes; // every line, running heads included, to mask text when looking for figures
     qsizetype wordCount = 0;
     for (int p = 0; p < pageCount; ++p) {
         std::unique_ptr<Poppler::Page> page = doc->page(p);
         QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
-        QList<QRectF> boxes;
-        for (const Line &l : lines)
-            boxes.append(l.box);
+        QList<QRectF> all;  // every line masks text when looking for figures
+        QList<QRectF> body; // page numbers aside, the lines that leave room for a figure or not
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            all.append(lines[i].box);
+            if (!((i == 0 || i == lines.size() - 1) && isPageNumber(lines[i].text)))
+                body.append(lines[i].box);
+        }
+        if (options.figures && !lines.isEmpty() && mayHoldFigure(body))
+            cutting[size_t(p)] = QtConcurrent::run(cutFigures, pdfPath, p, all);
         wordCount += lines.size();
         pages.append(std::move(lines));
-        textBoxes.append(std::move(boxes));
     }
     if (wordCount == 0) {
         out.error = QStringLiteral("pdf_no_selectable_text");
@@ -519,20 +579,19 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         }
     }
 
-    // 3. Figures, on pages whose text leaves room for one.
+    // 3. The figures found.
     QList<QList<Figure>> figures;
-    doc->setRenderHint(Poppler::Document::Antialiasing, false);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
+    int figureNumber = 0;
     for (int p = 0; p < pageCount; ++p) {
         QList<Figure> found;
-        QList<QRectF> body;
-        for (const Line &l : std::as_const(pages[p]))
-            body.append(l.box);
-        if (options.figures && mayHoldFigure(body)) {
-            if (std::unique_ptr<Poppler::Page> page = doc->page(p))
-                for (const QRectF &r : detectFigures(*page, textBoxes[p]))
-                    found.append(Figure{r, p + 1, {}});
+        if (cutting[size_t(p)].isValid()) {
+            for (const CutFigure &cut : cutting[size_t(p)].result()) {
+                const QString name = QStringLiteral("p%1-fig%2.png").arg(p + 1).arg(++figureNumber);
+                found.append(Figure{cut.box, p + 1, name});
+                out.assets.append({name, cut.png});
+            }
         }
+        std::sort(found.begin(), found.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
         figures.append(std::move(found));
     }
 
@@ -613,13 +672,10 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         cur->last = line.box;
     };
 
-    int figureNumber = 0;
     for (int p = 0; p < pageCount; ++p) {
-        QList<Figure> &onPage = figures[p];
-        std::sort(onPage.begin(), onPage.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
+        const QList<Figure> &onPage = figures[p];
         qsizetype next = 0;
-        auto emitFigure = [&](Figure &f) {
-            f.image = QStringLiteral("p%1-fig%2.png").arg(p + 1).arg(++figureNumber);
+        auto emitFigure = [&](const Figure &f) {
             Block b;
             b.type = QStringLiteral("figure");
             b.image = f.image;
@@ -651,32 +707,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             blocks[i].type = QStringLiteral("table");
     }
 
-    // 6. Figure images, cut from the page at a readable resolution.
-    doc->setRenderHint(Poppler::Document::Antialiasing, true);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    for (int p = 0; p < pageCount; ++p) {
-        if (figures[p].isEmpty())
-            continue;
-        std::unique_ptr<Poppler::Page> page = doc->page(p);
-        constexpr double dpi = 150.0;
-        constexpr double s = dpi / 72.0;
-        for (const Figure &f : std::as_const(figures[p])) {
-            const QImage crop = page->renderToImage(dpi, dpi, int(f.box.left() * s), int(f.box.top() * s),
-                                                    int(std::ceil(f.box.width() * s)), int(std::ceil(f.box.height() * s)));
-            // Light compression: figures are encoded once and downloaded once; encoding time matters more.
-            const QByteArray png = encode(crop, "PNG", 80);
-            if (!png.isEmpty())
-                out.assets.append({f.image, png});
-        }
-    }
-    // A figure whose picture could not be made is dropped rather than left without its image.
-    QSet<QString> made;
-    for (const auto &[name, bytes] : std::as_const(out.assets))
-        made.insert(name);
-    blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [&](const Block &b) { return b.image && !made.contains(*b.image); }),
-                 blocks.end());
-
-    // 7. Bibliographic record from the metadata and the first pages.
+    // 6. Bibliographic record from the metadata and the first pages.
     QString firstPagesText;
     for (int p = 0; p < std::min(2, pageCount); ++p)
         for (const Line &l : std::as_const(pages[p]))
@@ -688,7 +719,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     out.journal = biblio.journal;
     out.publisher = biblio.publisher;
 
-    // 8. The content object.
+    // 7. The content object.
     Json list = Json::array();
     qint64 total = 0;
     qint64 index = 0;
@@ -713,18 +744,9 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     out.content["total_weight"] = total;
     out.content["blocks"] = std::move(list);
 
-    // 9. Cover from the first page.
-    if (options.cover) {
-        if (std::unique_ptr<Poppler::Page> first = doc->page(0)) {
-            const QSizeF size = first->pageSizeF();
-            if (size.width() > 0) {
-                const double dpi = options.coverWidth * 72.0 / size.width();
-                QImage cover = first->renderToImage(dpi, dpi);
-                if (!cover.isNull())
-                    out.cover = encode(cover.convertToFormat(QImage::Format_RGB32), "JPEG", 85);
-            }
-        }
-    }
+    // 8. The cover.
+    if (cover.isValid())
+        out.cover = cover.result();
     return out;
 }
 
