@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace velmo::server {
 
@@ -470,35 +471,46 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
 
 struct CutFigure
 {
+    int pageIndex = 0;
     QRectF box;
     QByteArray png;
 };
 
-// Finds the figures of one page and cuts them out, on its own copy of the document so that it can
+struct FigurePage
+{
+    int pageIndex = 0;
+    QList<QRectF> textBoxes;
+};
+
+// Finds the figures of some pages and cuts them out, on its own copy of the document so that it can
 // run on another thread while the text of later pages is read.
-QList<CutFigure> cutFigures(const QString &pdfPath, int pageIndex, const QList<QRectF> &textBoxes)
+QList<CutFigure> cutFigures(const QString &pdfPath, const QList<FigurePage> &pages)
 {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
-    std::unique_ptr<Poppler::Page> page = doc ? doc->page(pageIndex) : nullptr;
-    if (!page)
+    if (!doc)
         return {};
-    doc->setRenderHint(Poppler::Document::Antialiasing, false);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
-    const QList<QRectF> boxes = detectFigures(*page, textBoxes);
-    if (boxes.isEmpty())
-        return {};
-    doc->setRenderHint(Poppler::Document::Antialiasing, true);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    constexpr double dpi = 150.0;
-    constexpr double s = dpi / 72.0;
     QList<CutFigure> cut;
-    for (const QRectF &box : boxes) {
-        const QImage crop = page->renderToImage(dpi, dpi, int(box.left() * s), int(box.top() * s),
-                                                int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
-        // Light compression: figures are encoded once and downloaded once; encoding time matters more.
-        const QByteArray png = encode(crop, "PNG", 80);
-        if (!png.isEmpty()) // a figure whose picture could not be made is dropped
-            cut.append(CutFigure{box, png});
+    for (const FigurePage &candidate : pages) {
+        std::unique_ptr<Poppler::Page> page = doc->page(candidate.pageIndex);
+        if (!page)
+            continue;
+        doc->setRenderHint(Poppler::Document::Antialiasing, false);
+        doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
+        const QList<QRectF> boxes = detectFigures(*page, candidate.textBoxes);
+        if (boxes.isEmpty())
+            continue;
+        doc->setRenderHint(Poppler::Document::Antialiasing, true);
+        doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+        constexpr double dpi = 150.0;
+        constexpr double s = dpi / 72.0;
+        for (const QRectF &box : boxes) {
+            const QImage crop = page->renderToImage(dpi, dpi, int(box.left() * s), int(box.top() * s),
+                                                    int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
+            // Light compression: figures are encoded once and downloaded once; encoding time matters more.
+            const QByteArray png = encode(crop, "PNG", 80);
+            if (!png.isEmpty()) // a figure whose picture could not be made is dropped
+                cut.append(CutFigure{candidate.pageIndex, box, png});
+        }
     }
     return cut;
 }
@@ -533,7 +545,10 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     QFuture<QByteArray> cover;
     if (options.cover)
         cover = QtConcurrent::run(renderCover, pdfPath, options.coverWidth);
-    std::vector<QFuture<QList<CutFigure>>> cutting(static_cast<size_t>(pageCount));
+    // Candidate pages go out in batches: each batch opens the document once.
+    QList<QFuture<QList<CutFigure>>> cutting;
+    QList<FigurePage> batch;
+    constexpr qsizetype batchSize = 8;
 
     // 1. Lines of every page.
     QList<QList<Line>> pages;
@@ -548,11 +563,18 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             if (!((i == 0 || i == lines.size() - 1) && isPageNumber(lines[i].text)))
                 body.append(lines[i].box);
         }
-        if (options.figures && !lines.isEmpty() && mayHoldFigure(body))
-            cutting[size_t(p)] = QtConcurrent::run(cutFigures, pdfPath, p, all);
+        if (options.figures && !lines.isEmpty() && mayHoldFigure(body)) {
+            batch.append(FigurePage{p, all});
+            // A batch leaves when it is full or when the previous one is done.
+            const bool idle = std::all_of(cutting.cbegin(), cutting.cend(), [](const auto &f) { return f.isFinished(); });
+            if (batch.size() >= batchSize || idle)
+                cutting.append(QtConcurrent::run(cutFigures, pdfPath, std::exchange(batch, {})));
+        }
         wordCount += lines.size();
         pages.append(std::move(lines));
     }
+    if (!batch.isEmpty())
+        cutting.append(QtConcurrent::run(cutFigures, pdfPath, std::exchange(batch, {})));
     if (wordCount == 0) {
         out.error = QStringLiteral("pdf_no_selectable_text");
         return out;
@@ -580,20 +602,17 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     }
 
     // 3. The figures found.
-    QList<QList<Figure>> figures;
+    QList<QList<Figure>> figures(pageCount);
     int figureNumber = 0;
-    for (int p = 0; p < pageCount; ++p) {
-        QList<Figure> found;
-        if (cutting[size_t(p)].isValid()) {
-            for (const CutFigure &cut : cutting[size_t(p)].result()) {
-                const QString name = QStringLiteral("p%1-fig%2.png").arg(p + 1).arg(++figureNumber);
-                found.append(Figure{cut.box, p + 1, name});
-                out.assets.append({name, cut.png});
-            }
+    for (QFuture<QList<CutFigure>> &future : cutting) {
+        for (const CutFigure &cut : future.result()) {
+            const QString name = QStringLiteral("p%1-fig%2.png").arg(cut.pageIndex + 1).arg(++figureNumber);
+            figures[cut.pageIndex].append(Figure{cut.box, cut.pageIndex + 1, name});
+            out.assets.append({name, cut.png});
         }
-        std::sort(found.begin(), found.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
-        figures.append(std::move(found));
     }
+    for (QList<Figure> &found : figures)
+        std::sort(found.begin(), found.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
 
     // Text inside a figure belongs to the picture.
     for (int p = 0; p < pageCount; ++p) {
