@@ -1,8 +1,12 @@
 #include "data/annotations.h"
 
+#include "data/json_dom.h"
+
 namespace velmo {
 
-using namespace json;
+using namespace json::fields;
+using json::DomValue;
+using json::Writer;
 
 namespace {
 constexpr const char *styleNames[] = {"abnt", "apa", "ieee"};
@@ -20,6 +24,78 @@ E byName(const std::optional<QString> &text, const char *const (&names)[N])
     }
     return E(0);
 }
+
+template <typename V>
+Anchor decodeAnchor(const V &json)
+{
+    requireObject(json, "anchor");
+    return {requiredInteger(json, "start_block"), requiredInteger(json, "start_offset"),
+            requiredInteger(json, "end_block"), requiredInteger(json, "end_offset")};
+}
+
+template <typename V>
+Highlight decodeHighlight(const V &json)
+{
+    requireObject(json, "highlight");
+    Highlight h;
+    h.id = requiredString(json, "id");
+    h.articleId = requiredString(json, "article_id");
+    h.anchor = decodeAnchor(requiredObject(json, "anchor"));
+    h.text = optionalText(json, "text");
+    h.createdAt = optionalInteger(json, "created_at").value_or(0);
+    h.updatedAt = requiredInteger(json, "updated_at");
+    h.deleted = optionalBool(json, "deleted", false);
+    return h;
+}
+
+template <typename V>
+Excerpt decodeExcerpt(const V &json)
+{
+    requireObject(json, "excerpt");
+    Excerpt e;
+    e.id = requiredString(json, "id");
+    e.workId = requiredString(json, "work_id");
+    e.articleId = requiredString(json, "article_id");
+    e.anchor = decodeAnchor(requiredObject(json, "anchor"));
+    e.text = optionalText(json, "text");
+    e.comment = optionalString(json, "comment");
+    SharedJson source = optionalObject(json, "source");
+    e.source = source.isNull() ? SharedJson(Json::object()) : std::move(source);
+    e.createdAt = optionalInteger(json, "created_at").value_or(0);
+    e.updatedAt = requiredInteger(json, "updated_at");
+    e.deleted = optionalBool(json, "deleted", false);
+    return e;
+}
+
+template <typename V>
+Work decodeWork(const V &json)
+{
+    requireObject(json, "work");
+    Work w;
+    w.id = requiredString(json, "id");
+    w.name = optionalText(json, "name");
+    w.style = CitationStyles::fromWire(optionalString(json, "style"));
+    w.updatedAt = requiredInteger(json, "updated_at");
+    w.deleted = optionalBool(json, "deleted", false);
+    return w;
+}
+
+template <typename V>
+Collection decodeCollection(const V &json)
+{
+    requireObject(json, "collection");
+    Collection c;
+    c.id = requiredString(json, "id");
+    c.name = optionalText(json, "name");
+    c.color = CollectionColors::fromWire(optionalString(json, "color"));
+    c.description = optionalString(json, "description");
+    c.articleIds = optionalStringList(json, "article_ids");
+    c.createdAt = optionalInteger(json, "created_at").value_or(0);
+    c.updatedAt = requiredInteger(json, "updated_at");
+    c.deleted = optionalBool(json, "deleted", false);
+    return c;
+}
+
 } // namespace
 
 QString CitationStyles::name(CitationStyle style)
@@ -44,138 +120,97 @@ CollectionColor CollectionColors::fromWire(const std::optional<QString> &text)
 
 // --- Anchor
 
-Anchor Anchor::fromJson(const Json &json)
-{
-    requireObject(json, "anchor");
-    return {requiredInteger(json, "start_block"), requiredInteger(json, "start_offset"),
-            requiredInteger(json, "end_block"), requiredInteger(json, "end_offset")};
-}
+Anchor Anchor::fromJson(const Json &json) { return decodeAnchor(JsonRef(json)); }
+Anchor Anchor::fromDom(const DomValue &json) { return decodeAnchor(json); }
+Json Anchor::toJson() const { return json::toTree(*this); }
 
-Json Anchor::toJson() const
+void Anchor::write(Writer &out) const
 {
-    return Json{{"start_block", startBlock}, {"start_offset", startOffset}, {"end_block", endBlock},
-                {"end_offset", endOffset}};
+    out.beginObject()
+        .field("start_block", startBlock)
+        .field("start_offset", startOffset)
+        .field("end_block", endBlock)
+        .field("end_offset", endOffset)
+        .endObject();
 }
 
 // --- Highlight
 
-Highlight Highlight::fromJson(const Json &json)
-{
-    requireObject(json, "highlight");
-    Highlight h;
-    h.id = requiredString(json, "id");
-    h.articleId = requiredString(json, "article_id");
-    h.anchor = Anchor::fromJson(requiredObject(json, "anchor"));
-    h.text = optionalText(json, "text");
-    h.createdAt = optionalInteger(json, "created_at").value_or(0);
-    h.updatedAt = requiredInteger(json, "updated_at");
-    h.deleted = optionalBool(json, "deleted", false);
-    return h;
-}
+Highlight Highlight::fromJson(const Json &json) { return decodeHighlight(JsonRef(json)); }
+Highlight Highlight::fromDom(const DomValue &json) { return decodeHighlight(json); }
+Json Highlight::toJson() const { return json::toTree(*this); }
 
-Json Highlight::toJson() const
+void Highlight::write(Writer &out) const
 {
-    Json json = Json::object();
-    json["id"] = toStd(id);
-    json["article_id"] = toStd(articleId);
-    json["anchor"] = anchor.toJson();
-    json["text"] = toStd(text);
-    json["created_at"] = createdAt;
-    json["updated_at"] = updatedAt;
-    json["deleted"] = deleted;
-    return json;
+    out.beginObject()
+        .field("id", id)
+        .field("article_id", articleId)
+        .field("anchor", anchor)
+        .field("text", text)
+        .field("created_at", createdAt)
+        .field("updated_at", updatedAt)
+        .field("deleted", deleted)
+        .endObject();
 }
 
 // --- Excerpt
 
-Excerpt Excerpt::fromJson(const Json &json)
-{
-    requireObject(json, "excerpt");
-    Excerpt e;
-    e.id = requiredString(json, "id");
-    e.workId = requiredString(json, "work_id");
-    e.articleId = requiredString(json, "article_id");
-    e.anchor = Anchor::fromJson(requiredObject(json, "anchor"));
-    e.text = optionalText(json, "text");
-    e.comment = optionalString(json, "comment");
-    SharedJson source = optionalObject(json, "source");
-    e.source = source.isNull() ? SharedJson(Json::object()) : std::move(source);
-    e.createdAt = optionalInteger(json, "created_at").value_or(0);
-    e.updatedAt = requiredInteger(json, "updated_at");
-    e.deleted = optionalBool(json, "deleted", false);
-    return e;
-}
+Excerpt Excerpt::fromJson(const Json &json) { return decodeExcerpt(JsonRef(json)); }
+Excerpt Excerpt::fromDom(const DomValue &json) { return decodeExcerpt(json); }
+Json Excerpt::toJson() const { return json::toTree(*this); }
 
-Json Excerpt::toJson() const
+void Excerpt::write(Writer &out) const
 {
-    Json json = Json::object();
-    json["id"] = toStd(id);
-    json["work_id"] = toStd(workId);
-    json["article_id"] = toStd(articleId);
-    json["anchor"] = anchor.toJson();
-    json["text"] = toStd(text);
-    json["comment"] = fromOptional(comment);
-    json["source"] = source.isNull() ? Json::object() : source.get();
-    json["created_at"] = createdAt;
-    json["updated_at"] = updatedAt;
-    json["deleted"] = deleted;
-    return json;
+    out.beginObject()
+        .field("id", id)
+        .field("work_id", workId)
+        .field("article_id", articleId)
+        .field("anchor", anchor)
+        .field("text", text)
+        .field("comment", comment);
+    out.key("source");
+    if (source.isNull())
+        out.beginObject().endObject();
+    else
+        out.value(source);
+    out.field("created_at", createdAt).field("updated_at", updatedAt).field("deleted", deleted).endObject();
 }
 
 // --- Work
 
-Work Work::fromJson(const Json &json)
-{
-    requireObject(json, "work");
-    Work w;
-    w.id = requiredString(json, "id");
-    w.name = optionalText(json, "name");
-    w.style = CitationStyles::fromWire(optionalString(json, "style"));
-    w.updatedAt = requiredInteger(json, "updated_at");
-    w.deleted = optionalBool(json, "deleted", false);
-    return w;
-}
+Work Work::fromJson(const Json &json) { return decodeWork(JsonRef(json)); }
+Work Work::fromDom(const DomValue &json) { return decodeWork(json); }
+Json Work::toJson() const { return json::toTree(*this); }
 
-Json Work::toJson() const
+void Work::write(Writer &out) const
 {
-    Json json = Json::object();
-    json["id"] = toStd(id);
-    json["name"] = toStd(name);
-    json["style"] = toStd(CitationStyles::name(style));
-    json["updated_at"] = updatedAt;
-    json["deleted"] = deleted;
-    return json;
+    out.beginObject()
+        .field("id", id)
+        .field("name", name)
+        .field("style", styleNames[int(style)])
+        .field("updated_at", updatedAt)
+        .field("deleted", deleted)
+        .endObject();
 }
 
 // --- Collection
 
-Collection Collection::fromJson(const Json &json)
-{
-    requireObject(json, "collection");
-    Collection c;
-    c.id = requiredString(json, "id");
-    c.name = optionalText(json, "name");
-    c.color = CollectionColors::fromWire(optionalString(json, "color"));
-    c.description = optionalString(json, "description");
-    c.articleIds = optionalStringList(json, "article_ids");
-    c.createdAt = optionalInteger(json, "created_at").value_or(0);
-    c.updatedAt = requiredInteger(json, "updated_at");
-    c.deleted = optionalBool(json, "deleted", false);
-    return c;
-}
+Collection Collection::fromJson(const Json &json) { return decodeCollection(JsonRef(json)); }
+Collection Collection::fromDom(const DomValue &json) { return decodeCollection(json); }
+Json Collection::toJson() const { return json::toTree(*this); }
 
-Json Collection::toJson() const
+void Collection::write(Writer &out) const
 {
-    Json json = Json::object();
-    json["id"] = toStd(id);
-    json["name"] = toStd(name);
-    json["color"] = toStd(CollectionColors::name(color));
-    json["description"] = fromOptional(description);
-    json["article_ids"] = fromStringList(articleIds);
-    json["created_at"] = createdAt;
-    json["updated_at"] = updatedAt;
-    json["deleted"] = deleted;
-    return json;
+    out.beginObject()
+        .field("id", id)
+        .field("name", name)
+        .field("color", colorNames[int(color)])
+        .field("description", description)
+        .field("article_ids", articleIds)
+        .field("created_at", createdAt)
+        .field("updated_at", updatedAt)
+        .field("deleted", deleted)
+        .endObject();
 }
 
 } // namespace velmo

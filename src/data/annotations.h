@@ -39,7 +39,9 @@ struct Anchor
     qint64 endOffset = 0;
 
     [[nodiscard]] static Anchor fromJson(const Json &json);
+    [[nodiscard]] static Anchor fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const Anchor &, const Anchor &) = default;
 };
 
@@ -54,7 +56,9 @@ struct Highlight
     bool deleted = false;
 
     [[nodiscard]] static Highlight fromJson(const Json &json);
+    [[nodiscard]] static Highlight fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const Highlight &, const Highlight &) = default;
 };
 
@@ -72,7 +76,9 @@ struct Excerpt
     bool deleted = false;
 
     [[nodiscard]] static Excerpt fromJson(const Json &json);
+    [[nodiscard]] static Excerpt fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const Excerpt &, const Excerpt &) = default;
 };
 
@@ -85,7 +91,9 @@ struct Work
     bool deleted = false;
 
     [[nodiscard]] static Work fromJson(const Json &json);
+    [[nodiscard]] static Work fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const Work &, const Work &) = default;
 };
 
@@ -101,7 +109,9 @@ struct Collection
     bool deleted = false;
 
     [[nodiscard]] static Collection fromJson(const Json &json);
+    [[nodiscard]] static Collection fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const Collection &, const Collection &) = default;
 };
 

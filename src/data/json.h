@@ -19,6 +19,11 @@ namespace velmo {
 
 using Json = nlohmann::ordered_json;
 
+namespace json {
+class DomValue; // a value of a simdjson document (data/json_dom.h)
+class Writer;
+} // namespace json
+
 // Thrown when a JSON value does not have the shape a record requires.
 class DecodeError : public std::invalid_argument
 {
@@ -28,19 +33,25 @@ public:
 
 // An immutable JSON value shared between copies of a record (a CSL record, an excerpt's source
 // snapshot). Copies are cheap; equality compares the contents. The default value is JSON null.
+// A value read from a file keeps its compact text and is parsed only when first asked for, and a
+// value built in memory is turned into text once: loading and saving the library copy text, not trees.
 class SharedJson
 {
 public:
     SharedJson() = default;
     explicit SharedJson(Json value);
+    // From compact JSON text known to be valid (as produced by a JSON parser or serializer).
+    [[nodiscard]] static SharedJson fromText(std::string text);
 
     [[nodiscard]] const Json &get() const;
-    [[nodiscard]] bool isNull() const { return !m_value || m_value->is_null(); }
+    [[nodiscard]] const std::string &text() const; // compact text; "null" for the default value
+    [[nodiscard]] bool isNull() const;
 
     friend bool operator==(const SharedJson &a, const SharedJson &b);
 
 private:
-    std::shared_ptr<const Json> m_value;
+    struct State;
+    std::shared_ptr<const State> m_state;
 };
 
 namespace json {
@@ -98,6 +109,72 @@ const Json &requireObject(const Json &value, std::string_view what);
 
 // Compact UTF-8 text.
 [[nodiscard]] QByteArray dump(const Json &value);
+
+// Streams compact JSON text. Records write themselves through it (`write(Writer&)`), which fixes
+// their key order in one place; commas are placed automatically.
+class Writer
+{
+public:
+    Writer &beginObject();
+    Writer &endObject();
+    Writer &beginArray();
+    Writer &endArray();
+    Writer &key(std::string_view name);
+
+    Writer &null();
+    Writer &value(bool b);
+    Writer &value(qint64 n);
+    Writer &value(int n) { return value(qint64(n)); }
+    Writer &value(double d);
+    Writer &value(const QString &s);
+    Writer &value(const char *s) { return value(std::string_view(s)); }
+    Writer &value(std::string_view utf8);
+    Writer &value(const QStringList &list);
+    Writer &value(const SharedJson &json);
+    Writer &value(const Json &json);
+    template <typename T>
+    Writer &value(const std::optional<T> &v)
+    {
+        return v ? value(*v) : null();
+    }
+    template <typename R>
+        requires requires(const R &r, Writer &w) { r.write(w); }
+    Writer &value(const R &record)
+    {
+        record.write(*this);
+        return *this;
+    }
+
+    // Copies a value of a simdjson document.
+    Writer &dom(const DomValue &value);
+
+    template <typename T>
+    Writer &field(std::string_view name, const T &v)
+    {
+        key(name);
+        return value(v);
+    }
+
+    [[nodiscard]] const std::string &text() const { return m_out; }
+    [[nodiscard]] std::string take() { return std::move(m_out); }
+    void reserve(size_t n) { m_out.reserve(n); }
+
+private:
+    void separate();
+    void raw(std::string_view text);
+
+    std::string m_out;
+    bool m_needComma = false;
+};
+
+// The JSON tree of anything that writes itself.
+template <typename R>
+[[nodiscard]] Json toTree(const R &record)
+{
+    Writer writer;
+    writer.value(record);
+    return parse(std::string_view(writer.text()));
+}
 
 } // namespace json
 } // namespace velmo

@@ -1,49 +1,65 @@
 #include "data/local_library.h"
 
+#include "data/json_dom.h"
+
 #include <algorithm>
 
 namespace velmo {
 
-using namespace json;
+using namespace json::fields;
 
 namespace {
 
-// A list member of the library file: absent or null gives no elements; every element must be an object.
-const Json *objectList(const Json &json, std::string_view key)
+template <typename Record>
+Record decodeAs(const JsonRef &value)
 {
-    const Json *list = present(json, key);
-    if (!list)
-        return nullptr;
-    if (!list->is_array())
-        throw DecodeError("\"" + std::string(key) + "\" must be a list");
-    for (const Json &item : *list) {
-        if (!item.is_object())
-            throw DecodeError("\"" + std::string(key) + "\" must hold objects");
-    }
-    return list;
+    return Record::fromJson(value.json());
 }
 
 template <typename Record>
-void decodeInto(OrderedMap<QString, Record> &map, const Json &json, std::string_view key)
+Record decodeAs(const json::DomValue &value)
 {
-    if (const Json *list = objectList(json, key)) {
-        map.reserve(qsizetype(list->size()));
-        for (const Json &item : *list) {
-            Record record = Record::fromJson(item);
-            const QString id = record.id; // read before the record is moved
-            map.insert(id, std::move(record));
-        }
-    }
+    return Record::fromDom(value);
+}
+
+template <typename Record, typename V>
+void decodeInto(OrderedMap<QString, Record> &map, const V &json, std::string_view key)
+{
+    forEachObject(json, key, [&](const V &item) {
+        Record record = decodeAs<Record>(item);
+        const QString id = record.id; // read before the record is moved
+        map.insert(id, std::move(record));
+    });
+}
+
+template <typename V>
+LocalLibrary decodeLibrary(const V &json)
+{
+    requireObject(json, "library");
+    LocalLibrary library;
+    forEachObject(json, "articles", [&](const V &item) {
+        library.addArticle(std::make_shared<LocalArticle>(decodeAs<LocalArticle>(item)));
+    });
+    forEachObject(json, "uploads", [&](const V &item) { library.uploads.append(decodeAs<PendingUpload>(item)); });
+    decodeInto(library.works, json, "works");
+    decodeInto(library.excerpts, json, "excerpts");
+    decodeInto(library.highlights, json, "highlights");
+    decodeInto(library.collections, json, "collections");
+    for (const QString &key : optionalStringList(json, "dirty_annotations"))
+        library.dirtyAnnotations.insert(key);
+    // Files written before collections existed restart the annotation pull from revision 0.
+    if (json.member("collections"))
+        library.annotationsRev = optionalInteger(json, "annotations_rev").value_or(0);
+    return library;
 }
 
 template <typename Record>
-Json encodeMap(const OrderedMap<QString, Record> &map)
+void writeMap(json::Writer &out, std::string_view key, const OrderedMap<QString, Record> &map)
 {
-    Json list = Json::array();
-    list.get_ref<Json::array_t &>().reserve(size_t(map.size()));
+    out.key(key).beginArray();
     for (const auto &[id, record] : map)
-        list.push_back(record.toJson());
-    return list;
+        record.write(out);
+    out.endArray();
 }
 
 template <typename Record>
@@ -66,48 +82,82 @@ void adopt(OrderedMap<QString, Record> &map, const Json &object)
 
 LocalLibrary LocalLibrary::fromJson(const Json &json)
 {
-    requireObject(json, "library");
-    LocalLibrary library;
-    if (const Json *list = objectList(json, "articles")) {
-        library.articles.reserve(qsizetype(list->size()));
-        for (const Json &item : *list)
-            library.addArticle(std::make_shared<LocalArticle>(LocalArticle::fromJson(item)));
-    }
-    if (const Json *list = objectList(json, "uploads")) {
-        for (const Json &item : *list)
-            library.uploads.append(PendingUpload::fromJson(item));
-    }
-    decodeInto(library.works, json, "works");
-    decodeInto(library.excerpts, json, "excerpts");
-    decodeInto(library.highlights, json, "highlights");
-    decodeInto(library.collections, json, "collections");
-    for (const QString &key : optionalStringList(json, "dirty_annotations"))
-        library.dirtyAnnotations.insert(key);
-    // Files written before collections existed restart the annotation pull from revision 0.
-    if (member(json, "collections"))
-        library.annotationsRev = optionalInteger(json, "annotations_rev").value_or(0);
-    return library;
+    return decodeLibrary(JsonRef(json));
+}
+
+LocalLibrary LocalLibrary::fromDom(const json::DomValue &json)
+{
+    return decodeLibrary(json);
+}
+
+LocalLibrary LocalLibrary::fromFile(const QByteArray &bytes)
+{
+    const json::DomDocument document(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return decodeLibrary(document.root());
 }
 
 Json LocalLibrary::toJson() const
 {
-    Json json = Json::object();
-    Json list = Json::array();
-    list.get_ref<Json::array_t &>().reserve(size_t(articles.size()));
-    for (const auto &[id, entry] : articles)
-        list.push_back(entry->toJson());
-    json["articles"] = std::move(list);
-    Json uploadList = Json::array();
-    for (const PendingUpload &upload : uploads)
-        uploadList.push_back(upload.toJson());
-    json["uploads"] = std::move(uploadList);
-    json["works"] = encodeMap(works);
-    json["excerpts"] = encodeMap(excerpts);
-    json["highlights"] = encodeMap(highlights);
-    json["collections"] = encodeMap(collections);
-    json["dirty_annotations"] = fromStringList(dirtyAnnotations.values());
-    json["annotations_rev"] = annotationsRev;
-    return json;
+    return json::toTree(*this);
+}
+
+namespace {
+
+// The library file's layout, shared by the library and its snapshots.
+template <typename Library, typename ForEachArticle>
+void writeLibrary(json::Writer &out, const Library &library, ForEachArticle &&forEachArticle)
+{
+    out.beginObject();
+    out.key("articles").beginArray();
+    forEachArticle([&](const LocalArticle &entry) { entry.write(out); });
+    out.endArray();
+    out.key("uploads").beginArray();
+    for (const PendingUpload &upload : library.uploads)
+        upload.write(out);
+    out.endArray();
+    writeMap(out, "works", library.works);
+    writeMap(out, "excerpts", library.excerpts);
+    writeMap(out, "highlights", library.highlights);
+    writeMap(out, "collections", library.collections);
+    out.field("dirty_annotations", library.dirtyAnnotations.values());
+    out.field("annotations_rev", library.annotationsRev);
+    out.endObject();
+}
+
+template <typename Library, typename ForEachArticle>
+QByteArray libraryFile(const Library &library, qsizetype articleCount, ForEachArticle &&forEachArticle)
+{
+    json::Writer out;
+    out.reserve(size_t(articleCount) * 2048 + size_t(library.excerpts.size() + library.highlights.size()) * 512);
+    writeLibrary(out, library, forEachArticle);
+    const std::string text = out.take();
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+void LocalLibrary::write(json::Writer &out) const
+{
+    writeLibrary(out, *this, [this](auto &&f) {
+        for (const auto &[id, entry] : articles)
+            f(*entry);
+    });
+}
+
+QByteArray LocalLibrary::toFile() const
+{
+    return libraryFile(*this, articles.size(), [this](auto &&f) {
+        for (const auto &[id, entry] : articles)
+            f(*entry);
+    });
+}
+
+QByteArray LibrarySnapshot::toFile() const
+{
+    return libraryFile(*this, qsizetype(articles.size()), [this](auto &&f) {
+        for (const LocalArticle &entry : articles)
+            f(entry);
+    });
 }
 
 QList<LocalArticlePtr> LocalLibrary::sorted() const
@@ -145,13 +195,12 @@ void LocalLibrary::adoptAnnotation(const QString &kind, const Json &object)
         adopt(collections, object);
 }
 
-LocalLibrary LocalLibrary::snapshot() const
+LibrarySnapshot LocalLibrary::snapshot() const
 {
-    LocalLibrary copy = *this;
-    copy.articles.clear();
-    copy.articles.reserve(articles.size());
+    LibrarySnapshot copy{{}, uploads, works, excerpts, highlights, collections, dirtyAnnotations, annotationsRev};
+    copy.articles.reserve(size_t(articles.size()));
     for (const auto &[id, entry] : articles)
-        copy.articles.insert(id, std::make_shared<LocalArticle>(*entry));
+        copy.articles.push_back(*entry);
     return copy;
 }
 

@@ -9,12 +9,29 @@
 #include <QSet>
 
 #include <memory>
+#include <vector>
 #include <optional>
 #include <utility>
 
 namespace velmo {
 
 using LocalArticlePtr = std::shared_ptr<LocalArticle>;
+
+// The library as it was at one moment, for writing the library file on another thread: entries
+// are copied (the library changes them in place), annotation maps are implicitly shared.
+struct LibrarySnapshot
+{
+    std::vector<LocalArticle> articles;
+    QList<PendingUpload> uploads;
+    OrderedMap<QString, Work> works;
+    OrderedMap<QString, Excerpt> excerpts;
+    OrderedMap<QString, Highlight> highlights;
+    OrderedMap<QString, Collection> collections;
+    OrderedSet<QString> dirtyAnnotations;
+    qint64 annotationsRev = 0;
+
+    [[nodiscard]] QByteArray toFile() const;
+};
 
 struct LocalLibrary
 {
@@ -32,7 +49,13 @@ struct LocalLibrary
     QSet<QString> openIds;    // open in the reader
 
     [[nodiscard]] static LocalLibrary fromJson(const Json &json);
+    [[nodiscard]] static LocalLibrary fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
+
+    // The library file: compact UTF-8 JSON text. fromFile throws DecodeError on any fault.
+    [[nodiscard]] static LocalLibrary fromFile(const QByteArray &bytes);
+    [[nodiscard]] QByteArray toFile() const;
 
     // Entries by meta.createdAt, newest first.
     [[nodiscard]] QList<LocalArticlePtr> sorted() const;
@@ -44,9 +67,8 @@ struct LocalLibrary
 
     void addArticle(const LocalArticlePtr &entry) { articles.insert(entry->meta.id, entry); }
 
-    // A copy that shares no mutable state with this library (entries are copied, annotation
-    // maps are implicitly shared). Cheap enough for the UI thread; safe to encode on another.
-    [[nodiscard]] LocalLibrary snapshot() const;
+    // Cheap enough for the UI thread; safe to encode on another.
+    [[nodiscard]] LibrarySnapshot snapshot() const;
 };
 
 // The text before the first ":" and the text after it.

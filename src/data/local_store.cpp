@@ -92,8 +92,7 @@ LoadOutcome readLibrary(const QString &path)
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw DecodeError("cannot read the library file");
-        Json json = json::parse(bytes);
-        return {LocalLibrary::fromJson(json), {}};
+        return {LocalLibrary::fromFile(bytes), {}};
     } catch (const std::exception &e) {
         setAside(path);
         return {LocalLibrary(), QString::fromUtf8(e.what())};
@@ -119,7 +118,8 @@ QCoro::Task<LocalLibrary> LocalStore::load()
 {
     m_closed = false;
     // Queued behind pending writes and deletions, so a load sees what was saved before it.
-    LoadOutcome outcome = co_await QtConcurrent::run(&m_writer, readLibrary, libraryFile());
+    QFuture<LoadOutcome> reading = QtConcurrent::run(&m_writer, readLibrary, libraryFile());
+    LoadOutcome outcome = co_await reading;
     if (!outcome.problem.isEmpty())
         qWarning("velmo: library file set aside as .corrupt: %s", qPrintable(outcome.problem));
     co_return std::move(outcome.library);
@@ -130,14 +130,15 @@ QCoro::Task<> LocalStore::save(const LocalLibrary &library)
     if (m_closed)
         co_return;
     // The file receives the library as it is now; encoding and writing happen on the writer thread.
-    auto snapshot = std::make_shared<const LocalLibrary>(library.snapshot());
+    auto snapshot = std::make_shared<const LibrarySnapshot>(library.snapshot());
     const quint64 generation = m_generation->load();
     auto step = [snapshot, generation, counter = m_generation, root = m_root, target = libraryFile()]() -> QString {
         if (counter->load() != generation)
             return {}; // the store was closed after this save was queued
-        return writeAtomically(root, target, json::dump(snapshot->toJson()));
+        return writeAtomically(root, target, snapshot->toFile());
     };
-    const QString error = co_await QtConcurrent::run(&m_writer, std::move(step));
+    QFuture<QString> writing = QtConcurrent::run(&m_writer, std::move(step));
+    const QString error = co_await writing;
     if (!error.isEmpty())
         throw StoreError(error.toStdString());
 }
@@ -158,7 +159,8 @@ QCoro::Task<> LocalStore::clear()
         }
         return QStringLiteral("cannot delete %1: %2").arg(root, QString::fromStdString(ec.message()));
     };
-    const QString error = co_await QtConcurrent::run(&m_writer, std::move(step));
+    QFuture<QString> deleting = QtConcurrent::run(&m_writer, std::move(step));
+    const QString error = co_await deleting;
     if (!error.isEmpty())
         throw StoreError(error.toStdString());
 }
@@ -178,7 +180,8 @@ QCoro::Task<PendingUpload> LocalStore::stageUpload(const QString &file, const QS
         }
         return {};
     };
-    const QString error = co_await QtConcurrent::run(std::move(copy));
+    QFuture<QString> copying = QtConcurrent::run(std::move(copy));
+    const QString error = co_await copying;
     if (!error.isEmpty())
         throw StoreError(error.toStdString());
     co_return PendingUpload{QFileInfo(target).absoluteFilePath(), filename, std::nullopt};
@@ -191,7 +194,8 @@ QCoro::Task<> LocalStore::deleteArticleFiles(const QString &id)
         fs::remove_all(toPath(dir), ec);
         return ec ? QStringLiteral("cannot delete %1: %2").arg(dir, QString::fromStdString(ec.message())) : QString();
     };
-    const QString error = co_await QtConcurrent::run(std::move(remove));
+    QFuture<QString> removing = QtConcurrent::run(std::move(remove));
+    const QString error = co_await removing;
     if (!error.isEmpty())
         throw StoreError(error.toStdString());
 }

@@ -1,17 +1,100 @@
 #include "data/models.h"
 
+#include "data/json_dom.h"
+
 namespace velmo {
 
-using namespace json;
+using namespace json::fields;
+using json::DomValue;
+using json::Writer;
 
 namespace {
 constexpr const char *statusNames[] = {"queued", "converting", "ready", "error"};
 constexpr const char *stateWires[] = {"not_started", "want", "reading", "read", "abandoned"};
 
-Json optionalRecord(const auto &value)
+// Each record's decoder is written once, for any JSON value type (see json_fields.h).
+
+template <typename V>
+Progress decodeProgress(const V &json)
 {
-    return value ? value->toJson() : Json(nullptr);
+    requireObject(json, "progress");
+    return {requiredInteger(json, "block_index"), requiredInteger(json, "char_offset"),
+            requiredNumber(json, "percent"), requiredInteger(json, "updated_at")};
 }
+
+template <typename V>
+ReadingMark decodeMark(const V &json)
+{
+    requireObject(json, "reading mark");
+    ReadingMark mark;
+    mark.state = ReadingStates::fromWire(optionalString(json, "state")); // unknown text: notStarted
+    mark.updatedAt = requiredInteger(json, "updated_at");
+    mark.autoSet = optionalBool(json, "auto", false);
+    return mark;
+}
+
+template <typename V>
+TranslationInfo decodeTranslation(const V &json)
+{
+    requireObject(json, "translation");
+    TranslationInfo info;
+    info.status = optionalString(json, "status").value_or(QStringLiteral("none"));
+    info.error = optionalString(json, "error");
+    info.translatedAt = optionalInteger(json, "translated_at");
+    return info;
+}
+
+template <typename V>
+Article decodeArticle(const V &json)
+{
+    requireObject(json, "article");
+    Article a;
+    a.id = requiredString(json, "id");
+    a.filename = requiredString(json, "filename");
+    a.title = optionalString(json, "title");
+    a.status = articleStatusFromName(requiredString(json, "status"));
+    a.error = optionalString(json, "error");
+    a.createdAt = requiredInteger(json, "created_at");
+    a.convertedAt = optionalInteger(json, "converted_at");
+    if (const auto p = present(json, "progress"))
+        a.progress = decodeProgress(*p);
+    a.publisher = optionalString(json, "publisher");
+    a.journal = optionalString(json, "journal");
+    a.topics = optionalStringList(json, "topics");
+    a.coverAt = optionalInteger(json, "cover_at");
+    if (const auto r = present(json, "reading_state"))
+        a.readingState = decodeMark(*r);
+    a.csl = optionalObject(json, "csl");
+    a.cslIncomplete = optionalBool(json, "csl_incomplete", true);
+    if (const auto t = present(json, "translation"))
+        a.translation = decodeTranslation(*t);
+    return a;
+}
+
+template <typename V>
+LocalArticle decodeEntry(const V &json)
+{
+    requireObject(json, "library entry");
+    LocalArticle entry(decodeArticle(requiredObject(json, "meta")));
+    if (const auto p = present(json, "progress"))
+        entry.progress = decodeProgress(*p);
+    entry.progressDirty = optionalBool(json, "progress_dirty", false);
+    entry.downloadedConvertedAt = optionalInteger(json, "downloaded_converted_at");
+    if (const auto m = present(json, "mark"))
+        entry.mark = decodeMark(*m);
+    entry.markDirty = optionalBool(json, "mark_dirty", false);
+    entry.downloadedCoverAt = optionalInteger(json, "downloaded_cover_at");
+    entry.downloadedTranslatedAt = optionalInteger(json, "downloaded_translated_at");
+    return entry;
+}
+
+template <typename V>
+PendingUpload decodeUpload(const V &json)
+{
+    requireObject(json, "upload");
+    return {requiredString(json, "path"), requiredString(json, "filename"), optionalString(json, "error")};
+}
+
 } // namespace
 
 QString articleStatusName(ArticleStatus status)
@@ -46,55 +129,43 @@ ReadingState ReadingStates::fromWire(const std::optional<QString> &text)
 
 // --- Progress
 
-Progress Progress::fromJson(const Json &json)
-{
-    requireObject(json, "progress");
-    return {requiredInteger(json, "block_index"), requiredInteger(json, "char_offset"),
-            requiredNumber(json, "percent"), requiredInteger(json, "updated_at")};
-}
+Progress Progress::fromJson(const Json &json) { return decodeProgress(JsonRef(json)); }
+Progress Progress::fromDom(const DomValue &json) { return decodeProgress(json); }
+Json Progress::toJson() const { return json::toTree(*this); }
 
-Json Progress::toJson() const
+void Progress::write(Writer &out) const
 {
-    return Json{{"block_index", blockIndex}, {"char_offset", charOffset}, {"percent", percent},
-                {"updated_at", updatedAt}};
+    out.beginObject()
+        .field("block_index", blockIndex)
+        .field("char_offset", charOffset)
+        .field("percent", percent)
+        .field("updated_at", updatedAt)
+        .endObject();
 }
 
 // --- ReadingMark
 
-ReadingMark ReadingMark::fromJson(const Json &json)
-{
-    requireObject(json, "reading mark");
-    ReadingMark mark;
-    mark.state = ReadingStates::fromWire(optionalString(json, "state")); // unknown text: notStarted
-    mark.updatedAt = requiredInteger(json, "updated_at");
-    mark.autoSet = optionalBool(json, "auto", false);
-    return mark;
-}
+ReadingMark ReadingMark::fromJson(const Json &json) { return decodeMark(JsonRef(json)); }
+ReadingMark ReadingMark::fromDom(const DomValue &json) { return decodeMark(json); }
+Json ReadingMark::toJson() const { return json::toTree(*this); }
 
-Json ReadingMark::toJson() const
+void ReadingMark::write(Writer &out) const
 {
-    Json json{{"state", toStd(ReadingStates::wire(state))}, {"updated_at", updatedAt}};
+    out.beginObject().field("state", stateWires[int(state)]).field("updated_at", updatedAt);
     if (autoSet)
-        json["auto"] = true;
-    return json;
+        out.field("auto", true); // a false "auto" is left out
+    out.endObject();
 }
 
 // --- TranslationInfo
 
-TranslationInfo TranslationInfo::fromJson(const Json &json)
-{
-    requireObject(json, "translation");
-    TranslationInfo info;
-    info.status = optionalString(json, "status").value_or(QStringLiteral("none"));
-    info.error = optionalString(json, "error");
-    info.translatedAt = optionalInteger(json, "translated_at");
-    return info;
-}
+TranslationInfo TranslationInfo::fromJson(const Json &json) { return decodeTranslation(JsonRef(json)); }
+TranslationInfo TranslationInfo::fromDom(const DomValue &json) { return decodeTranslation(json); }
+Json TranslationInfo::toJson() const { return json::toTree(*this); }
 
-Json TranslationInfo::toJson() const
+void TranslationInfo::write(Writer &out) const
 {
-    return Json{{"status", toStd(status)}, {"error", fromOptional(error)},
-                {"translated_at", fromOptional(translatedAt)}};
+    out.beginObject().field("status", status).field("error", error).field("translated_at", translatedAt).endObject();
 }
 
 // --- Article
@@ -108,52 +179,30 @@ QString Article::displayTitle() const
     return filename;
 }
 
-Article Article::fromJson(const Json &json)
-{
-    requireObject(json, "article");
-    Article a;
-    a.id = requiredString(json, "id");
-    a.filename = requiredString(json, "filename");
-    a.title = optionalString(json, "title");
-    a.status = articleStatusFromName(requiredString(json, "status"));
-    a.error = optionalString(json, "error");
-    a.createdAt = requiredInteger(json, "created_at");
-    a.convertedAt = optionalInteger(json, "converted_at");
-    if (const Json *p = present(json, "progress"))
-        a.progress = Progress::fromJson(*p);
-    a.publisher = optionalString(json, "publisher");
-    a.journal = optionalString(json, "journal");
-    a.topics = optionalStringList(json, "topics");
-    a.coverAt = optionalInteger(json, "cover_at");
-    if (const Json *r = present(json, "reading_state"))
-        a.readingState = ReadingMark::fromJson(*r);
-    a.csl = optionalObject(json, "csl");
-    a.cslIncomplete = optionalBool(json, "csl_incomplete", true);
-    if (const Json *t = present(json, "translation"))
-        a.translation = TranslationInfo::fromJson(*t);
-    return a;
-}
+Article Article::fromJson(const Json &json) { return decodeArticle(JsonRef(json)); }
+Article Article::fromDom(const DomValue &json) { return decodeArticle(json); }
+Json Article::toJson() const { return json::toTree(*this); }
 
-Json Article::toJson() const
+void Article::write(Writer &out) const
 {
-    Json json = Json::object();
-    json["id"] = toStd(id);
-    json["filename"] = toStd(filename);
-    json["title"] = fromOptional(title);
-    json["status"] = toStd(articleStatusName(status));
-    json["error"] = fromOptional(error);
-    json["created_at"] = createdAt;
-    json["converted_at"] = fromOptional(convertedAt);
-    json["progress"] = optionalRecord(progress);
-    json["publisher"] = fromOptional(publisher);
-    json["journal"] = fromOptional(journal);
-    json["topics"] = fromStringList(topics);
-    json["cover_at"] = fromOptional(coverAt);
-    json["reading_state"] = optionalRecord(readingState);
-    json["csl"] = csl.get();
-    json["csl_incomplete"] = cslIncomplete;
-    json["translation"] = translation.toJson();
-    return json;
+    out.beginObject()
+        .field("id", id)
+        .field("filename", filename)
+        .field("title", title)
+        .field("status", statusNames[int(status)])
+        .field("error", error)
+        .field("created_at", createdAt)
+        .field("converted_at", convertedAt)
+        .field("progress", progress)
+        .field("publisher", publisher)
+        .field("journal", journal)
+        .field("topics", topics)
+        .field("cover_at", coverAt)
+        .field("reading_state", readingState)
+        .field("csl", csl)
+        .field("csl_incomplete", cslIncomplete)
+        .field("translation", translation)
+        .endObject();
 }
 
 // --- LocalArticle
@@ -167,47 +216,33 @@ ReadingState LocalArticle::currentState() const
     return ReadingState::notStarted;
 }
 
-LocalArticle LocalArticle::fromJson(const Json &json)
-{
-    requireObject(json, "library entry");
-    LocalArticle entry(Article::fromJson(requiredObject(json, "meta")));
-    if (const Json *p = present(json, "progress"))
-        entry.progress = Progress::fromJson(*p);
-    entry.progressDirty = optionalBool(json, "progress_dirty", false);
-    entry.downloadedConvertedAt = optionalInteger(json, "downloaded_converted_at");
-    if (const Json *m = present(json, "mark"))
-        entry.mark = ReadingMark::fromJson(*m);
-    entry.markDirty = optionalBool(json, "mark_dirty", false);
-    entry.downloadedCoverAt = optionalInteger(json, "downloaded_cover_at");
-    entry.downloadedTranslatedAt = optionalInteger(json, "downloaded_translated_at");
-    return entry;
-}
+LocalArticle LocalArticle::fromJson(const Json &json) { return decodeEntry(JsonRef(json)); }
+LocalArticle LocalArticle::fromDom(const DomValue &json) { return decodeEntry(json); }
+Json LocalArticle::toJson() const { return json::toTree(*this); }
 
-Json LocalArticle::toJson() const
+void LocalArticle::write(Writer &out) const
 {
-    Json json = Json::object();
-    json["meta"] = meta.toJson();
-    json["progress"] = optionalRecord(progress);
-    json["progress_dirty"] = progressDirty;
-    json["downloaded_converted_at"] = fromOptional(downloadedConvertedAt);
-    json["mark"] = optionalRecord(mark);
-    json["mark_dirty"] = markDirty;
-    json["downloaded_cover_at"] = fromOptional(downloadedCoverAt);
-    json["downloaded_translated_at"] = fromOptional(downloadedTranslatedAt);
-    return json;
+    out.beginObject()
+        .field("meta", meta)
+        .field("progress", progress)
+        .field("progress_dirty", progressDirty)
+        .field("downloaded_converted_at", downloadedConvertedAt)
+        .field("mark", mark)
+        .field("mark_dirty", markDirty)
+        .field("downloaded_cover_at", downloadedCoverAt)
+        .field("downloaded_translated_at", downloadedTranslatedAt)
+        .endObject();
 }
 
 // --- PendingUpload
 
-PendingUpload PendingUpload::fromJson(const Json &json)
-{
-    requireObject(json, "upload");
-    return {requiredString(json, "path"), requiredString(json, "filename"), optionalString(json, "error")};
-}
+PendingUpload PendingUpload::fromJson(const Json &json) { return decodeUpload(JsonRef(json)); }
+PendingUpload PendingUpload::fromDom(const DomValue &json) { return decodeUpload(json); }
+Json PendingUpload::toJson() const { return json::toTree(*this); }
 
-Json PendingUpload::toJson() const
+void PendingUpload::write(Writer &out) const
 {
-    return Json{{"path", toStd(path)}, {"filename", toStd(filename)}, {"error", fromOptional(error)}};
+    out.beginObject().field("path", path).field("filename", filename).field("error", error).endObject();
 }
 
 } // namespace velmo

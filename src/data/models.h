@@ -36,7 +36,9 @@ struct Progress
     qint64 updatedAt = 0;
 
     [[nodiscard]] static Progress fromJson(const Json &json);
+    [[nodiscard]] static Progress fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const Progress &, const Progress &) = default;
 };
 
@@ -47,7 +49,9 @@ struct ReadingMark
     bool autoSet = false; // "auto": set by the automatic reading-state rule
 
     [[nodiscard]] static ReadingMark fromJson(const Json &json);
+    [[nodiscard]] static ReadingMark fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const ReadingMark &, const ReadingMark &) = default;
 };
 
@@ -64,7 +68,9 @@ struct TranslationInfo
     }
 
     [[nodiscard]] static TranslationInfo fromJson(const Json &json);
+    [[nodiscard]] static TranslationInfo fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const TranslationInfo &, const TranslationInfo &) = default;
 };
 
@@ -92,7 +98,9 @@ struct Article
     [[nodiscard]] QString displayTitle() const;
 
     [[nodiscard]] static Article fromJson(const Json &json);
+    [[nodiscard]] static Article fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const Article &, const Article &) = default;
 };
 
@@ -119,7 +127,9 @@ struct LocalArticle
     [[nodiscard]] ReadingState currentState() const;
 
     [[nodiscard]] static LocalArticle fromJson(const Json &json);
+    [[nodiscard]] static LocalArticle fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const LocalArticle &, const LocalArticle &) = default;
 };
 
@@ -131,7 +141,9 @@ struct PendingUpload
     std::optional<QString> error;
 
     [[nodiscard]] static PendingUpload fromJson(const Json &json);
+    [[nodiscard]] static PendingUpload fromDom(const json::DomValue &json);
     [[nodiscard]] Json toJson() const;
+    void write(json::Writer &out) const;
     friend bool operator==(const PendingUpload &, const PendingUpload &) = default;
 };
 

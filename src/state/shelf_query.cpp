@@ -116,6 +116,7 @@ QList<LocalArticlePtr> applyShelf(const QList<LocalArticlePtr> &articles, const 
 QList<TopicOption> topicOptions(const QList<LocalArticlePtr> &articles)
 {
     QHash<QString, qsizetype> counts;
+    counts.reserve(articles.size());
     for (const LocalArticlePtr &entry : articles) {
         for (const QString &topic : entry->meta.topics)
             ++counts[topic];

@@ -45,7 +45,11 @@ private slots:
         library.addArticle(entry("b", 2));
         library.uploads.append({"/root/uploads/1-2.pdf", "x.pdf", QStringLiteral("too large")});
         library.works.insert("w", Work{"w", "Thesis", CitationStyle::ieee, 3, false});
-        library.highlights.insert("h", Highlight{"h", "a", {0, 1, 0, 4}, "text", 1, 2, true});
+        library.highlights.insert("h", Highlight{"h", "a", {0, 1, 0, 4}, "text \"quoted\"\n😀", 1, 2, true});
+        library.excerpts.insert("e", Excerpt{"e", "w", "a", {0, 0, 1, 2}, "q", std::nullopt,
+                                             SharedJson(parse(R"({"title":"T","csl":{"x":3.0,"y":[1,"é"]}})")), 1, 2,
+                                             false});
+        (*library.articles.find("a"))->meta.csl = SharedJson(parse(R"({"issued":{"date-parts":[[2020,1.5]]}})"));
         library.collections.insert("c", Collection{"c", "C", CollectionColor::pink, std::nullopt, {"a"}, 1, 2, false});
         library.dirtyAnnotations.insert("work:w");
         library.dirtyAnnotations.insert("highlight:h");
@@ -57,6 +61,10 @@ private slots:
 
         const LocalLibrary back = LocalLibrary::fromJson(json::parse(json::dump(encoded)));
         QCOMPARE_JSON(back.toJson(), encoded);
+        // The file path (streamed text, simdjson reader) gives the same library as the tree path.
+        const QByteArray file = library.toFile();
+        QCOMPARE(file, json::dump(encoded));
+        QCOMPARE(LocalLibrary::fromFile(file).toFile(), file);
         QCOMPARE(back.articles.keys(), QStringList({"a", "b"}));
         QCOMPARE(back.dirtyAnnotations.values(), QStringList({"work:w", "highlight:h"}));
         QCOMPARE(back.annotationsRev, 42);
@@ -76,6 +84,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(qint64, rev);
         QCOMPARE(LocalLibrary::fromJson(json::parse(file)).annotationsRev, rev);
+        QCOMPARE(LocalLibrary::fromFile(file).annotationsRev, rev);
     }
 
     void decodingFailures_data()
@@ -93,6 +102,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QVERIFY_THROWS_EXCEPTION(DecodeError, LocalLibrary::fromJson(json::parse(file)));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, LocalLibrary::fromFile(file));
     }
 
     void laterDuplicateReplacesEarlierInPlace()
@@ -137,11 +147,13 @@ private slots:
         LocalLibrary library;
         library.addArticle(entry("a", 1));
         library.works.insert("w", Work{"w", "W", CitationStyle::apa, 1, false});
-        const LocalLibrary snap = library.snapshot();
+        const QByteArray before = library.toFile();
+        const LibrarySnapshot snap = library.snapshot();
         (*library.articles.find("a"))->progressDirty = true;
         library.works.insert("w", Work{"w", "renamed", CitationStyle::apa, 2, false});
-        QVERIFY(!(*snap.articles.find("a"))->progressDirty);
+        QVERIFY(!snap.articles.front().progressDirty);
         QCOMPARE(snap.works.find("w")->name, QStringLiteral("W"));
+        QCOMPARE(snap.toFile(), before);
     }
 };
 

@@ -54,14 +54,14 @@ private slots:
     {
         QTemporaryDir dir;
         LocalStore store(dir.filePath("library"));
-        QVERIFY(waitFor(store.load()).articles.isEmpty()); // no file yet: empty, nothing created
+        QVERIFY(velmo::waitFor(store.load()).articles.isEmpty()); // no file yet: empty, nothing created
         QVERIFY(!QFileInfo::exists(store.root()));
 
         LocalLibrary library = libraryWith("Thesis", 3);
         library.deletedIds.insert("gone");
-        waitFor(store.save(library));
+        velmo::waitFor(store.save(library));
         QVERIFY(!QFileInfo::exists(store.libraryFile() + ".tmp"));
-        const LocalLibrary back = waitFor(store.load());
+        const LocalLibrary back = velmo::waitFor(store.load());
         QCOMPARE_JSON(back.toJson(), library.toJson());
         QVERIFY(back.deletedIds.isEmpty()); // not persisted
     }
@@ -74,9 +74,9 @@ private slots:
         auto pending = store.save(library);
         library.works.insert("w", Work{"w", "after", CitationStyle::abnt, 2, false});
         (*library.articles.find("a0"))->progressDirty = true;
-        waitFor(std::move(pending));
+        velmo::waitFor(std::move(pending));
         QCOMPARE(workNameOnDisk(store), QStringLiteral("before"));
-        QVERIFY(!(*waitFor(store.load()).articles.find("a0"))->progressDirty);
+        QVERIFY(!(*velmo::waitFor(store.load()).articles.find("a0"))->progressDirty);
     }
 
     void backToBackSavesCompleteInOrder()
@@ -86,8 +86,8 @@ private slots:
         QStringList order;
         auto first = tracked(store.save(libraryWith("first", 2000)), order, "first");
         auto second = tracked(store.save(libraryWith("second", 1)), order, "second");
-        waitFor(std::move(second));
-        waitFor(std::move(first));
+        velmo::waitFor(std::move(second));
+        velmo::waitFor(std::move(first));
         QCOMPARE(order, QStringList({"first", "second"}));
         QCOMPARE(workNameOnDisk(store), QStringLiteral("second"));
     }
@@ -96,7 +96,7 @@ private slots:
     {
         QTemporaryDir dir;
         LocalStore store(dir.filePath("library"));
-        waitFor(store.save(libraryWith("kept")));
+        velmo::waitFor(store.save(libraryWith("kept")));
         writeBytes(store.contentFile("a0"), "{}");
 
         // Queued before clear: the second step cannot have started yet, and neither writes afterwards.
@@ -104,17 +104,17 @@ private slots:
         auto b = store.save(libraryWith("two"));
         auto cleared = store.clear();
         QVERIFY(store.closed());
-        waitFor(std::move(a));
-        waitFor(std::move(b));
-        waitFor(std::move(cleared));
+        velmo::waitFor(std::move(a));
+        velmo::waitFor(std::move(b));
+        velmo::waitFor(std::move(cleared));
         QVERIFY(!QFileInfo::exists(store.root()));
 
-        waitFor(store.save(libraryWith("after clear")));
+        velmo::waitFor(store.save(libraryWith("after clear")));
         QVERIFY(!QFileInfo::exists(store.root())); // a closed store does not recreate its root
 
-        QVERIFY(waitFor(store.load()).articles.isEmpty()); // load reopens
+        QVERIFY(velmo::waitFor(store.load()).articles.isEmpty()); // load reopens
         QVERIFY(!store.closed());
-        waitFor(store.save(libraryWith("reopened")));
+        velmo::waitFor(store.save(libraryWith("reopened")));
         QCOMPARE(workNameOnDisk(store), QStringLiteral("reopened"));
     }
 
@@ -134,7 +134,7 @@ private slots:
         QTemporaryDir dir;
         LocalStore store(dir.filePath("library"));
         writeBytes(store.libraryFile(), content);
-        QVERIFY(waitFor(store.load()).articles.isEmpty());
+        QVERIFY(velmo::waitFor(store.load()).articles.isEmpty());
         QVERIFY(!QFileInfo::exists(store.libraryFile()));
         QFile aside(store.libraryFile() + ".corrupt");
         QVERIFY(aside.open(QIODevice::ReadOnly));
@@ -142,7 +142,7 @@ private slots:
 
         // A second corrupt file replaces the first one set aside.
         writeBytes(store.libraryFile(), "second");
-        QVERIFY(waitFor(store.load()).works.isEmpty());
+        QVERIFY(velmo::waitFor(store.load()).works.isEmpty());
         QCOMPARE(readText(store.libraryFile() + ".corrupt"), QStringLiteral("second"));
     }
 
@@ -151,9 +151,9 @@ private slots:
         QTemporaryDir dir;
         LocalStore store(dir.filePath("library"));
         QVERIFY(QDir().mkpath(store.libraryFile() + "/inner"));
-        QVERIFY(waitFor(store.load()).articles.isEmpty());
+        QVERIFY(velmo::waitFor(store.load()).articles.isEmpty());
         QVERIFY(QFileInfo(store.libraryFile() + ".corrupt").isDir());
-        waitFor(store.save(libraryWith("fresh")));
+        velmo::waitFor(store.save(libraryWith("fresh")));
         QCOMPARE(workNameOnDisk(store), QStringLiteral("fresh"));
     }
 
@@ -162,15 +162,15 @@ private slots:
         QTemporaryDir dir;
         writeBytes(dir.filePath("blocker"), "a file where the root's parent should be");
         LocalStore blocked(dir.filePath("blocker/library"));
-        QVERIFY_THROWS_EXCEPTION(StoreError, waitFor(blocked.save(libraryWith("x"))));
+        QVERIFY_THROWS_EXCEPTION(StoreError, velmo::waitFor(blocked.save(libraryWith("x"))));
 
         // The same store keeps working once the obstacle is gone.
         LocalStore store(dir.filePath("library"));
         QVERIFY(QDir().mkpath(store.libraryFile() + ".tmp/in-the-way"));
         auto failing = store.save(libraryWith("fails"));
-        QVERIFY_THROWS_EXCEPTION(StoreError, waitFor(std::move(failing)));
+        QVERIFY_THROWS_EXCEPTION(StoreError, velmo::waitFor(std::move(failing)));
         QVERIFY(QDir(store.libraryFile() + ".tmp").removeRecursively());
-        waitFor(store.save(libraryWith("works")));
+        velmo::waitFor(store.save(libraryWith("works")));
         QCOMPARE(workNameOnDisk(store), QStringLiteral("works"));
     }
 
@@ -179,7 +179,7 @@ private slots:
         QTemporaryDir dir;
         LocalStore store(dir.filePath("library"), [] { return qint64(1700000000123); });
         writeBytes(dir.filePath("paper.pdf"), "%PDF-1.7 body");
-        const PendingUpload upload = waitFor(store.stageUpload(dir.filePath("paper.pdf"), "My paper.pdf"));
+        const PendingUpload upload = velmo::waitFor(store.stageUpload(dir.filePath("paper.pdf"), "My paper.pdf"));
         QCOMPARE(upload.filename, QStringLiteral("My paper.pdf"));
         QVERIFY(!upload.error);
         const QFileInfo info(upload.path);
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(match.captured(1).toULongLong() <= 0xFFFFFFFFull);
         QCOMPARE(readText(upload.path), QStringLiteral("%PDF-1.7 body"));
 
-        QVERIFY_THROWS_EXCEPTION(StoreError, waitFor(store.stageUpload(dir.filePath("vanished.pdf"), "v.pdf")));
+        QVERIFY_THROWS_EXCEPTION(StoreError, velmo::waitFor(store.stageUpload(dir.filePath("vanished.pdf"), "v.pdf")));
         QCOMPARE(QDir(store.uploadsDir()).entryList(QDir::Files).size(), 1); // nothing left behind
     }
 
@@ -216,8 +216,8 @@ private slots:
         LocalStore store(dir.filePath("library"));
         writeBytes(store.assetFile("a", "img.png"), "png");
         writeBytes(store.contentFile("b"), "{}");
-        waitFor(store.deleteArticleFiles("a"));
-        waitFor(store.deleteArticleFiles("never-downloaded"));
+        velmo::waitFor(store.deleteArticleFiles("a"));
+        velmo::waitFor(store.deleteArticleFiles("never-downloaded"));
         QVERIFY(!QFileInfo::exists(store.articleDir("a")));
         QVERIFY(QFileInfo::exists(store.contentFile("b")));
     }

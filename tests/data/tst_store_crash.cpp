@@ -51,7 +51,7 @@ private slots:
 
             // The store itself loads it without setting anything aside.
             LocalStore store(root);
-            QCOMPARE(waitFor(store.load()).annotationsRev, generation);
+            QCOMPARE(velmo::waitFor(store.load()).annotationsRev, generation);
             QVERIFY(!QFile::exists(root + "/library.json.corrupt"));
         }
         QVERIFY2(lastSeen >= 0, "no save completed in any round");
