@@ -2,7 +2,7 @@
 // recovery on 401, error details, transport failures, atomic downloads and streamed uploads.
 
 #include "data/api_client.h"
-#include "data/wait.h"
+#include "task_wait.h"
 #include "http_test_server.h"
 #include "test_support.h"
 
@@ -38,7 +38,7 @@ template <typename T>
 ApiException apiFailure(QCoro::Task<T> task)
 {
     try {
-        velmo::waitFor(std::move(task));
+        velmo::test::waitFor(std::move(task));
     } catch (const ApiException &e) {
         return e;
     }
@@ -108,7 +108,7 @@ void TestApiClient::addressKeepsThePathPrefix()
     HttpTestServer server;
     server.on("GET", QString::fromLatin1(expected), Reply::json(200, Json::array()));
     ApiClient client(server.url(basePath), QStringLiteral("t"));
-    QCOMPARE(velmo::waitFor(client.listArticles()).size(), 0);
+    QCOMPARE(velmo::test::waitFor(client.listArticles()).size(), 0);
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests().first().path, expected);
 
@@ -130,32 +130,32 @@ void TestApiClient::endpointsSendTheirRequest_data()
     const Progress progress{3, 14, 0.25, 99};
     const ReadingMark mark{ReadingState::reading, 77, true};
 
-    QTest::newRow("listArticles") << Call([](ApiClient &c) { QCOMPARE(velmo::waitFor(c.listArticles()).size(), 1); })
+    QTest::newRow("listArticles") << Call([](ApiClient &c) { QCOMPARE(velmo::test::waitFor(c.listArticles()).size(), 1); })
                                   << QByteArray("GET") << QByteArray("/articles") << QByteArray()
                                   << QByteArray("[" + article + "]");
-    QTest::newRow("getArticle") << Call([](ApiClient &c) { QCOMPARE(velmo::waitFor(c.getArticle("a1")).id, "a1"); })
+    QTest::newRow("getArticle") << Call([](ApiClient &c) { QCOMPARE(velmo::test::waitFor(c.getArticle("a1")).id, "a1"); })
                                 << QByteArray("GET") << QByteArray("/articles/a1") << QByteArray() << article;
-    QTest::newRow("contentJson") << Call([](ApiClient &c) { QVERIFY(velmo::waitFor(c.contentJson("a1")).contains("blocks")); })
+    QTest::newRow("contentJson") << Call([](ApiClient &c) { QVERIFY(velmo::test::waitFor(c.contentJson("a1")).contains("blocks")); })
                                  << QByteArray("GET") << QByteArray("/articles/a1/content") << QByteArray()
                                  << QByteArray(R"({"blocks":[]})");
-    QTest::newRow("deleteArticle") << Call([](ApiClient &c) { velmo::waitFor(c.deleteArticle("a1")); }) << QByteArray("DELETE")
+    QTest::newRow("deleteArticle") << Call([](ApiClient &c) { velmo::test::waitFor(c.deleteArticle("a1")); }) << QByteArray("DELETE")
                                    << QByteArray("/articles/a1") << QByteArray() << QByteArray();
-    QTest::newRow("reconvert") << Call([](ApiClient &c) { QCOMPARE(velmo::waitFor(c.reconvert("a1")).id, "a1"); })
+    QTest::newRow("reconvert") << Call([](ApiClient &c) { QCOMPARE(velmo::test::waitFor(c.reconvert("a1")).id, "a1"); })
                                << QByteArray("POST") << QByteArray("/articles/a1/reconvert") << QByteArray() << article;
     QTest::newRow("requestTranslation")
-        << Call([](ApiClient &c) { QCOMPARE(velmo::waitFor(c.requestTranslation("a1")).id, "a1"); }) << QByteArray("POST")
+        << Call([](ApiClient &c) { QCOMPARE(velmo::test::waitFor(c.requestTranslation("a1")).id, "a1"); }) << QByteArray("POST")
         << QByteArray("/articles/a1/translation") << QByteArray() << article;
-    QTest::newRow("putCsl") << Call([](ApiClient &c) { velmo::waitFor(c.putCsl("a1", Json{{"title", "T"}})); })
+    QTest::newRow("putCsl") << Call([](ApiClient &c) { velmo::test::waitFor(c.putCsl("a1", Json{{"title", "T"}})); })
                             << QByteArray("PUT") << QByteArray("/articles/a1/csl") << QByteArray(R"({"title":"T"})")
                             << article;
-    QTest::newRow("putProgress") << Call([progress](ApiClient &c) { QCOMPARE(velmo::waitFor(c.putProgress("a1", progress)), progress); })
+    QTest::newRow("putProgress") << Call([progress](ApiClient &c) { QCOMPARE(velmo::test::waitFor(c.putProgress("a1", progress)), progress); })
                                  << QByteArray("PUT") << QByteArray("/articles/a1/progress")
                                  << json::dump(progress.toJson()) << json::dump(progress.toJson());
     QTest::newRow("putReadingState")
-        << Call([mark](ApiClient &c) { QCOMPARE(velmo::waitFor(c.putReadingState("a1", mark)), mark); }) << QByteArray("PUT")
+        << Call([mark](ApiClient &c) { QCOMPARE(velmo::test::waitFor(c.putReadingState("a1", mark)), mark); }) << QByteArray("PUT")
         << QByteArray("/articles/a1/state") << json::dump(mark.toJson()) << json::dump(mark.toJson());
     QTest::newRow("listAnnotations") << Call([](ApiClient &c) {
-        const AnnotationChanges changes = velmo::waitFor(c.listAnnotations(42));
+        const AnnotationChanges changes = velmo::test::waitFor(c.listAnnotations(42));
         QCOMPARE(changes.rev, 43);
         QCOMPARE(changes.items.size(), 1);
         QVERIFY(changes.items.first().at("id") == "h1");
@@ -163,23 +163,23 @@ void TestApiClient::endpointsSendTheirRequest_data()
                                      << QByteArray(R"({"items":[{"kind":"highlight","id":"h1","deleted":false}],"rev":43})");
     // An id with "/" stays one path segment.
     QTest::newRow("putAnnotation encodes the id")
-        << Call([](ApiClient &c) { QVERIFY(velmo::waitFor(c.putAnnotation("excerpt", "a/b c", Json{{"id", "a/b c"}})).at("rev") == 5); })
+        << Call([](ApiClient &c) { QVERIFY(velmo::test::waitFor(c.putAnnotation("excerpt", "a/b c", Json{{"id", "a/b c"}})).at("rev") == 5); })
         << QByteArray("PUT") << QByteArray("/annotations/excerpt/a%2Fb%20c") << QByteArray(R"({"id":"a/b c"})")
         << QByteArray(R"({"id":"a/b c","rev":5})");
     QTest::newRow("exportWork with comments")
-        << Call([](ApiClient &c) { QCOMPARE(velmo::waitFor(c.exportWork("w/1", true, "docx")), QByteArray("DOC")); })
+        << Call([](ApiClient &c) { QCOMPARE(velmo::test::waitFor(c.exportWork("w/1", true, "docx")), QByteArray("DOC")); })
         << QByteArray("GET") << QByteArray("/works/w%2F1/export?format=docx&comments=1") << QByteArray()
         << QByteArray("DOC");
     QTest::newRow("exportWork without comments")
-        << Call([](ApiClient &c) { velmo::waitFor(c.exportWork("w1", false, "pdf")); }) << QByteArray("GET")
+        << Call([](ApiClient &c) { velmo::test::waitFor(c.exportWork("w1", false, "pdf")); }) << QByteArray("GET")
         << QByteArray("/works/w1/export?format=pdf&comments=0") << QByteArray() << QByteArray("%PDF");
     // "+" and "&" in the query must arrive as typed; page defaults to 1.
     QTest::newRow("search") << Call([](ApiClient &c) {
-        QVERIFY(velmo::waitFor(c.search("C++ & more", {"openalex", "arxiv"})).at("page") == 1);
+        QVERIFY(velmo::test::waitFor(c.search("C++ & more", {"openalex", "arxiv"})).at("page") == 1);
     }) << QByteArray("GET") << QByteArray("/search?q=C%2B%2B%20%26%20more&sources=openalex%2Carxiv&page=1")
                             << QByteArray() << QByteArray(R"({"page":1,"results":[]})");
     QTest::newRow("importFromUrl")
-        << Call([](ApiClient &c) { QCOMPARE(velmo::waitFor(c.importFromUrl("https://x.org/p.pdf")).article.id, "a1"); })
+        << Call([](ApiClient &c) { QCOMPARE(velmo::test::waitFor(c.importFromUrl("https://x.org/p.pdf")).article.id, "a1"); })
         << QByteArray("POST") << QByteArray("/articles/from-url") << QByteArray(R"({"pdf_url":"https://x.org/p.pdf"})")
         << article;
 }
@@ -221,7 +221,7 @@ void TestApiClient::repeatsOnceAfterASuccessfulRefresh()
     FakeRefresh refresh;
     ApiClient client(server.url(), QStringLiteral("old"), refresh.handler());
 
-    const Article article = velmo::waitFor(client.putCsl("a1", Json{{"title", "Ünïcode"}}));
+    const Article article = velmo::test::waitFor(client.putCsl("a1", Json{{"title", "Ünïcode"}}));
     QCOMPARE(article.id, "a1");
     QCOMPARE(refresh.calls, 1);
     QCOMPARE(client.token(), "fresh");
@@ -236,7 +236,7 @@ void TestApiClient::repeatsOnceAfterASuccessfulRefresh()
 
     // Later requests use the new token straight away.
     server.on("GET", "/articles/a1", Reply::json(200, articleJson()));
-    QCOMPARE(velmo::waitFor(client.getArticle("a1")).id, "a1");
+    QCOMPARE(velmo::test::waitFor(client.getArticle("a1")).id, "a1");
     QCOMPARE(server.requests().last().header("authorization"), QByteArray("Bearer fresh"));
 }
 
@@ -353,8 +353,8 @@ void TestApiClient::slowSteadyBodiesAreNotCutOff()
     server.on("GET", "/articles", Reply::bytes(200, list, "application/json").trickle(list.size() / 7 + 1, 150ms));
     server.on("GET", "/works/w1/export", Reply::bytes(200, pdf).trickle(250, 150ms));
     ApiClient client(server.url(), QStringLiteral("t"), nullptr, ApiTimeouts{600ms, 600ms});
-    QCOMPARE(velmo::waitFor(client.listArticles()).size(), 1);
-    QCOMPARE(velmo::waitFor(client.exportWork("w1", false, "pdf")), pdf);
+    QCOMPARE(velmo::test::waitFor(client.listArticles()).size(), 1);
+    QCOMPARE(velmo::test::waitFor(client.exportWork("w1", false, "pdf")), pdf);
 }
 
 void TestApiClient::droppingTheClientLetsRequestsFinish()
@@ -364,7 +364,7 @@ void TestApiClient::droppingTheClientLetsRequestsFinish()
     auto client = std::make_unique<ApiClient>(server.url(), QStringLiteral("t"));
     auto listing = client->listArticles();
     client.reset(); // e.g. the library closes while a sync pass is waiting
-    QCOMPARE(velmo::waitFor(std::move(listing)).size(), 1);
+    QCOMPARE(velmo::test::waitFor(std::move(listing)).size(), 1);
 }
 
 void TestApiClient::wrongShapeIsATypeErrorNotAnApiException_data()
@@ -382,11 +382,11 @@ void TestApiClient::wrongShapeIsATypeErrorNotAnApiException()
     HttpTestServer server;
     server.on("GET", "/articles", Reply::bytes(200, body, "application/json"));
     ApiClient client(server.url(), QStringLiteral("t"));
-    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::waitFor(client.listArticles()));
+    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::test::waitFor(client.listArticles()));
 
     // A command whose answer is ignored does not care about its body.
     server.on("DELETE", "/articles/a1", Reply::bytes(200, body, "application/json"));
-    velmo::waitFor(client.deleteArticle("a1"));
+    velmo::test::waitFor(client.deleteArticle("a1"));
 }
 
 void TestApiClient::downloadReplacesTheTargetAtomically()
@@ -402,7 +402,7 @@ void TestApiClient::downloadReplacesTheTargetAtomically()
     server.on("GET", "/articles/a%2F1/pdf", Reply::bytes(200, pdf));
     server.on("GET", "/articles/a1/cover", Reply::bytes(200, QByteArray(), "image/jpeg"));
     ApiClient client(server.url(), QStringLiteral("t"));
-    velmo::waitFor(client.downloadTo(ApiClient::pdfPath("a/1"), target));
+    velmo::test::waitFor(client.downloadTo(ApiClient::pdfPath("a/1"), target));
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), pdf);
@@ -411,7 +411,7 @@ void TestApiClient::downloadReplacesTheTargetAtomically()
 
     // An empty body gives an empty file, in a folder created on the way.
     const QString cover = dir.filePath("new/dir/cover.jpg");
-    velmo::waitFor(client.downloadTo(ApiClient::coverPath("a1"), cover));
+    velmo::test::waitFor(client.downloadTo(ApiClient::coverPath("a1"), cover));
     QVERIFY(QFile::exists(cover));
     QCOMPARE(QFileInfo(cover).size(), 0);
     QCOMPARE(ApiClient::assetPath("a1", "fig 1.png"), "/articles/a1/assets/fig%201.png");
@@ -470,7 +470,7 @@ void TestApiClient::downloadRepeatsAfterRefresh()
                       {Reply::json(401, Json{{"detail", "invalid_token"}}), Reply::bytes(200, "JPEG", "image/jpeg")});
     FakeRefresh refresh;
     ApiClient client(server.url(), QStringLiteral("old"), refresh.handler());
-    velmo::waitFor(client.downloadTo(ApiClient::coverPath("a1"), target));
+    velmo::test::waitFor(client.downloadTo(ApiClient::coverPath("a1"), target));
     QCOMPARE(test::readText(target), "JPEG");
     QCOMPARE(refresh.calls, 1);
     QCOMPARE(server.requests().last().header("authorization"), QByteArray("Bearer fresh"));
@@ -489,7 +489,7 @@ void TestApiClient::uploadStreamsTheFileAndRereadsItOnRepeat()
                       {Reply::json(401, Json{{"detail", "invalid_token"}}), Reply::json(201, articleJson("new"))});
     FakeRefresh refresh;
     ApiClient client(server.url(), QStringLiteral("old"), refresh.handler());
-    const UploadResult result = velmo::waitFor(client.upload(pdfPath, QStringLiteral("Ação \"final\".pdf")));
+    const UploadResult result = velmo::test::waitFor(client.upload(pdfPath, QStringLiteral("Ação \"final\".pdf")));
     QCOMPARE(result.article.id, "new");
     QCOMPARE(refresh.calls, 1);
 
@@ -522,12 +522,12 @@ void TestApiClient::uploadErrorsAndMissingFile()
 
     // A staged file that vanished is a local error, and nothing is sent.
     server.clearRequests();
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, velmo::waitFor(client.upload(dir.filePath("gone.pdf"), "gone.pdf")));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, velmo::test::waitFor(client.upload(dir.filePath("gone.pdf"), "gone.pdf")));
     QCOMPARE(server.requests().size(), 0);
 
     // A success answer that is not an article object is a type error.
     server.on("POST", "/articles", Reply::empty(200));
-    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::waitFor(client.upload(pdfPath, "big.pdf")));
+    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::test::waitFor(client.upload(pdfPath, "big.pdf")));
 }
 
 void TestApiClient::exportAnswersRawBytes()
@@ -538,7 +538,7 @@ void TestApiClient::exportAnswersRawBytes()
                       {Reply::json(401, Json{{"detail", "invalid_token"}}), Reply::bytes(200, document)});
     FakeRefresh refresh;
     ApiClient client(server.url(), QStringLiteral("old"), refresh.handler());
-    QCOMPARE(velmo::waitFor(client.exportWork("w1", false, "docx")), document);
+    QCOMPARE(velmo::test::waitFor(client.exportWork("w1", false, "docx")), document);
     QCOMPARE(server.requests().size(), 2);
     QCOMPARE(server.requests().last().queryValue("comments"), std::optional<QString>("0"));
 }

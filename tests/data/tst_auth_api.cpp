@@ -2,7 +2,7 @@
 // the "Erro " fallback with the charset rules, and oauthResult that never throws.
 
 #include "data/auth_api.h"
-#include "data/wait.h"
+#include "task_wait.h"
 #include "http_test_server.h"
 
 #include <QTcpServer>
@@ -28,7 +28,7 @@ template <typename T>
 ApiException apiFailure(QCoro::Task<T> task)
 {
     try {
-        velmo::waitFor(std::move(task));
+        velmo::test::waitFor(std::move(task));
     } catch (const ApiException &e) {
         return e;
     }
@@ -79,60 +79,60 @@ void TestAuthApi::operationsSendTheirRequest_data()
 
     const QByteArray tokenAnswer = json::dump(tokens);
     const QByteArray meAnswer = json::dump(me);
-    QTest::newRow("login") << AuthCall([](AuthApi &a) { QCOMPARE(velmo::waitFor(a.login("ana@x.org", "pw")).accessToken, "acc"); })
+    QTest::newRow("login") << AuthCall([](AuthApi &a) { QCOMPARE(velmo::test::waitFor(a.login("ana@x.org", "pw")).accessToken, "acc"); })
                            << QByteArray("POST") << QByteArray("/auth/login")
                            << QByteArray(R"({"email":"ana@x.org","password":"pw"})") << QByteArray() << tokenAnswer;
-    QTest::newRow("register") << AuthCall([](AuthApi &a) { velmo::waitFor(a.registerAccount("ana@x.org", "Ana", "pw")); })
+    QTest::newRow("register") << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.registerAccount("ana@x.org", "Ana", "pw")); })
                               << QByteArray("POST") << QByteArray("/auth/register")
                               << QByteArray(R"({"email":"ana@x.org","password":"pw","name":"Ana","locale":"pt","accepted_terms":true})")
                               << QByteArray() << QByteArray(R"({"ok":true})");
-    QTest::newRow("refresh") << AuthCall([](AuthApi &a) { QCOMPARE(velmo::waitFor(a.refresh("r1")).refreshToken, "ref"); })
+    QTest::newRow("refresh") << AuthCall([](AuthApi &a) { QCOMPARE(velmo::test::waitFor(a.refresh("r1")).refreshToken, "ref"); })
                              << QByteArray("POST") << QByteArray("/auth/refresh") << QByteArray(R"({"refresh_token":"r1"})")
                              << QByteArray() << tokenAnswer;
-    QTest::newRow("logout") << AuthCall([](AuthApi &a) { velmo::waitFor(a.logout("acc")); }) << QByteArray("POST")
+    QTest::newRow("logout") << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.logout("acc")); }) << QByteArray("POST")
                             << QByteArray("/auth/logout") << QByteArray("{}") << QByteArray("Bearer acc") << QByteArray();
-    QTest::newRow("me") << AuthCall([](AuthApi &a) { QCOMPARE(velmo::waitFor(a.me("acc")).name, "Ana"); })
+    QTest::newRow("me") << AuthCall([](AuthApi &a) { QCOMPARE(velmo::test::waitFor(a.me("acc")).name, "Ana"); })
                         << QByteArray("GET") << QByteArray("/me") << QByteArray() << QByteArray("Bearer acc") << meAnswer;
-    QTest::newRow("patchMe name only") << AuthCall([](AuthApi &a) { velmo::waitFor(a.patchMe("acc", QStringLiteral("Bia"))); })
+    QTest::newRow("patchMe name only") << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.patchMe("acc", QStringLiteral("Bia"))); })
                                        << QByteArray("PATCH") << QByteArray("/me") << QByteArray(R"({"name":"Bia"})")
                                        << QByteArray("Bearer acc") << meAnswer;
     QTest::newRow("patchMe locale only")
-        << AuthCall([](AuthApi &a) { velmo::waitFor(a.patchMe("acc", std::nullopt, QStringLiteral("en"))); })
+        << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.patchMe("acc", std::nullopt, QStringLiteral("en"))); })
         << QByteArray("PATCH") << QByteArray("/me") << QByteArray(R"({"locale":"en"})") << QByteArray("Bearer acc") << meAnswer;
-    QTest::newRow("deleteMe without password") << AuthCall([](AuthApi &a) { velmo::waitFor(a.deleteMe("acc")); })
+    QTest::newRow("deleteMe without password") << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.deleteMe("acc")); })
                                                << QByteArray("DELETE") << QByteArray("/me") << QByteArray("{}")
                                                << QByteArray("Bearer acc") << QByteArray();
-    QTest::newRow("deleteMe with password") << AuthCall([](AuthApi &a) { velmo::waitFor(a.deleteMe("acc", QStringLiteral("pw"))); })
+    QTest::newRow("deleteMe with password") << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.deleteMe("acc", QStringLiteral("pw"))); })
                                             << QByteArray("DELETE") << QByteArray("/me") << QByteArray(R"({"password":"pw"})")
                                             << QByteArray("Bearer acc") << QByteArray();
-    QTest::newRow("avatarBytes") << AuthCall([](AuthApi &a) { QCOMPARE(velmo::waitFor(a.avatarBytes("acc")), QByteArray("PNG")); })
+    QTest::newRow("avatarBytes") << AuthCall([](AuthApi &a) { QCOMPARE(velmo::test::waitFor(a.avatarBytes("acc")), QByteArray("PNG")); })
                                  << QByteArray("GET") << QByteArray("/me/avatar") << QByteArray() << QByteArray("Bearer acc")
                                  << QByteArray("PNG");
-    QTest::newRow("providers") << AuthCall([](AuthApi &a) { QVERIFY(velmo::waitFor(a.providers()).orcid); })
+    QTest::newRow("providers") << AuthCall([](AuthApi &a) { QVERIFY(velmo::test::waitFor(a.providers()).orcid); })
                                << QByteArray("GET") << QByteArray("/auth/providers") << QByteArray() << QByteArray()
                                << QByteArray(R"({"orcid":true})");
-    QTest::newRow("acceptTerms") << AuthCall([](AuthApi &a) { velmo::waitFor(a.acceptTerms("acc", "2024-05")); })
+    QTest::newRow("acceptTerms") << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.acceptTerms("acc", "2024-05")); })
                                  << QByteArray("POST") << QByteArray("/me/terms") << QByteArray(R"({"version":"2024-05"})")
                                  << QByteArray("Bearer acc") << meAnswer;
-    QTest::newRow("forgotPassword") << AuthCall([](AuthApi &a) { velmo::waitFor(a.forgotPassword("ana@x.org")); })
+    QTest::newRow("forgotPassword") << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.forgotPassword("ana@x.org")); })
                                     << QByteArray("POST") << QByteArray("/auth/forgot") << QByteArray(R"({"email":"ana@x.org"})")
                                     << QByteArray() << QByteArray(R"({"ok":true})");
-    QTest::newRow("resetPassword") << AuthCall([](AuthApi &a) { velmo::waitFor(a.resetPassword("new-pw", "tk")); })
+    QTest::newRow("resetPassword") << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.resetPassword("new-pw", "tk")); })
                                    << QByteArray("POST") << QByteArray("/auth/reset")
                                    << QByteArray(R"({"token":"tk","password":"new-pw"})") << QByteArray() << QByteArray("{}");
     QTest::newRow("oauthAuthorizeUrl")
         << AuthCall([](AuthApi &a) {
-               QCOMPARE(velmo::waitFor(a.oauthAuthorizeUrl("ch-1", "google", "st-1")), QUrl("https://accounts.example/o?x=1"));
+               QCOMPARE(velmo::test::waitFor(a.oauthAuthorizeUrl("ch-1", "google", "st-1")), QUrl("https://accounts.example/o?x=1"));
            })
         << QByteArray("GET")
         << QByteArray("/auth/oauth/google/authorize?redirect_uri=velmo%3A%2F%2Foauth%2Fcallback&state=st-1&code_challenge=ch-1")
         << QByteArray() << QByteArray() << QByteArray(R"({"url":"https://accounts.example/o?x=1"})");
-    QTest::newRow("oauthLogin") << AuthCall([](AuthApi &a) { velmo::waitFor(a.oauthLogin("c1", "v1", "orcid", "st-1")); })
+    QTest::newRow("oauthLogin") << AuthCall([](AuthApi &a) { velmo::test::waitFor(a.oauthLogin("c1", "v1", "orcid", "st-1")); })
                                 << QByteArray("POST") << QByteArray("/auth/oauth/orcid")
                                 << QByteArray(R"({"code":"c1","redirect_uri":"velmo://oauth/callback","code_verifier":"v1","state":"st-1"})")
                                 << QByteArray() << tokenAnswer;
     QTest::newRow("oauthResult") << AuthCall([](AuthApi &a) {
-        QCOMPARE(velmo::waitFor(a.oauthResult("st-1")), std::optional<OAuthResult>(OAuthResult{QStringLiteral("c1"), std::nullopt}));
+        QCOMPARE(velmo::test::waitFor(a.oauthResult("st-1")), std::optional<OAuthResult>(OAuthResult{QStringLiteral("c1"), std::nullopt}));
     }) << QByteArray("GET") << QByteArray("/auth/oauth/result?state=st-1") << QByteArray() << QByteArray()
                                  << QByteArray(R"({"code":"c1","error":null})");
 }
@@ -226,7 +226,7 @@ void TestAuthApi::providersAndAvatarKeepTheFallback()
     }
     // No avatar is not an error.
     server.on("GET", "/me/avatar", Reply::json(404, Json{{"detail", "avatar_not_found"}}));
-    QCOMPARE(velmo::waitFor(api.avatarBytes("t")), std::nullopt);
+    QCOMPARE(velmo::test::waitFor(api.avatarBytes("t")), std::nullopt);
 }
 
 void TestAuthApi::profileDecoding_data()
@@ -296,12 +296,12 @@ void TestAuthApi::wrongSuccessShapeIsATypeError()
     server.on("GET", "/me", Reply::json(200, Json::array()));
     server.on("GET", "/auth/providers", Reply::text(200, "yes"));
     AuthApi api(server.url());
-    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::waitFor(api.login("a", "b")));
-    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::waitFor(api.me("t")));
-    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::waitFor(api.providers()));
+    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::test::waitFor(api.login("a", "b")));
+    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::test::waitFor(api.me("t")));
+    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::test::waitFor(api.providers()));
     // An empty success answer of the shared POST is an empty object.
     server.on("POST", "/auth/forgot", Reply::empty(200));
-    QVERIFY(velmo::waitFor(api.forgotPassword("a@b.c")).empty());
+    QVERIFY(velmo::test::waitFor(api.forgotPassword("a@b.c")).empty());
 }
 
 void TestAuthApi::transportFailuresAreOffline()
@@ -351,7 +351,7 @@ void TestAuthApi::oauthResultNeverThrows()
     };
     server.setFallback(replies.value(situation));
     AuthApi api(situation == "refused" ? refusedUrl() : server.url(), AuthTimeouts{5s, 300ms});
-    QCOMPARE(velmo::waitFor(api.oauthResult("st")), expected);
+    QCOMPARE(velmo::test::waitFor(api.oauthResult("st")), expected);
 }
 
 void TestAuthApi::authorizeUrlMustBeAWebAddress_data()
@@ -368,7 +368,7 @@ void TestAuthApi::authorizeUrlMustBeAWebAddress()
     HttpTestServer server;
     server.setFallback(Reply::json(200, Json{{"url", url.toStdString()}}));
     AuthApi api(server.url());
-    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::waitFor(api.oauthAuthorizeUrl("c", "google", "s")));
+    QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::test::waitFor(api.oauthAuthorizeUrl("c", "google", "s")));
 }
 
 QTEST_GUILESS_MAIN(TestAuthApi)

@@ -3,7 +3,7 @@
 // failures that abandon the attempt, and reset links.
 
 #include "data/auth_api.h"
-#include "data/wait.h"
+#include "task_wait.h"
 #include "http_test_server.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
@@ -91,7 +91,7 @@ void TestOAuthCoordinator::cleanup()
 
 void TestOAuthCoordinator::makeCoordinator()
 {
-    m_settings = velmo::waitFor(AppSettings::load(m_preferences, std::make_shared<MemorySecureStore>(),
+    m_settings = velmo::test::waitFor(AppSettings::load(m_preferences, std::make_shared<MemorySecureStore>(),
                                                   AppSettings::defaultAuthApiFactory()));
     m_coordinator = std::make_unique<OAuthCoordinator>(*m_settings, [] { return now; });
 }
@@ -121,7 +121,7 @@ void TestOAuthCoordinator::recoveryKeepsFifteenMinutes()
     m_preferences->setString(QString::fromLatin1(PendingOAuth::preferenceKey), text);
     PendingOAuthStore store(*m_preferences, [] { return now; });
 
-    const std::optional<PendingOAuth> result = velmo::waitFor(store.recover());
+    const std::optional<PendingOAuth> result = velmo::test::waitFor(store.recover());
     QCOMPARE(result.has_value(), recovered);
     if (recovered) {
         QCOMPARE(*result, pending);
@@ -131,8 +131,8 @@ void TestOAuthCoordinator::recoveryKeepsFifteenMinutes()
     QCOMPARE(m_preferences->contains(QString::fromLatin1(PendingOAuth::preferenceKey)), keptInPreferences);
 
     // Nothing stored: nothing recovered.
-    velmo::waitFor(store.clear());
-    QCOMPARE(velmo::waitFor(store.recover()), std::nullopt);
+    velmo::test::waitFor(store.clear());
+    QCOMPARE(velmo::test::waitFor(store.recover()), std::nullopt);
 }
 
 void TestOAuthCoordinator::startAttemptRecordsItFirst()
@@ -144,7 +144,7 @@ void TestOAuthCoordinator::startAttemptRecordsItFirst()
         return Reply::json(200, Json{{"url", "https://appleid.example/auth?x=1"}});
     });
 
-    const QUrl address = velmo::waitFor(m_coordinator->startAttempt("apple"));
+    const QUrl address = velmo::test::waitFor(m_coordinator->startAttempt("apple"));
     QCOMPARE(address, QUrl("https://appleid.example/auth?x=1"));
 
     const std::optional<PendingOAuth> pending = m_coordinator->pending().current();
@@ -165,7 +165,7 @@ void TestOAuthCoordinator::startAttemptForgetsItWhenTheServerFails()
     makeCoordinator();
     m_server->on("GET", "/auth/oauth/google/authorize", Reply::json(503, Json{{"detail", "oauth_not_configured"}}));
     try {
-        velmo::waitFor(m_coordinator->startAttempt("google"));
+        velmo::test::waitFor(m_coordinator->startAttempt("google"));
         QFAIL("expected an ApiException");
     } catch (const ApiException &e) {
         QCOMPARE(e.detail(), "oauth_not_configured");
@@ -178,7 +178,7 @@ void TestOAuthCoordinator::linkAndPollTogetherSignInOnce()
 {
     makeCoordinator();
     const PendingOAuth pending = attempt(QStringLiteral("orcid"));
-    velmo::waitFor(m_coordinator->pending().start(pending));
+    velmo::test::waitFor(m_coordinator->pending().start(pending));
     m_server->on("GET", "/auth/oauth/result", Reply::json(200, Json{{"code", "code-9"}}));
     m_server->on("POST", "/auth/oauth/orcid", Reply::json(200, tokens).withDelay(150ms));
     QSignalSpy changed(m_settings.get(), &AppSettings::changed);
@@ -187,7 +187,7 @@ void TestOAuthCoordinator::linkAndPollTogetherSignInOnce()
     // arrives while the link's exchange is still running.
     auto polling = m_coordinator->pollPendingOAuth();
     m_coordinator->handleDeepLink(callbackLink("code-9", pending.pkce.state));
-    velmo::waitFor(std::move(polling));
+    velmo::test::waitFor(std::move(polling));
     QTRY_VERIFY(m_settings->isConfigured());
     QTest::qWait(300);
 
@@ -207,7 +207,7 @@ void TestOAuthCoordinator::linkAndPollTogetherSignInOnce()
 
     // A late link for the same attempt finds nothing to complete.
     m_coordinator->handleDeepLink(callbackLink("code-9", pending.pkce.state));
-    velmo::waitFor(m_coordinator->pollPendingOAuth());
+    velmo::test::waitFor(m_coordinator->pollPendingOAuth());
     QTest::qWait(100);
     QCOMPARE(m_server->count("POST", "/auth/oauth/orcid"), 1);
 }
@@ -227,7 +227,7 @@ void TestOAuthCoordinator::linksOfOtherAttemptsDoNothing()
     QFETCH(QString, link);
     makeCoordinator();
     const PendingOAuth pending = attempt();
-    velmo::waitFor(m_coordinator->pending().start(pending));
+    velmo::test::waitFor(m_coordinator->pending().start(pending));
     m_server->on("POST", "/auth/oauth/google", Reply::json(200, tokens));
 
     m_coordinator->handleDeepLink(QUrl(QString(link).replace("<state>", pending.pkce.state)));
@@ -241,10 +241,10 @@ void TestOAuthCoordinator::failedExchangeAbandonsTheAttempt()
 {
     makeCoordinator();
     const PendingOAuth first = attempt();
-    velmo::waitFor(m_coordinator->pending().start(first));
+    velmo::test::waitFor(m_coordinator->pending().start(first));
     m_server->on("POST", "/auth/oauth/google", Reply::json(400, Json{{"detail", "oauth_invalid"}}));
 
-    velmo::waitFor(m_coordinator->completeOAuth("bad-code", first.pkce.state));
+    velmo::test::waitFor(m_coordinator->completeOAuth("bad-code", first.pkce.state));
     QCOMPARE(m_coordinator->pending().current(), std::nullopt);
     QCOMPARE(stored(), QString());
     QVERIFY(m_coordinator->completionGuard().inFlight().isEmpty());
@@ -252,9 +252,9 @@ void TestOAuthCoordinator::failedExchangeAbandonsTheAttempt()
 
     // The user presses the button again: the new attempt completes normally.
     const PendingOAuth second = attempt();
-    velmo::waitFor(m_coordinator->pending().start(second));
+    velmo::test::waitFor(m_coordinator->pending().start(second));
     m_server->on("POST", "/auth/oauth/google", Reply::json(200, tokens));
-    velmo::waitFor(m_coordinator->completeOAuth("good-code", second.pkce.state));
+    velmo::test::waitFor(m_coordinator->completeOAuth("good-code", second.pkce.state));
     QVERIFY(m_settings->isConfigured());
 }
 
@@ -278,13 +278,13 @@ void TestOAuthCoordinator::pollOutcomes()
     makeCoordinator();
 
     // Without an attempt in memory the poll does not ask.
-    velmo::waitFor(m_coordinator->pollPendingOAuth());
+    velmo::test::waitFor(m_coordinator->pollPendingOAuth());
     QCOMPARE(m_server->requests().size(), 0);
 
     const PendingOAuth pending = attempt();
-    velmo::waitFor(m_coordinator->pending().start(pending));
+    velmo::test::waitFor(m_coordinator->pending().start(pending));
     m_server->on("GET", "/auth/oauth/result", Reply::bytes(status, body, "application/json"));
-    velmo::waitFor(m_coordinator->pollPendingOAuth());
+    velmo::test::waitFor(m_coordinator->pollPendingOAuth());
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(m_server->requests().first().queryValue("state"), std::optional<QString>(pending.pkce.state));
     QCOMPARE(m_coordinator->pending().current().has_value(), stillPending);
@@ -338,7 +338,7 @@ void TestOAuthCoordinator::closingMidCompletionIsSafe()
 {
     makeCoordinator();
     const PendingOAuth pending = attempt();
-    velmo::waitFor(m_coordinator->pending().start(pending));
+    velmo::test::waitFor(m_coordinator->pending().start(pending));
     m_server->on("GET", "/auth/oauth/result", Reply::json(200, Json{{"code", "c"}}).withDelay(100ms));
     m_server->on("POST", "/auth/oauth/google", Reply::json(200, tokens).withDelay(100ms));
 
@@ -347,7 +347,7 @@ void TestOAuthCoordinator::closingMidCompletionIsSafe()
     auto polling = m_coordinator->pollPendingOAuth();
     QVERIFY(m_server->waitForRequests(2));
     m_coordinator.reset();
-    velmo::waitFor(std::move(polling));
+    velmo::test::waitFor(std::move(polling));
     QTest::qWait(300);
     // The exchange that was already sent still stores the session.
     QVERIFY(m_settings->isConfigured());

@@ -3,7 +3,7 @@
 
 #include "data/api_client.h"
 #include "data/auth_api.h"
-#include "data/wait.h"
+#include "task_wait.h"
 #include "http_test_server.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
@@ -99,7 +99,7 @@ void TestSession::loadSettings(AppSettings::AuthApiFactory factory, bool withRef
     m_secure->values.insert(SettingsKeys::token, "old-access");
     if (withRefreshToken)
         m_secure->values.insert(SettingsKeys::refreshToken, "old-refresh");
-    m_settings = velmo::waitFor(AppSettings::load(m_preferences, m_secure, std::move(factory)));
+    m_settings = velmo::test::waitFor(AppSettings::load(m_preferences, m_secure, std::move(factory)));
     QVERIFY(m_settings->isConfigured());
 }
 
@@ -114,7 +114,7 @@ void TestSession::concurrentUnauthorizedAnswersShareOneRefresh()
     QCOMPARE(client->baseUrl(), m_server->url("/api/"));
     QCOMPARE(client->token(), "old-access");
     QSignalSpy changed(m_settings.get(), &AppSettings::changed);
-    velmo::waitFor(both(client->listArticles(), client->listArticles()));
+    velmo::test::waitFor(both(client->listArticles(), client->listArticles()));
 
     QCOMPARE(m_server->count("POST", "/api/auth/refresh"), 1);
     QVERIFY(m_server->requests("POST", "/api/auth/refresh").first().json() == Json({{"refresh_token", "old-refresh"}}));
@@ -132,7 +132,7 @@ void TestSession::concurrentUnauthorizedAnswersShareOneRefresh()
     QCOMPARE(client->token(), "new-access");
 
     // The flight is over: a later refresh sends a new request with the new refresh token.
-    QVERIFY(velmo::waitFor(m_settings->tryRefreshSession()));
+    QVERIFY(velmo::test::waitFor(m_settings->tryRefreshSession()));
     QCOMPARE(m_server->count("POST", "/api/auth/refresh"), 2);
     QVERIFY(m_server->requests("POST", "/api/auth/refresh").last().json() == Json({{"refresh_token", "new-refresh"}}));
 }
@@ -146,7 +146,7 @@ void TestSession::refreshRefusedClearsTheSession()
     const std::unique_ptr<ApiClient> client = m_settings->apiClient();
     QSignalSpy changed(m_settings.get(), &AppSettings::changed);
     try {
-        velmo::waitFor(client->listArticles());
+        velmo::test::waitFor(client->listArticles());
         QFAIL("expected an ApiException");
     } catch (const ApiException &e) {
         QCOMPARE(e.status(), std::optional<int>(401));
@@ -184,9 +184,9 @@ void TestSession::otherRefreshFailuresKeepTheSession()
 
     if (situation == "malformed") {
         // Not a server failure: the type error reaches the caller, and nothing changes.
-        QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::waitFor(m_settings->tryRefreshSession()));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, velmo::test::waitFor(m_settings->tryRefreshSession()));
     } else {
-        QVERIFY(!velmo::waitFor(m_settings->tryRefreshSession()));
+        QVERIFY(!velmo::test::waitFor(m_settings->tryRefreshSession()));
     }
     QVERIFY(m_settings->isConfigured());
     QCOMPARE(m_settings->accessToken(), std::optional<QString>("old-access"));
@@ -195,7 +195,7 @@ void TestSession::otherRefreshFailuresKeepTheSession()
     // The failed flight does not stick: the next attempt asks the server again.
     if (situation != "offline") {
         m_server->on("POST", "/api/auth/refresh", Reply::json(200, newTokens));
-        QVERIFY(velmo::waitFor(m_settings->tryRefreshSession()));
+        QVERIFY(velmo::test::waitFor(m_settings->tryRefreshSession()));
         QCOMPARE(m_settings->accessToken(), std::optional<QString>("new-access"));
     }
 }
@@ -206,7 +206,7 @@ void TestSession::refreshNeedsARefreshToken()
     m_server->onRequest("GET", "/api/articles", articlesFor);
     const std::unique_ptr<ApiClient> client = m_settings->apiClient();
     try {
-        velmo::waitFor(client->listArticles());
+        velmo::test::waitFor(client->listArticles());
         QFAIL("expected an ApiException");
     } catch (const ApiException &e) {
         QCOMPARE(e.status(), std::optional<int>(401));
@@ -221,8 +221,8 @@ void TestSession::aSessionEndedDuringTheRefreshStaysEnded()
     m_server->on("POST", "/api/auth/refresh", Reply::json(200, newTokens).withDelay(300ms));
     auto refreshing = m_settings->tryRefreshSession();
     QVERIFY(m_server->waitForRequests(1));
-    velmo::waitFor(m_settings->clearSession()); // the user signs out meanwhile
-    QVERIFY(!velmo::waitFor(std::move(refreshing)));
+    velmo::test::waitFor(m_settings->clearSession()); // the user signs out meanwhile
+    QVERIFY(!velmo::test::waitFor(std::move(refreshing)));
     QVERIFY(!m_settings->isConfigured());
     QCOMPARE(m_settings->accessToken(), std::nullopt);
     QVERIFY(!m_secure->values.contains(SettingsKeys::token));
@@ -231,7 +231,7 @@ void TestSession::aSessionEndedDuringTheRefreshStaysEnded()
 void TestSession::apiClientNeedsASession()
 {
     loadSettings();
-    velmo::waitFor(m_settings->clearSession());
+    velmo::test::waitFor(m_settings->clearSession());
     QVERIFY_THROWS_EXCEPTION(std::logic_error, m_settings->apiClient());
 }
 
