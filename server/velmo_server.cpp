@@ -8,6 +8,8 @@
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QUuid>
@@ -96,12 +98,21 @@ QString VelmoServer::baseUrl() const
 
 QCoro::Task<HttpResponse> VelmoServer::handle(const HttpRequest &request)
 {
+    const QPointer<VelmoServer> alive(this);
+    QElapsedTimer timer;
+    timer.start();
+    HttpResponse response;
     try {
-        co_return co_await route(request);
+        response = co_await route(request);
     } catch (const StorageError &e) {
         qWarning("velmo-server: storage failure: %s", e.what());
-        co_return HttpResponse::error(503, QStringLiteral("database_unavailable"));
+        response = HttpResponse::error(503, QStringLiteral("database_unavailable"));
     }
+    // Development mode logs each request: method, path (never the query, which may carry a token), status.
+    if (alive && m_config.dev)
+        qInfo().noquote() << "velmo-server:" << request.method << request.path << response.status
+                          << QStringLiteral("%1 ms").arg(timer.elapsed());
+    co_return response;
 }
 
 std::optional<VelmoServer::Caller> VelmoServer::authenticate(const HttpRequest &request)
