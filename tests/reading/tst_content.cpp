@@ -10,10 +10,10 @@ namespace {
 
 // Marks written as "start-end kind" separated by ";", kind "eN" (excerpt of colour N) or "hN"
 // (highlight "hN" of colour N): "0-6 e1; 3-9 h2".
-QList<BlockMark> marksFrom(const QString &spec)
+QList<BlockMark> marksFrom(const QString &layout)
 {
     QList<BlockMark> marks;
-    for (const QString &item : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &item : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList parts = item.trimmed().split(QLatin1Char(' '));
         const QStringList range = parts[0].split(QLatin1Char('-'), Qt::KeepEmptyParts);
         // A leading "-" makes the start negative: "-5-50".

@@ -7,7 +7,7 @@ using namespace velmo;
 
 namespace {
 
-struct Spec
+struct Shape
 {
     QString id;
     std::optional<QString> title;
@@ -17,7 +17,7 @@ struct Spec
     QStringList topics;
 };
 
-LocalArticlePtr make(const Spec &s)
+LocalArticlePtr make(const Shape &s)
 {
     Article a;
     a.id = s.id;
