@@ -249,6 +249,62 @@
     </message>
 </context>
 <context>
+    <name>AppShell</name>
+    <message>
+        <source>Home</source>
+        <translation>Início</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Library</source>
+        <translation>Estante</translation>
+    </message>
+    <message>
+        <source>References</source>
+        <translation>Referências</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Perfil</translation>
+    </message>
+    <message>
+        <source>Reader</source>
+        <translation>Leitor</translation>
+    </message>
+</context>
+<context>
+    <name>BrandAppBar</name>
+    <message>
+        <source>Profile</source>
+        <translation>Perfil</translation>
+    </message>
+</context>
+<context>
+    <name>HomePage</name>
+    <message>
+        <source>Home</source>
+        <translation>Início</translation>
+    </message>
+    <message>
+        <source>Coming soon</source>
+        <translation>Em breve</translation>
+    </message>
+</context>
+<context>
+    <name>NotBuiltPage</name>
+    <message>
+        <source>Back</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>This screen is not built yet.</source>
+        <translation>Esta tela ainda não foi construída.</translation>
+    </message>
+</context>
+<context>
     <name>ReadingState</name>
     <message>
         <source>Not started</source>
@@ -269,6 +325,13 @@
     <message>
         <source>Abandoned</source>
         <translation>Abandonado</translation>
+    </message>
+</context>
+<context>
+    <name>SignInPlaceholder</name>
+    <message>
+        <source>Sign-in is not built yet.</source>
+        <translation>A entrada ainda não foi construída.</translation>
     </message>
 </context>
 <context>

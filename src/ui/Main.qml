@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmo
+
+// The application window. Its home is the sign-in flow without a session and the signed-in library
+// with one; the library is keyed by the server address, so a new address builds a fresh one.
+ThemedWindow {
+    id: root
+
+    objectName: "velmo-window"
+    title: VelmoApp.title
+    width: 1280
+    height: 820
+    minimumWidth: 360
+    minimumHeight: 480
+    visible: true
+
+    readonly property string homeKey: VelmoApp.configured ? "library:" + VelmoApp.serverKey : "sign-in"
+    readonly property alias home: homeLoader.item
+
+    function rebuildHome() {
+        homeLoader.sourceComponent = null
+        homeLoader.sourceComponent = VelmoApp.configured ? libraryRoot : signIn
+    }
+
+    onHomeKeyChanged: rebuildHome()
+    Component.onCompleted: rebuildHome()
+
+    Loader {
+        id: homeLoader
+        anchors.fill: parent
+    }
+
+    Component {
+        id: signIn
+        SignInPlaceholder {}
+    }
+
+    Component {
+        id: libraryRoot
+        LibraryRoot {
+            serverKey: VelmoApp.serverKey
+        }
+    }
+}

@@ -1,0 +1,139 @@
+#include "velmo_app.h"
+
+#include "l10n/app_localizations.h"
+#include "state/oauth_coordinator.h"
+#include "state/settings.h"
+#include "theme/velmo_theme.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QTranslator>
+
+namespace velmo {
+
+namespace {
+
+QPointer<VelmoApp> &currentApp()
+{
+    static QPointer<VelmoApp> app;
+    return app;
+}
+
+} // namespace
+
+VelmoApp::VelmoApp(AppSettings &settings, std::shared_ptr<LocalStore> store, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_store(std::move(store))
+    , m_oauth(std::make_unique<OAuthCoordinator>(settings))
+    , m_systemPreferred(systemPreferredLocales())
+{
+    if (!currentApp())
+        currentApp() = this;
+    connect(&m_settings, &AppSettings::changed, this, &VelmoApp::refresh);
+    connect(m_oauth.get(), &OAuthCoordinator::resetTokenChanged, this, &VelmoApp::resetTokenChanged);
+    refresh();
+}
+
+VelmoApp::~VelmoApp()
+{
+    stop();
+    if (m_translator)
+        QCoreApplication::removeTranslator(m_translator.get());
+}
+
+VelmoApp *VelmoApp::instance()
+{
+    return currentApp();
+}
+
+VelmoApp *VelmoApp::create(QQmlEngine *engine, QJSEngine *)
+{
+    VelmoApp *app = instance();
+    if (!app) {
+        qCritical("velmo: the interface was loaded before the application root was made");
+        return nullptr;
+    }
+    QJSEngine::setObjectOwnership(app, QJSEngine::CppOwnership);
+    app->attachEngine(engine);
+    return app;
+}
+
+void VelmoApp::attachEngine(QQmlEngine *engine)
+{
+    m_engine = engine;
+    if (engine)
+        engine->setUiLanguage(m_languageCode);
+}
+
+void VelmoApp::start(const QUrl &initialLink)
+{
+    if (initialLink.isValid() && !initialLink.isEmpty())
+        handleDeepLink(initialLink);
+    m_oauth->start();
+}
+
+void VelmoApp::stop()
+{
+    m_oauth->stop();
+}
+
+void VelmoApp::setSystemPreferredLocales(const QList<QLocale> &locales)
+{
+    m_systemPreferred = locales;
+    refresh();
+}
+
+QString VelmoApp::resetToken() const
+{
+    return m_oauth->resetTokenText();
+}
+
+void VelmoApp::handleDeepLink(const QUrl &link)
+{
+    m_oauth->handleDeepLink(link);
+}
+
+void VelmoApp::refresh()
+{
+    const bool configured = m_settings.isConfigured();
+    const QString serverKey = m_settings.serverUrl() ? m_settings.serverUrl()->toString() : QString();
+    if (configured != m_configured || serverKey != m_serverKey) {
+        m_configured = configured;
+        m_serverKey = serverKey;
+        Q_EMIT sessionChanged();
+    }
+
+    const QString themeMode = appThemeName(m_settings.appTheme());
+    if (themeMode != m_themeMode) {
+        m_themeMode = themeMode;
+        VelmoTheme::instance()->setMode(themeMode);
+        Q_EMIT themeModeChanged();
+    }
+
+    const QString language = effectiveLanguageCode(m_settings.appLocale(),
+                                                   interfaceLocale(m_settings.appLocale(), m_systemPreferred));
+    if (language != m_languageCode)
+        applyLanguage(language);
+}
+
+void VelmoApp::applyLanguage(const QString &code)
+{
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
+    }
+    m_translator = makeInterfaceTranslator(code);
+    if (m_translator)
+        QCoreApplication::installTranslator(m_translator.get());
+    m_languageCode = code;
+    QLocale::setDefault(code == QLatin1String("pt") ? QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                                    : QLocale(QLocale::English, QLocale::UnitedStates));
+    if (m_engine) {
+        m_engine->setUiLanguage(code);
+        m_engine->retranslate();
+    }
+    Q_EMIT languageChanged();
+}
+
+} // namespace velmo

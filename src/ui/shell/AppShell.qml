@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmo
+
+// The main window of a signed-in user: five top-level tabs with a side rail on wide windows and a
+// floating translucent bar on narrow ones. Each tab's screen is built fresh when it is selected.
+// The reader and other full pages are pushed on top of the tabs.
+Item {
+    id: shell
+
+    objectName: "app-shell"
+    readonly property alias model: shellModel
+    readonly property alias navigator: navigator
+
+    // Index, key, label and icons of the five destinations, in order.
+    readonly property var destinations: [
+        { key: "home", label: qsTr("Home"), icon: "home", selectedIcon: "home-filled" },
+        { key: "search", label: qsTr("Search"), icon: "document-add", selectedIcon: "document-add" },
+        { key: "library", label: qsTr("Library"), icon: "page", selectedIcon: "page" },
+        { key: "references", label: qsTr("References"), icon: "list-bulleted", selectedIcon: "list-bulleted" },
+        { key: "profile", label: qsTr("Profile"), icon: "person-circle", selectedIcon: "person-circle" }
+    ]
+
+    function select(index) { shellModel.select(index) }
+    function openAt(articleId, startBlock) { shellModel.openAt(articleId, startBlock) }
+
+    AppShellModel {
+        id: shellModel
+        availableWidth: shell.width
+        onOpenReaderRequested: (articleId, startBlock) => navigator.push(readerPage, {
+            objectName: "reader",
+            articleId: articleId,
+            startBlock: startBlock
+        })
+    }
+
+    StackView {
+        id: navigator
+        anchors.fill: parent
+        initialItem: tabsPage
+    }
+
+    Component {
+        id: tabsPage
+
+        Item {
+            Loader {
+                id: rail
+                active: shellModel.wide
+                anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                width: active ? 88 : 0
+                sourceComponent: NavRail {
+                    destinations: shell.destinations
+                    selectedIndex: shellModel.selectedIndex
+                    onActivated: index => shellModel.select(index)
+                }
+            }
+
+            Rectangle {
+                id: divider
+                visible: shellModel.wide
+                anchors { left: rail.right; top: parent.top; bottom: parent.bottom }
+                width: visible ? 1 : 0
+                color: VelmoTheme.palette.border
+            }
+
+            // On narrow windows the screen extends under the floating bar.
+            Item {
+                id: content
+                anchors { left: divider.right; right: parent.right; top: parent.top; bottom: parent.bottom }
+
+                Loader {
+                    id: tabLoader
+                    anchors.fill: parent
+                    sourceComponent: [homeTab, searchTab, libraryTab, referencesTab, profileTab][shellModel.selectedIndex]
+                }
+            }
+
+            Loader {
+                active: !shellModel.wide
+                visible: shellModel.barVisible
+                anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 12 }
+                width: Math.min(parent.width - 24, 560)
+                height: 72
+                sourceComponent: FloatingNavBar {
+                    destinations: shell.destinations
+                    selectedIndex: shellModel.selectedIndex
+                    backdrop: content
+                    onActivated: index => shellModel.select(index)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: homeTab
+        HomePage { onProfile: shellModel.select(AppShellModel.Profile) }
+    }
+    Component {
+        id: searchTab
+        NotBuiltPage { objectName: "search-screen"; title: qsTr("Search"); onProfile: shellModel.select(AppShellModel.Profile) }
+    }
+    Component {
+        id: libraryTab
+        NotBuiltPage { objectName: "library-screen"; title: qsTr("Library"); onProfile: shellModel.select(AppShellModel.Profile) }
+    }
+    Component {
+        id: referencesTab
+        NotBuiltPage { objectName: "references-screen"; title: qsTr("References"); onProfile: shellModel.select(AppShellModel.Profile) }
+    }
+    Component {
+        id: profileTab
+        NotBuiltPage { objectName: "profile-screen"; title: qsTr("Profile"); onProfile: shellModel.select(AppShellModel.Profile) }
+    }
+
+    // The reader, until it is built: a page that names the article and leads back.
+    Component {
+        id: readerPage
+        NotBuiltPage {
+            property string articleId
+            property int startBlock
+            title: qsTr("Reader")
+            showBack: true
+            onBack: navigator.pop()
+        }
+    }
+}

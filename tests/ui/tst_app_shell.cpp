@@ -1,0 +1,197 @@
+// The shell of a signed-in user: the tab state and the navigation form in the view model, and the
+// QML shell driven through its keys (rail on wide windows, floating bar on narrow ones).
+
+#include "app_shell_model.h"
+#include "qml_harness.h"
+#include "velmo_theme.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using velmo::AppShellModel;
+using velmo::test::QmlHarness;
+
+class TestAppShell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        velmo::VelmoTheme::loadFonts();
+    }
+
+    void startsOnLibrary()
+    {
+        AppShellModel model;
+        QCOMPARE(model.selectedIndex(), int(AppShellModel::Library));
+        QVERIFY(!model.hideNavigation());
+    }
+
+    void layoutForWidth_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("barVisible");
+        QTest::newRow("narrow") << 999.5 << false << false << true;
+        QTest::newRow("exactly 1000 is wide") << 1000.0 << false << true << false;
+        QTest::newRow("wide ignores hiding") << 1400.0 << true << true << false;
+        QTest::newRow("narrow while selecting") << 600.0 << true << false << false;
+    }
+
+    void layoutForWidth()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, hide);
+        QFETCH(bool, wide);
+        QFETCH(bool, barVisible);
+        AppShellModel model;
+        model.setAvailableWidth(width);
+        model.setHideNavigation(hide);
+        QCOMPARE(model.wide(), wide);
+        QCOMPARE(model.barVisible(), barVisible);
+    }
+
+    // Selecting any tab shows the bar again, in one change; a bad index changes nothing.
+    void selectShowsTheBar()
+    {
+        AppShellModel model;
+        model.setAvailableWidth(700);
+        model.setHideNavigation(true);
+        QSignalSpy selection(&model, &AppShellModel::selectionChanged);
+        QSignalSpy bar(&model, &AppShellModel::barVisibleChanged);
+        model.select(AppShellModel::Library);
+        QCOMPARE(selection.size(), 1);
+        QCOMPARE(bar.size(), 1);
+        QVERIFY(model.barVisible());
+        model.select(AppShellModel::Home);
+        QCOMPARE(model.selectedIndex(), int(AppShellModel::Home));
+        QCOMPARE(selection.size(), 2);
+        for (int bad : {-1, 5}) {
+            model.select(bad);
+            QCOMPARE(model.selectedIndex(), int(AppShellModel::Home));
+        }
+        QCOMPARE(selection.size(), 2);
+    }
+
+    // Narrowing the window swaps the rail for the bar and keeps the tab; every destination selects.
+    void railAndBar()
+    {
+        QmlHarness harness;
+        QObject *window = loadShell(harness, 1200);
+        QVERIFY(window);
+        QQuickItem *shell = QmlHarness::find(window, QStringLiteral("app-shell"));
+        QVERIFY(shell);
+        QVERIFY(isShown(window, "nav-rail"));
+        QVERIFY(!isShown(window, "nav-bar"));
+        QVERIFY(isShown(window, "library-screen"));
+        QmlHarness::saveShot(window, QStringLiteral("shell-wide"));
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("nav-references")));
+        QVERIFY(isShown(window, "references-screen"));
+        QVERIFY(!QmlHarness::find(window, QStringLiteral("library-screen")));
+
+        window->setProperty("width", 700);
+        QTRY_VERIFY(isShown(window, "nav-bar"));
+        QVERIFY(!isShown(window, "nav-rail"));
+        QVERIFY(isShown(window, "references-screen"));
+        // The screen extends under the floating bar, which floats above the bottom edge.
+        QQuickItem *screen = QmlHarness::find(window, QStringLiteral("references-screen"));
+        QQuickItem *bar = QmlHarness::find(window, QStringLiteral("nav-bar"));
+        QCOMPARE(screen->mapToScene(QPointF(0, screen->height())).y(), 800.0);
+        const double barBottom = bar->mapToScene(QPointF(0, bar->height())).y();
+        QVERIFY(barBottom < 800.0 && barBottom > 780.0);
+        QmlHarness::saveShot(window, QStringLiteral("shell-narrow"));
+
+        const char *keys[] = {"home", "search", "library", "references", "profile"};
+        for (const char *key : keys) {
+            QmlHarness::click(QmlHarness::find(window, QStringLiteral("nav-") + QLatin1String(key)));
+            QVERIFY2(isShown(window, QByteArray(key) + "-screen"), key);
+        }
+        VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The library's selection mode hides the bar; choosing a tab brings it back.
+    void hiddenBarComesBack()
+    {
+        QmlHarness harness;
+        QObject *window = loadShell(harness, 700);
+        QVERIFY(window);
+        auto *model = QmlHarness::find(window, QStringLiteral("app-shell"))->property("model").value<AppShellModel *>();
+        QVERIFY(model);
+        QVERIFY(isShown(window, "nav-bar"));
+        model->setHideNavigation(true);
+        QVERIFY(!isShown(window, "nav-bar"));
+        model->select(AppShellModel::Search);
+        QVERIFY(isShown(window, "nav-bar"));
+        QVERIFY(isShown(window, "search-screen"));
+        VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Home: the title, the notice, and the profile button of its bar selects the profile tab.
+    void homePlaceholder()
+    {
+        QmlHarness harness;
+        QObject *window = loadShell(harness, 1200);
+        QVERIFY(window);
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("nav-home")));
+        QQuickItem *notice = QmlHarness::find(window, QStringLiteral("home-coming-soon"));
+        QVERIFY(notice);
+        QCOMPARE(notice->property("text").toString(), QStringLiteral("Coming soon"));
+        QCOMPARE(notice->property("font").value<QFont>().pixelSize(), 16);
+        QCOMPARE(notice->property("color").value<QColor>(), velmo::VelmoTheme::instance()->palette().inkMuted);
+        QmlHarness::saveShot(window, QStringLiteral("shell-home"));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-button")));
+        QVERIFY(isShown(window, "profile-screen"));
+        VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Opening an article pushes the reader page over the tabs; going back shows the same tab.
+    void openAtPushesTheReader()
+    {
+        QmlHarness harness;
+        QObject *window = loadShell(harness, 1200);
+        QVERIFY(window);
+        QQuickItem *shell = QmlHarness::find(window, QStringLiteral("app-shell"));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("nav-references")));
+        QMetaObject::invokeMethod(shell, "openAt", Q_ARG(QVariant, QStringLiteral("a1")), Q_ARG(QVariant, 7));
+        QQuickItem *reader = nullptr;
+        QTRY_VERIFY((reader = QmlHarness::find(window, QStringLiteral("reader"))));
+        QCOMPARE(reader->property("articleId").toString(), QStringLiteral("a1"));
+        QCOMPARE(reader->property("startBlock").toInt(), 7);
+        QObject *navigator = shell->property("navigator").value<QObject *>();
+        QVERIFY(navigator);
+        QTRY_VERIFY(!navigator->property("busy").toBool());
+        QmlHarness::click(QmlHarness::find(reader, QStringLiteral("back-button")));
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("reader")));
+        QVERIFY(isShown(window, "references-screen"));
+        VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+private:
+    static QObject *loadShell(QmlHarness &harness, int width)
+    {
+        QObject *window = harness.loadSource(QByteArrayLiteral(R"(
+            import QtQuick
+            import Velmo
+            ThemedWindow {
+                width: )") + QByteArray::number(width) + QByteArrayLiteral(R"(; height: 800; visible: true
+                AppShell { anchors.fill: parent }
+            })"));
+        if (window && !QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)))
+            return nullptr;
+        return window;
+    }
+
+    // Whether the item with that key exists and is visible on screen.
+    static bool isShown(QObject *root, const QByteArray &key)
+    {
+        QQuickItem *item = QmlHarness::find(root, QString::fromLatin1(key));
+        return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "tst_app_shell.moc"
