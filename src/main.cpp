@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     auto store = std::make_shared<velmo::LocalStore>(support + QStringLiteral("/library"));
 
-    velmo::VelmoTheme theme;
+    velmo::VelmoTheme theme(nullptr);
     velmo::VelmoApp root(*settings, store);
 
     QQmlApplicationEngine engine;

@@ -69,7 +69,7 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(bool, systemDark);
         QFETCH(bool, dark);
-        VelmoTheme theme;
+        VelmoTheme theme(nullptr);
         theme.setAnimationDuration(0);
         theme.setSystemDark(systemDark);
         theme.setMode(mode);
@@ -80,7 +80,7 @@ private Q_SLOTS:
     // Following the system: the palette changes when the system does.
     void systemChangeFollowed()
     {
-        VelmoTheme theme;
+        VelmoTheme theme(nullptr);
         theme.setAnimationDuration(0);
         theme.setMode(QStringLiteral("system"));
         theme.setSystemDark(false);
@@ -99,7 +99,7 @@ private Q_SLOTS:
     // target after about 200 ms; a change back during the fade turns around from where it is.
     void changeAnimates()
     {
-        VelmoTheme theme;
+        VelmoTheme theme(nullptr);
         theme.setSystemDark(false);
         theme.setMode(QStringLiteral("light"));
         QCOMPARE(theme.animationDuration(), 200);
@@ -132,7 +132,7 @@ private Q_SLOTS:
 
     void namedColours()
     {
-        VelmoTheme theme;
+        VelmoTheme theme(nullptr);
         theme.setAnimationDuration(0);
         theme.setMode(QStringLiteral("light"));
         QCOMPARE(theme.stateColor(QStringLiteral("want")), VelmoPalette::light().stateColor(velmo::ReadingState::want));

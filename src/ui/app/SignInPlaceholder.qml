@@ -23,6 +23,7 @@ Rectangle {
             wrapMode: Text.Wrap
             color: VelmoTheme.palette.inkMuted
             font.pixelSize: 16
+            objectName: "sign-in-message"
             text: qsTr("Sign-in is not built yet.")
         }
     }

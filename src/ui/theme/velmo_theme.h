@@ -36,7 +36,9 @@ class VelmoTheme : public QObject
 public:
     static constexpr int defaultAnimationDuration = 200;
 
-    explicit VelmoTheme(QObject *parent = nullptr);
+    // Deliberately not default-constructible: Qt 6.4 builds a QML singleton with a default
+    // constructor in preference to create(), which would give QML a second theme.
+    explicit VelmoTheme(QObject *parent);
     ~VelmoTheme() override;
 
     // The process's theme (the one QML sees); created on first use when the application made none.
