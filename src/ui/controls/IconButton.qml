@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmo
+
+// A round 48 × 48 button showing one icon in ink, with its name as tooltip.
+AbstractButton {
+    id: control
+
+    property string iconName
+    property string tip
+    property color tint: VelmoTheme.palette.ink
+
+    implicitWidth: 48
+    implicitHeight: 48
+    hoverEnabled: true
+    opacity: enabled ? 1 : 0.45
+    Accessible.role: Accessible.Button
+    Accessible.name: tip
+    ToolTip.visible: hovered && tip.length > 0
+    ToolTip.delay: 600
+    ToolTip.text: tip
+
+    background: Rectangle {
+        radius: width / 2
+        color: control.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.12)
+                            : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.06)
+                                                                     : "transparent"
+    }
+    contentItem: Item {
+        VelmoIcon {
+            anchors.centerIn: parent
+            name: control.iconName
+            color: control.tint
+        }
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmo
+
+// The outlined button: ink text on the page, a border outline, radius 12.
+Button {
+    id: control
+
+    implicitHeight: 44
+    leftPadding: 20
+    rightPadding: 20
+    font.weight: Font.DemiBold
+    font.pixelSize: 14
+    opacity: enabled ? 1 : 0.45
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: VelmoTheme.palette.ink
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        objectName: "button-background"
+        radius: 12
+        color: control.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.10)
+                            : control.hovered ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.05) : "transparent"
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? VelmoTheme.palette.primary : VelmoTheme.palette.border
+    }
+}
