@@ -4,7 +4,6 @@
 #include "data/local_store.h"
 #include "reading/reading_state_rule.h"
 
-#include <QCoroSignal>
 #include <QFile>
 
 namespace velmo {
@@ -37,17 +36,26 @@ QString normalizeDoi(const QString &doi)
     return text;
 }
 
+struct SyncRun::Awaiter
+{
+    SyncRun &run;
+    bool await_ready() const noexcept { return run.m_finished; }
+    void await_suspend(std::coroutine_handle<> waiter) { run.m_waiters.push_back(waiter); }
+    void await_resume() const noexcept {}
+};
+
 void SyncRun::finish(std::exception_ptr error)
 {
     m_finished = true;
     m_error = std::move(error);
-    Q_EMIT done();
+    const std::vector<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
+    for (const std::coroutine_handle<> &waiter : waiters)
+        waiter.resume();
 }
 
 QCoro::Task<> SyncRun::wait(std::shared_ptr<SyncRun> run)
 {
-    if (!run->m_finished)
-        co_await qCoro(run.get(), &SyncRun::done);
+    co_await Awaiter{*run};
     if (run->m_error)
         std::rethrow_exception(run->m_error);
 }
@@ -142,10 +150,13 @@ QCoro::Task<> LibraryController::loop(std::shared_ptr<SyncRun> run)
         do {
             m_rerun = false;
             const std::shared_ptr<LocalLibrary> library = m_library;
-            const SyncOutcome outcome = co_await service->sync(library, [self] {
+            // Named first: g++ 12 destroys a temporary converted inside a co_await expression twice.
+            const SyncService::Notify notify = [self] {
                 if (self)
                     self->notifyListeners();
-            });
+            };
+            auto pass = service->sync(library, notify);
+            const SyncOutcome outcome = co_await std::move(pass);
             if (!self)
                 break;
             m_lastOutcome = outcome;

@@ -19,10 +19,12 @@
 #include <QTimer>
 
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace velmo {
 
@@ -34,22 +36,21 @@ class LocalStore;
 [[nodiscard]] QString normalizeDoi(const QString &doi);
 
 // One sync run (one or more passes). Every caller of sync() during the run waits for its end.
-class SyncRun : public QObject
+class SyncRun
 {
-    Q_OBJECT
-
 public:
     [[nodiscard]] bool finished() const { return m_finished; }
+    // Ends the run and resumes everyone waiting for it, in the order they began to wait.
     void finish(std::exception_ptr error);
     // Waits for the end of the run; rethrows the error that ended it.
     [[nodiscard]] static QCoro::Task<> wait(std::shared_ptr<SyncRun> run);
 
-Q_SIGNALS:
-    void done();
-
 private:
+    struct Awaiter;
+
     bool m_finished = false;
     std::exception_ptr m_error;
+    std::vector<std::coroutine_handle<>> m_waiters;
 };
 
 class LibraryController : public QObject

@@ -1,0 +1,467 @@
+// velmo-cli: a headless command line over the same library, preferences and session as the
+// desktop application. Sign in, sync, list the shelf, import PDFs and export works from a terminal
+// or a script.
+
+#include "data/api_client.h"
+#include "data/auth_api.h"
+#include "data/local_store.h"
+#include "data/wait.h"
+#include "l10n/api_errors.h"
+#include "l10n/app_localizations.h"
+#include "platform/keychain_secure_store.h"
+#include "platform/qsettings_preferences_store.h"
+#include "state/library_controller.h"
+#include "state/settings.h"
+#include "state/shelf_query.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+using namespace velmo;
+
+namespace {
+
+// Exit statuses.
+enum Exit : int {
+    exitOk = 0,
+    exitFailure = 1,  // the command failed (a refused file, a server error)
+    exitUsage = 2,    // wrong arguments
+    exitOffline = 3,  // the server could not be reached
+    exitSession = 4,  // not signed in, or the session was refused
+};
+
+constexpr char organization[] = "Velmo";
+constexpr char application[] = "Velmo";
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int fail(int code, const QString &message)
+{
+    err() << "velmo-cli: " << message << Qt::endl;
+    return code;
+}
+
+const char usage[] = R"(Usage: velmo-cli [options] <command> [arguments]
+
+Commands:
+  login <email>             Sign in; the password is read from standard input
+                            (or asked for without echo on a terminal)
+  logout                    Sync once more, sign out and remove the local library
+  status                    Show the server, the account and the library
+  sync                      Run one synchronisation pass
+  ls                        List the shelf, newest first
+  import FILE...            Stage PDF files for upload and sync
+  export WORK_ID --format docx|pdf [--comments] -o FILE
+                            Export a work's references to a file
+
+Options:
+  --server URL              Server address (login; default: the stored one)
+  --data DIR                Library directory (default: the application's)
+  --config DIR              Preferences directory (default: the application's)
+  --json                    ls: print JSON for scripts
+  --text TEXT               ls: only articles matching TEXT
+  --state STATE             ls: notStarted, want, reading, read or abandoned
+  --topic TOPIC             ls: only articles with this topic
+  --publisher NAME          ls: only articles of this publisher without a journal
+  --journal NAME            ls: only articles of this journal
+  --no-journal              ls: only articles without journal and publisher
+  --format FORMAT           export: docx or pdf
+  --comments                export: include excerpt comments
+  -o, --output FILE         export: where to write the document
+  -h, --help                Show this help
+  -v, --version             Show the version
+
+Exit status: 0 success, 1 failure, 2 usage error, 3 server unreachable,
+4 not signed in or session refused.
+)";
+
+struct Context
+{
+    QCommandLineParser &parser;
+    QStringList args; // after the command
+    std::unique_ptr<AppSettings> settings;
+    std::shared_ptr<LocalStore> store;
+};
+
+QString readPassword()
+{
+    if (!isatty(STDIN_FILENO)) {
+        std::string line;
+        std::getline(std::cin, line);
+        return QString::fromStdString(line);
+    }
+    err() << "Password: " << Qt::flush;
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios silent = old;
+    silent.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    err() << Qt::endl;
+    return QString::fromStdString(line);
+}
+
+QString message(const ApiException &e)
+{
+    const AppLocalizationsEn l10n;
+    return apiErrorMessage(l10n, e);
+}
+
+int exitFor(const ApiException &e)
+{
+    if (!e.status())
+        return exitOffline;
+    return *e.status() == 401 ? exitSession : exitFailure;
+}
+
+int requireSession(const Context &ctx)
+{
+    if (!ctx.settings->isConfigured())
+        return fail(exitSession, QStringLiteral("not signed in (use: velmo-cli login EMAIL)"));
+    return exitOk;
+}
+
+// The library controller of the stored session, with the library loaded.
+std::unique_ptr<LibraryController> openLibrary(Context &ctx)
+{
+    auto controller = std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(ctx.settings->apiClient()),
+                                                          ctx.store);
+    velmo::waitFor(controller->init());
+    return controller;
+}
+
+int reportOutcome(const LibraryController &controller)
+{
+    for (const PendingUpload &upload : controller.uploads()) {
+        if (upload.error)
+            err() << "velmo-cli: " << upload.filename << ": upload refused: " << *upload.error << Qt::endl;
+    }
+    switch (controller.lastOutcome().value_or(SyncOutcome::offline)) {
+    case SyncOutcome::ok:
+        return exitOk;
+    case SyncOutcome::offline:
+        return fail(exitOffline, QStringLiteral("the server could not be reached; local changes are kept"));
+    case SyncOutcome::unauthorized:
+        return fail(exitSession, QStringLiteral("the session was refused; sign in again"));
+    }
+    return exitFailure;
+}
+
+int runSync(LibraryController &controller)
+{
+    try {
+        velmo::waitFor(controller.sync());
+    } catch (const std::exception &e) {
+        return fail(exitFailure, QStringLiteral("sync failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    return reportOutcome(controller);
+}
+
+int cmdLogin(Context &ctx)
+{
+    if (ctx.args.size() != 1)
+        return fail(exitUsage, QStringLiteral("login wants one e-mail address"));
+    const QString email = ctx.args.first().trimmed();
+    QUrl server = ctx.settings->serverUrl().value_or(defaultServerUrl());
+    if (ctx.parser.isSet(QStringLiteral("server"))) {
+        server = QUrl(ctx.parser.value(QStringLiteral("server")));
+        if (!server.isValid() || (server.scheme() != QLatin1String("http") && server.scheme() != QLatin1String("https")))
+            return fail(exitUsage, QStringLiteral("--server wants an http or https address"));
+    }
+    const QString password = readPassword();
+    if (password.isEmpty())
+        return fail(exitUsage, QStringLiteral("no password given"));
+
+    const std::unique_ptr<AuthApi> auth = ctx.settings->authApiFactory()(server);
+    try {
+        const AuthTokens tokens = velmo::waitFor(auth->login(email, password));
+        velmo::waitFor(ctx.settings->setServer(server, tokens.accessToken, tokens.refreshToken));
+        const MeProfile me = velmo::waitFor(auth->me(tokens.accessToken));
+        // Another account's library must not mix with this one's.
+        if (ctx.settings->applyProfile(me))
+            velmo::waitFor(ctx.store->clear());
+    } catch (const ApiException &e) {
+        return fail(exitFor(e) == exitSession ? exitFailure : exitFor(e), QStringLiteral("sign-in failed: %1").arg(message(e)));
+    }
+    if (!ctx.settings->secureAvailable())
+        err() << "velmo-cli: warning: no secure store is available; the session lasts only for this command"
+              << Qt::endl;
+    out() << "Signed in as " << email << " on " << server.toString() << Qt::endl;
+    return exitOk;
+}
+
+int cmdLogout(Context &ctx)
+{
+    if (!ctx.settings->isConfigured()) {
+        out() << "Not signed in" << Qt::endl;
+        return exitOk;
+    }
+    // Local changes still waiting are sent first, as the application does.
+    {
+        auto controller = openLibrary(ctx);
+        if (runSync(*controller) != exitOk)
+            err() << "velmo-cli: warning: the last sync did not finish; unsent local changes are discarded" << Qt::endl;
+    }
+    const std::unique_ptr<AuthApi> auth = ctx.settings->authApiFactory()(*ctx.settings->serverUrl());
+    try {
+        velmo::waitFor(auth->logout(*ctx.settings->accessToken()));
+    } catch (const ApiException &) {
+        // The local session ends either way.
+    }
+    velmo::waitFor(ctx.settings->clearSession());
+    velmo::waitFor(ctx.store->clear());
+    out() << "Signed out" << Qt::endl;
+    return exitOk;
+}
+
+int cmdStatus(Context &ctx)
+{
+    const LocalLibrary library = velmo::waitFor(ctx.store->load());
+    int failedUploads = 0;
+    for (const PendingUpload &upload : library.uploads)
+        failedUploads += upload.error.has_value();
+    int dirtyReading = 0;
+    for (const auto &[id, entry] : library.articles)
+        dirtyReading += entry->progressDirty || entry->markDirty;
+    const auto server = ctx.settings->serverUrl();
+    out() << "Server:        " << (server ? server->toString() : defaultServerUrl().toString()) << '\n'
+          << "Account:       "
+          << (ctx.settings->isConfigured() ? ctx.settings->accountEmail().value_or(QStringLiteral("(signed in)"))
+                                           : QStringLiteral("not signed in"))
+          << '\n'
+          << "Library:       " << ctx.store->root() << '\n'
+          << "Articles:      " << library.articles.size() << '\n'
+          << "Uploads:       " << library.uploads.size() - failedUploads << " waiting, " << failedUploads
+          << " refused\n"
+          << "Unsent:        " << dirtyReading << " reading positions or states, " << library.dirtyAnnotations.size()
+          << " annotations" << Qt::endl;
+    return exitOk;
+}
+
+int cmdSync(Context &ctx)
+{
+    if (const int code = requireSession(ctx))
+        return code;
+    auto controller = openLibrary(ctx);
+    const int code = runSync(*controller);
+    if (code == exitOk)
+        out() << "Synced: " << controller->articles().size() << " articles" << Qt::endl;
+    return code;
+}
+
+int cmdList(Context &ctx)
+{
+    const QCommandLineParser &p = ctx.parser;
+    ShelfQuery query;
+    query.text = p.value(QStringLiteral("text"));
+    if (p.isSet(QStringLiteral("state"))) {
+        const QString name = p.value(QStringLiteral("state"));
+        std::optional<ReadingState> state;
+        for (ReadingState s : ReadingStates::all)
+            if (ReadingStates::wire(s) == name)
+                state = s;
+        if (!state)
+            return fail(exitUsage, QStringLiteral("unknown state \"%1\" (notStarted, want, reading, read, abandoned)")
+                                       .arg(name));
+        query.state = state;
+    }
+    if (p.isSet(QStringLiteral("topic")))
+        query.topic = p.value(QStringLiteral("topic"));
+    const int sources = int(p.isSet(QStringLiteral("journal"))) + int(p.isSet(QStringLiteral("publisher")))
+                        + int(p.isSet(QStringLiteral("no-journal")));
+    if (sources > 1)
+        return fail(exitUsage, QStringLiteral("use only one of --journal, --publisher and --no-journal"));
+    if (p.isSet(QStringLiteral("journal")))
+        query.source = SourceFilter{std::nullopt, p.value(QStringLiteral("journal"))};
+    else if (p.isSet(QStringLiteral("publisher")))
+        query.source = SourceFilter{p.value(QStringLiteral("publisher")), std::nullopt};
+    else if (p.isSet(QStringLiteral("no-journal")))
+        query.source = SourceFilter{};
+
+    const LocalLibrary library = velmo::waitFor(ctx.store->load());
+    const QList<LocalArticlePtr> shelf = applyShelf(library.sorted(), query);
+    if (p.isSet(QStringLiteral("json"))) {
+        Json list = Json::array();
+        for (const LocalArticlePtr &entry : shelf) {
+            const Article &a = entry->meta;
+            list.push_back(Json{{"id", json::toStd(a.id)},
+                                {"title", json::toStd(a.displayTitle())},
+                                {"status", json::toStd(articleStatusName(a.status))},
+                                {"state", json::toStd(ReadingStates::wire(entry->currentState()))},
+                                {"journal", json::fromOptional(a.journal)},
+                                {"publisher", json::fromOptional(a.publisher)},
+                                {"topics", json::fromStringList(a.topics)},
+                                {"created_at", a.createdAt},
+                                {"downloaded", entry->downloadedConvertedAt.has_value()}});
+        }
+        out() << QString::fromUtf8(QByteArray::fromStdString(list.dump(2))) << Qt::endl;
+        return exitOk;
+    }
+    for (const LocalArticlePtr &entry : shelf) {
+        const Article &a = entry->meta;
+        out() << a.id << '\t' << articleStatusName(a.status) << '\t' << ReadingStates::wire(entry->currentState())
+              << '\t' << a.displayTitle() << '\n';
+    }
+    out().flush();
+    return exitOk;
+}
+
+int cmdImport(Context &ctx)
+{
+    if (ctx.args.isEmpty())
+        return fail(exitUsage, QStringLiteral("import wants at least one file"));
+    if (const int code = requireSession(ctx))
+        return code;
+    QList<LibraryController::FilePair> files;
+    int problems = 0;
+    for (const QString &arg : std::as_const(ctx.args)) {
+        const QFileInfo info(arg);
+        if (!info.isFile() || !info.isReadable()) {
+            err() << "velmo-cli: " << arg << ": no such readable file" << Qt::endl;
+            ++problems;
+            continue;
+        }
+        files.append({info.absoluteFilePath(), info.fileName()});
+    }
+    if (files.isEmpty())
+        return exitFailure;
+    auto controller = openLibrary(ctx);
+    QList<LibraryController::FilePair> rejected = velmo::waitFor(controller->importFiles(files));
+    for (const auto &[path, name] : std::as_const(rejected))
+        err() << "velmo-cli: " << path << ": could not be copied into the library" << Qt::endl;
+    problems += int(rejected.size());
+    // Nothing was staged when everything was rejected: then there is nothing to send.
+    const int code = rejected.size() < files.size() ? runSync(*controller) : exitOk;
+    int refused = 0;
+    for (const PendingUpload &upload : controller->uploads())
+        refused += upload.error.has_value();
+    out() << "Imported " << files.size() - rejected.size() << " file(s); " << controller->uploads().size() - refused
+          << " waiting to be sent" << Qt::endl;
+    if (code != exitOk)
+        return code;
+    return problems || refused ? exitFailure : exitOk;
+}
+
+int cmdExport(Context &ctx)
+{
+    if (ctx.args.size() != 1)
+        return fail(exitUsage, QStringLiteral("export wants one work id"));
+    const QString format = ctx.parser.value(QStringLiteral("format"));
+    if (format != QLatin1String("docx") && format != QLatin1String("pdf"))
+        return fail(exitUsage, QStringLiteral("--format wants docx or pdf"));
+    const QString output = ctx.parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return fail(exitUsage, QStringLiteral("-o FILE is required"));
+    if (const int code = requireSession(ctx))
+        return code;
+
+    const std::unique_ptr<ApiClient> api = ctx.settings->apiClient();
+    QByteArray document;
+    try {
+        document = velmo::waitFor(api->exportWork(ctx.args.first(), ctx.parser.isSet(QStringLiteral("comments")), format));
+    } catch (const ApiException &e) {
+        return fail(exitFor(e), QStringLiteral("export failed: %1 (%2)").arg(message(e), e.detail()));
+    }
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
+        return fail(exitFailure, QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
+    out() << "Wrote " << output << " (" << document.size() << " bytes)" << Qt::endl;
+    return exitOk;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QString::fromLatin1(organization));
+    QCoreApplication::setApplicationName(QString::fromLatin1(application));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const auto option = [](const QStringList &names, const QString &value = {}) {
+        return QCommandLineOption(names, QString(), value);
+    };
+    parser.addOptions({option({"h", "help"}), option({"v", "version"}), option({"server"}, "url"),
+                       option({"data"}, "dir"), option({"config"}, "dir"), option({"json"}), option({"text"}, "text"),
+                       option({"state"}, "state"), option({"topic"}, "topic"), option({"publisher"}, "name"),
+                       option({"journal"}, "name"), option({"no-journal"}), option({"format"}, "format"),
+                       option({"comments"}), option({"o", "output"}, "file")});
+    if (!parser.parse(QCoreApplication::arguments())) {
+        err() << "velmo-cli: " << parser.errorText() << "\n\n" << usage << Qt::flush;
+        return exitUsage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out() << usage << Qt::flush;
+        return exitOk;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        out() << "velmo-cli " << QCoreApplication::applicationVersion() << Qt::endl;
+        return exitOk;
+    }
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        err() << usage << Qt::flush;
+        return exitUsage;
+    }
+    const QString command = positional.takeFirst();
+
+    const QString dataDir = parser.isSet(QStringLiteral("data"))
+                                ? QDir(parser.value(QStringLiteral("data"))).absolutePath()
+                                : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/library");
+    std::shared_ptr<QSettingsPreferencesStore> preferences =
+        parser.isSet(QStringLiteral("config"))
+            ? QSettingsPreferencesStore::openFile(QDir(parser.value(QStringLiteral("config"))).absoluteFilePath(QStringLiteral("velmo.ini")))
+            : QSettingsPreferencesStore::openNative(QString::fromLatin1(organization), QString::fromLatin1(application));
+
+    Context ctx{parser, positional, nullptr, std::make_shared<LocalStore>(dataDir)};
+    ctx.settings = velmo::waitFor(AppSettings::load(preferences, std::make_shared<KeychainSecureStore>(),
+                                                    AppSettings::defaultAuthApiFactory()));
+
+    int code = exitUsage;
+    if (command == QLatin1String("login"))
+        code = cmdLogin(ctx);
+    else if (command == QLatin1String("logout"))
+        code = cmdLogout(ctx);
+    else if (command == QLatin1String("status"))
+        code = cmdStatus(ctx);
+    else if (command == QLatin1String("sync"))
+        code = cmdSync(ctx);
+    else if (command == QLatin1String("ls"))
+        code = cmdList(ctx);
+    else if (command == QLatin1String("import"))
+        code = cmdImport(ctx);
+    else if (command == QLatin1String("export"))
+        code = cmdExport(ctx);
+    else
+        code = fail(exitUsage, QStringLiteral("unknown command \"%1\" (see velmo-cli --help)").arg(command));
+
+    // Preference writes reach the disk before the process ends.
+    velmo::waitFor(preferences->flush());
+    return code;
+}

@@ -1,0 +1,367 @@
+// LibraryController over real HTTP and a library in a temporary directory: one sync run at a time
+// with its rerun flag, the timer, the reading-state rule on saved progress, server actions and
+// their error codes, DOI matching and disposal.
+
+#include "data/api_client.h"
+#include "data/local_store.h"
+#include "data/wait.h"
+#include "fake_velmo.h"
+#include "state/library_controller.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmo;
+using velmo::test::FakeVelmo;
+using velmo::test::RecordedRequest;
+using velmo::test::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Rig
+{
+    explicit Rig(std::optional<QUrl> url = std::nullopt)
+        : api(std::make_shared<ApiClient>(url.value_or(fake.server.url()), QStringLiteral("token"),
+                                          ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms}))
+        , controller(api, store, [] { return qint64(777); })
+    {
+    }
+    QTemporaryDir dir;
+    FakeVelmo fake;
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library"));
+    LibraryController controller;
+
+    LocalArticlePtr add(const Json &article)
+    {
+        auto entry = std::make_shared<LocalArticle>(Article::fromJson(article));
+        controller.library().addArticle(entry);
+        return entry;
+    }
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.syncing(), 5000);
+    }
+};
+
+// A server address where nobody listens.
+QUrl deadAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<velmo::ReadingState>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestLibraryController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void syncDuringAPassCausesExactlyOneMorePass();
+    void timerNeverStartsASecondConcurrentPass();
+    void initLoadsTheStoredLibrary();
+    void saveProgressAppliesTheReadingStateRule_data();
+    void saveProgressAppliesTheReadingStateRule();
+    void setReadingStateIsManualAndSyncs();
+    void deleteAnswered404StillDeletesLocally();
+    void deleteOfflineKeepsEverything();
+    void serverActionErrorCodes_data();
+    void serverActionErrorCodes();
+    void importFromUrlAddsTheArticleOnce();
+    void importFilesStagesAndRejects();
+    void isOnShelf_data();
+    void isOnShelf();
+    void disposeSilencesNotifications();
+};
+
+void TestLibraryController::syncDuringAPassCausesExactlyOneMorePass()
+{
+    Rig rig;
+    bool slow = true;
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (slow && r.decodedPath() == "/articles") {
+            slow = false;
+            return Reply::json(200, Json::array()).withDelay(300ms);
+        }
+        return std::nullopt;
+    };
+    QList<int> passesSeenAtEnd;
+    auto waiter = [&]() -> QCoro::Task<> {
+        co_await rig.controller.sync();
+        passesSeenAtEnd.append(rig.fake.server.count("GET", "/articles"));
+    };
+    auto first = waiter();
+    QVERIFY(rig.controller.syncing());
+    QVERIFY(rig.fake.server.waitForRequests(2)); // the first pass is waiting for the server
+    auto second = waiter();
+    auto third = waiter();
+    auto fourth = waiter();
+    velmo::waitFor(std::move(first));
+    velmo::waitFor(std::move(second));
+    velmo::waitFor(std::move(third));
+    velmo::waitFor(std::move(fourth));
+    QCOMPARE(passesSeenAtEnd, (QList<int>{2, 2, 2, 2}));
+    QVERIFY(!rig.controller.syncing());
+    QCOMPARE(rig.controller.lastOutcome(), SyncOutcome::ok);
+    QTest::qWait(100);
+    QCOMPARE(rig.fake.server.count("GET", "/articles"), 2);
+}
+
+void TestLibraryController::timerNeverStartsASecondConcurrentPass()
+{
+    Rig rig;
+    int inFlight = 0;
+    int most = 0;
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.decodedPath() == "/annotations") // the first request of every pass here
+            most = std::max(most, ++inFlight);
+        if (r.decodedPath() == "/articles") {
+            QTimer::singleShot(120ms, [&] { --inFlight; }); // just before the delayed answer below
+            return Reply::json(200, Json::array()).withDelay(150ms);
+        }
+        return std::nullopt;
+    };
+    rig.controller.setAutoSyncInterval(20ms);
+    rig.controller.startAutoSync();
+    QTest::qWait(900);
+    rig.controller.stopAutoSync();
+    rig.settle();
+    QCOMPARE(most, 1);
+    QVERIFY(rig.fake.server.count("GET", "/articles") >= 3); // ticks during a pass became reruns
+}
+
+void TestLibraryController::initLoadsTheStoredLibrary()
+{
+    Rig rig;
+    LocalLibrary stored;
+    stored.addArticle(std::make_shared<LocalArticle>(Article::fromJson(FakeVelmo::article("a1"))));
+    velmo::waitFor(rig.store->save(stored));
+    QSignalSpy changed(&rig.controller, &LibraryController::changed);
+    velmo::waitFor(rig.controller.init());
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(rig.controller.byId("a1"));
+    QCOMPARE(rig.controller.articles().size(), 1);
+}
+
+void TestLibraryController::saveProgressAppliesTheReadingStateRule_data()
+{
+    QTest::addColumn<std::optional<ReadingState>>("mark");
+    QTest::addColumn<std::optional<ReadingState>>("serverState");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<std::optional<ReadingState>>("expectedMark");
+    QTest::addColumn<bool>("newAutoMark");
+    using S = ReadingState;
+    using O = std::optional<ReadingState>;
+    QTest::newRow("want finished") << O(S::want) << O() << 1.0 << O(S::read) << true;
+    QTest::newRow("abandoned stays") << O(S::abandoned) << O() << 1.0 << O(S::abandoned) << false;
+    QTest::newRow("server reading stays unmarked") << O() << O(S::reading) << 0.3 << O() << false;
+    QTest::newRow("not started begins") << O() << O() << 0.1 << O(S::reading) << true;
+    QTest::newRow("zero changes nothing") << O() << O() << 0.0 << O() << false;
+}
+
+void TestLibraryController::saveProgressAppliesTheReadingStateRule()
+{
+    QFETCH(std::optional<ReadingState>, mark);
+    QFETCH(std::optional<ReadingState>, serverState);
+    QFETCH(double, percent);
+    QFETCH(std::optional<ReadingState>, expectedMark);
+    QFETCH(bool, newAutoMark);
+    Rig rig;
+    Json a = FakeVelmo::article("a1");
+    if (serverState)
+        a["reading_state"] = ReadingMark{*serverState, 1, false}.toJson();
+    auto entry = rig.add(a);
+    if (mark)
+        entry->mark = ReadingMark{*mark, 2, false};
+    QSignalSpy changed(&rig.controller, &LibraryController::changed);
+
+    const Progress progress{4, 2, percent, 500};
+    velmo::waitFor(rig.controller.saveProgress("a1", progress));
+    QCOMPARE(entry->progress, progress);
+    QVERIFY(entry->progressDirty);
+    QCOMPARE(entry->mark.has_value(), expectedMark.has_value());
+    if (expectedMark)
+        QCOMPARE(entry->mark->state, *expectedMark);
+    QCOMPARE(entry->markDirty, newAutoMark);
+    if (newAutoMark)
+        QCOMPARE(*entry->mark, (ReadingMark{*expectedMark, 500, true}));
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(!rig.controller.syncing()); // saving a position does not sync
+    QVERIFY(velmo::waitFor(rig.store->load()).articles.value("a1")->progressDirty);
+}
+
+void TestLibraryController::setReadingStateIsManualAndSyncs()
+{
+    Rig rig;
+    rig.fake.putArticle(FakeVelmo::article("a1"));
+    auto entry = rig.add(FakeVelmo::article("a1"));
+    velmo::waitFor(rig.controller.setReadingState("a1", ReadingState::abandoned));
+    QCOMPARE(entry->mark, (ReadingMark{ReadingState::abandoned, 777, false}));
+    QVERIFY(rig.controller.syncing());
+    rig.settle();
+    QCOMPARE(rig.fake.server.count("PUT", "/articles/a1/state"), 1);
+    QVERIFY(!entry->markDirty);
+}
+
+void TestLibraryController::deleteAnswered404StillDeletesLocally()
+{
+    Rig rig;
+    rig.add(FakeVelmo::article("a1"));
+    rig.add(FakeVelmo::article("a2"));
+    velmo::test::writeBytes(rig.store->contentFile("a1"), "{}");
+    auto &library = rig.controller.library();
+    library.highlights.insert("h1", Highlight{"h1", "a1", {}, "t", 1, 1, false});
+    library.highlights.insert("h2", Highlight{"h2", "a2", {}, "t", 1, 1, false});
+    QSignalSpy changed(&rig.controller, &LibraryController::changed);
+
+    QCOMPARE(velmo::waitFor(rig.controller.deleteArticle("a1")), std::nullopt); // not on the server: 404
+    QVERIFY(!rig.controller.byId("a1"));
+    QVERIFY(library.deletedIds.contains("a1"));
+    QCOMPARE(library.highlights.keys(), QList<QString>{"h2"});
+    QVERIFY(!QDir(rig.store->articleDir("a1")).exists());
+    QVERIFY(!velmo::waitFor(rig.store->load()).articles.contains("a1"));
+    QVERIFY(changed.size() >= 1);
+}
+
+void TestLibraryController::deleteOfflineKeepsEverything()
+{
+    Rig rig(deadAddress());
+    rig.add(FakeVelmo::article("a1"));
+    velmo::test::writeBytes(rig.store->contentFile("a1"), "{}");
+    QCOMPARE(velmo::waitFor(rig.controller.deleteArticle("a1")), QString("needs_connection"));
+    QVERIFY(rig.controller.byId("a1"));
+    QVERIFY(QFile::exists(rig.store->contentFile("a1")));
+}
+
+void TestLibraryController::serverActionErrorCodes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("refused session") << 401 << "invalid_session";
+    QTest::newRow("server code") << 422 << "invalid_url";
+    QTest::newRow("server failure") << 500 << "invalid_url";
+}
+
+void TestLibraryController::serverActionErrorCodes()
+{
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    Rig rig;
+    rig.fake.hook = [&](const RecordedRequest &) -> std::optional<Reply> {
+        return Reply::json(status, Json{{"detail", "invalid_url"}});
+    };
+    QSignalSpy changed(&rig.controller, &LibraryController::changed);
+    QCOMPARE(velmo::waitFor(rig.controller.importFromUrl("https://example.org/x.pdf")), code);
+    QCOMPARE(velmo::waitFor(rig.controller.reconvert("a1")), code);
+    QCOMPARE(velmo::waitFor(rig.controller.updateCsl("a1", Json::object())), code);
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(rig.controller.articles().isEmpty());
+    QVERIFY(!rig.controller.syncing());
+}
+
+void TestLibraryController::importFromUrlAddsTheArticleOnce()
+{
+    Rig rig(deadAddress());
+    QCOMPARE(velmo::waitFor(rig.controller.importFromUrl("10.1000/x")), QString("needs_connection"));
+    QVERIFY(rig.controller.articles().isEmpty());
+
+    Rig online;
+    online.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.decodedPath() == "/articles/from-url") {
+            online.fake.putArticle(FakeVelmo::article("u1"));
+            return Reply::json(201, FakeVelmo::article("u1"));
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(velmo::waitFor(online.controller.importFromUrl("10.1000/x")), std::nullopt);
+    QCOMPARE(online.controller.articles().size(), 1);
+    QVERIFY(online.controller.syncing());
+    online.settle();
+    QCOMPARE(online.controller.articles().size(), 1);
+}
+
+void TestLibraryController::importFilesStagesAndRejects()
+{
+    Rig rig;
+    const QString pdf = rig.dir.path() + "/paper.pdf";
+    velmo::test::writeBytes(pdf, "%PDF-1.4");
+    const QList<LibraryController::FilePair> rejected = velmo::waitFor(rig.controller.importFiles(
+        {{pdf, "Paper.pdf"}, {rig.dir.path() + "/missing.pdf", "Missing.pdf"}}));
+    QCOMPARE(rejected, (QList<LibraryController::FilePair>{{rig.dir.path() + "/missing.pdf", "Missing.pdf"}}));
+    QCOMPARE(rig.controller.uploads().size(), 1);
+    QCOMPARE(rig.controller.uploads().first().filename, "Paper.pdf");
+    QVERIFY(rig.controller.syncing());
+    rig.settle();
+    QVERIFY(rig.controller.uploads().isEmpty());
+    QCOMPARE(rig.controller.articles().size(), 1);
+
+    // Nothing staged: no save, no sync.
+    Rig none;
+    QVERIFY(!velmo::waitFor(none.controller.importFiles({{none.dir.path() + "/no.pdf", "no.pdf"}})).isEmpty());
+    QVERIFY(!none.controller.syncing());
+    QVERIFY(!QFile::exists(none.store->libraryFile()));
+}
+
+void TestLibraryController::isOnShelf_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<std::optional<QString>>("asked");
+    QTest::addColumn<bool>("found");
+    using O = std::optional<QString>;
+    QTest::newRow("resolver in capitals vs doi: prefix") << "HTTPS://DOI.ORG/10.1000/ABC" << O("doi:10.1000/abc") << true;
+    QTest::newRow("http resolver") << "http://doi.org/10.1/x" << O(" 10.1/X ") << true;
+    QTest::newRow("old dx host over http") << "http://dx.doi.org/10.1/x" << O("10.1/x") << true;
+    QTest::newRow("old dx host over https is kept") << "https://dx.doi.org/10.1/x" << O("10.1/x") << false;
+    QTest::newRow("only one prefix removed") << "doi:https://doi.org/10.1/x" << O("10.1/x") << false;
+    QTest::newRow("different doi") << "10.1/x" << O("10.1/y") << false;
+    QTest::newRow("absent asks nothing") << "" << O() << false;
+    QTest::newRow("empty after prefix") << "doi:" << O("doi:") << false;
+}
+
+void TestLibraryController::isOnShelf()
+{
+    QFETCH(QString, stored);
+    QFETCH(std::optional<QString>, asked);
+    QFETCH(bool, found);
+    Rig rig;
+    rig.add(FakeVelmo::article("bare")); // no record at all
+    Json a = FakeVelmo::article("a1");
+    a["csl"] = Json{{"title", "T"}, {"DOI", json::toStd(stored)}};
+    rig.add(a);
+    QCOMPARE(rig.controller.isOnShelf(asked), found);
+}
+
+void TestLibraryController::disposeSilencesNotifications()
+{
+    Rig rig;
+    rig.fake.hook = [](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.decodedPath() == "/articles")
+            return Reply::json(503, Json{{"detail", "down"}}).withDelay(100ms);
+        return std::nullopt;
+    };
+    QSignalSpy changed(&rig.controller, &LibraryController::changed);
+    auto run = rig.controller.sync();
+    changed.clear();
+    rig.controller.dispose();
+    velmo::waitFor(std::move(run));
+    QCOMPARE(rig.controller.lastOutcome(), SyncOutcome::offline);
+    QCOMPARE(changed.size(), 0);
+    rig.controller.startAutoSync();
+    QVERIFY(!rig.controller.autoSyncActive());
+    QVERIFY(!rig.controller.syncing());
+}
+
+QTEST_GUILESS_MAIN(TestLibraryController)
+#include "tst_library_controller.moc"
