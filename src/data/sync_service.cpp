@@ -208,7 +208,8 @@ QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
                 throw;
         }
     }
-    co_await saveLibrary(*m_store, *library);
+    if (!progressToSend.isEmpty() || !marksToSend.isEmpty())
+        co_await saveLibrary(*m_store, *library);
 }
 
 QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
@@ -262,7 +263,8 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
             throw;
     }
     if (!pulled) {
-        co_await saveLibrary(*m_store, *library);
+        if (!keys.isEmpty())
+            co_await saveLibrary(*m_store, *library);
         co_return;
     }
     const AnnotationChanges &changes = *pulled;
@@ -281,8 +283,11 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
             qWarning("velmo: skipped an unreadable annotation change: %s", e.what());
         }
     }
+    // Nothing pushed, nothing received: the file already says all this.
+    const bool unchanged = keys.isEmpty() && changes.items.isEmpty() && library->annotationsRev == changes.rev;
     library->annotationsRev = changes.rev;
-    co_await saveLibrary(*m_store, *library);
+    if (!unchanged)
+        co_await saveLibrary(*m_store, *library);
 }
 
 QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
@@ -303,12 +308,14 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
 
     // Entries the server no longer lists go with their files and highlights (excerpts and
     // collections keep their references).
+    bool changed = false;
     QSet<QString> gone;
     for (const auto &[id, entry] : library->articles) {
         if (!listedIds.contains(id) || library->deletedIds.contains(id))
             gone.insert(id);
     }
     if (!gone.isEmpty()) {
+        changed = true;
         for (const QString &id : std::as_const(gone))
             library->articles.remove(id);
         OrderedMap<QString, Highlight> kept;
@@ -327,16 +334,26 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
         if (!entry) {
             entry = std::make_shared<LocalArticle>(article);
             library->addArticle(entry);
+            changed = true;
         }
-        entry->meta = article;
+        if (!(entry->meta == article)) {
+            entry->meta = article;
+            changed = true;
+        }
         if (!entry->progressDirty && article.progress
-            && (!entry->progress || entry->progress->updatedAt < article.progress->updatedAt))
+            && (!entry->progress || entry->progress->updatedAt < article.progress->updatedAt)) {
             entry->progress = article.progress;
+            changed = true;
+        }
         if (!entry->markDirty && article.readingState
-            && (!entry->mark || entry->mark->updatedAt < article.readingState->updatedAt))
+            && (!entry->mark || entry->mark->updatedAt < article.readingState->updatedAt)) {
             entry->mark = article.readingState;
+            changed = true;
+        }
     }
-    co_await saveLibrary(*m_store, *library);
+    // An idle pass over a large library writes nothing.
+    if (changed)
+        co_await saveLibrary(*m_store, *library);
 }
 
 QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Notify notify)
