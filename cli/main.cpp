@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -401,6 +402,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QString::fromLatin1(organization));
     QCoreApplication::setApplicationName(QString::fromLatin1(application));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    // Diagnostics meant for developers stay out of a terminal session unless asked for.
+    if (qEnvironmentVariableIsEmpty("VELMO_DEBUG"))
+        QLoggingCategory::setFilterRules(QStringLiteral("velmo.*.debug=false"));
 
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);

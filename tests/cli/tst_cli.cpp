@@ -1,0 +1,109 @@
+// velmo-cli end to end against a real server: sign in, import a generated PDF, sync until the
+// article is converted and downloaded, list it as JSON, fail an export clearly, sign out.
+
+#include "data/json.h"
+#include "pdf_samples.h"
+#include "server_fixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmo;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void endToEnd();
+
+private:
+    // Runs the command line while this process keeps serving (the server lives on this event loop).
+    Run cli(const QStringList &args, const QByteArray &input = {})
+    {
+        QProcess process;
+        process.setProgram(QStringLiteral(VELMO_CLI_EXE));
+        process.setArguments(QStringList{"--data", m_dir.path() + "/library", "--config", m_dir.path() + "/config"}
+                             + args);
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start();
+        process.write(input);
+        process.closeWriteChannel();
+        if (!finished.wait(60000))
+            process.kill();
+        return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                   process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void TestCli::endToEnd()
+{
+    velmo::test::ServerFixture server;
+    server.signUp(QStringLiteral("reader@example.org"), QStringLiteral("a long enough password"));
+
+    Run r = cli({"login", "reader@example.org", "--server", server.baseUrl()}, "wrong password\n");
+    QVERIFY2(r.code == 1, r.err.constData());
+    r = cli({"login", "reader@example.org", "--server", server.baseUrl()}, "a long enough password\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    if (r.err.contains("no secure store"))
+        QSKIP("no key ring in this session: the session cannot outlive one command");
+
+    const QString pdf = m_dir.path() + "/paper.pdf";
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(velmo::test::makeArticlePdf());
+    file.close();
+    r = cli({"import", pdf, m_dir.path() + "/missing.pdf"});
+    QCOMPARE(r.code, 1); // the missing file is reported; the PDF is still imported
+    QVERIFY(r.err.contains("missing.pdf"));
+
+    Json listed;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        r = cli({"sync"});
+        QVERIFY2(r.code == 0, r.err.constData());
+        r = cli({"ls", "--json"});
+        QCOMPARE(r.code, 0);
+        listed = json::parse(r.out);
+        if (listed.size() == 1 && listed[0]["downloaded"].get<bool>())
+            break;
+        QTest::qWait(500);
+    }
+    QCOMPARE(listed.size(), size_t(1));
+    QCOMPARE(listed[0]["status"].get<std::string>(), std::string("ready"));
+    QVERIFY(listed[0]["downloaded"].get<bool>());
+    const QString id = json::toQString(listed[0]["id"].get<std::string>());
+    QVERIFY(QFile::exists(m_dir.path() + "/library/articles/" + id + "/content.json"));
+    QVERIFY(QFile::exists(m_dir.path() + "/library/articles/" + id + "/original.pdf"));
+
+    r = cli({"ls", "--state", "reading", "--json"});
+    QCOMPARE(json::parse(r.out).size(), size_t(0));
+
+    r = cli({"export", "w1", "--format", "docx", "-o", m_dir.path() + "/out.docx"});
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains("export failed"), r.err.constData());
+    QVERIFY(!QFile::exists(m_dir.path() + "/out.docx"));
+
+    r = cli({"logout"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(!QDir(m_dir.path() + "/library").exists());
+    QCOMPARE(cli({"sync"}).code, 4);
+}
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"
