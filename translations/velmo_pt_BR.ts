@@ -341,4 +341,19 @@
         <translation>Sem revista</translation>
     </message>
 </context>
+<context>
+    <name>TermsPlaceholder</name>
+    <message>
+        <source>The terms screen is not built yet.</source>
+        <translation>A tela de termos ainda não foi construída.</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuar</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>Sair</translation>
+    </message>
+</context>
 </TS>

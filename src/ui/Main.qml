@@ -18,7 +18,14 @@ ThemedWindow {
     readonly property string homeKey: VelmoApp.configured ? "library:" + VelmoApp.serverKey : "sign-in"
     readonly property alias home: homeLoader.item
 
+    // The key the current home was built for: the change handler can run during creation too, and
+    // a home must be built once per key.
+    property string builtKey
+
     function rebuildHome() {
+        if (homeKey === builtKey && homeLoader.item)
+            return
+        builtKey = homeKey
         homeLoader.sourceComponent = null
         homeLoader.sourceComponent = VelmoApp.configured ? libraryRoot : signIn
     }

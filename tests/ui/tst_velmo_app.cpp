@@ -7,6 +7,7 @@
 #include "data/wait.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
+#include "http_test_server.h"
 #include "qml_harness.h"
 #include "state/settings.h"
 #include "velmo_theme.h"
@@ -37,7 +38,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_prefs = velmo::QSettingsPreferencesStore::openFile(m_dir.filePath(QStringLiteral("prefs.ini")));
-        m_settings = velmo::waitFor(AppSettings::load(m_prefs, std::make_shared<velmo::MemorySecureStore>(), {}));
+        m_settings = velmo::waitFor(AppSettings::load(m_prefs, std::make_shared<velmo::MemorySecureStore>(),
+                                                      AppSettings::defaultAuthApiFactory()));
         m_store = std::make_shared<velmo::LocalStore>(m_dir.filePath(QStringLiteral("library")));
         m_app = std::make_unique<VelmoApp>(*m_settings, m_store);
         m_app->setSystemPreferredLocales({QLocale(QLocale::English, QLocale::UnitedStates)});
@@ -84,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(window);
         velmo::waitFor(m_settings->setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("tok")));
         QTRY_VERIFY(isShown(window, "library-root"));
-        QVERIFY(isShown(window, "app-shell"));
+        QTRY_VERIFY(isShown(window, "app-shell"));
         QVERIFY(!QmlHarness::find(window, QStringLiteral("sign-in")));
         QPointer<QQuickItem> first = QmlHarness::find(window, QStringLiteral("library-root"));
         QCOMPARE(first->property("serverKey").toString(), QStringLiteral("http://127.0.0.1:9"));
@@ -103,6 +105,23 @@ private Q_SLOTS:
         velmo::waitFor(m_settings->clearSession());
         QTRY_VERIFY(isShown(window, "sign-in"));
         QVERIFY(!QmlHarness::find(window, QStringLiteral("library-root")));
+    }
+
+    // An account with new terms sees the terms screen first; accepting shows the shell.
+    void termsBeforeTheShell()
+    {
+        velmo::test::HttpTestServer server;
+        server.on("GET", QStringLiteral("/me"),
+                  velmo::test::Reply::json(200, velmo::Json{{"id", "u1"}, {"email", "a@b.c"}, {"name", "A"},
+                                                            {"terms_required", true}}));
+        velmo::waitFor(m_settings->setServer(server.url(), QStringLiteral("tok")));
+        QObject *window = loadMain();
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "terms-screen"));
+        QVERIFY(!QmlHarness::find(window, QStringLiteral("app-shell")));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-accept")));
+        QTRY_VERIFY(isShown(window, "app-shell"));
+        QCOMPARE(server.count("GET", QStringLiteral("/me")), 1);
     }
 
     void themeModeSwitchesLive()

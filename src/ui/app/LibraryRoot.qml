@@ -1,17 +1,58 @@
 import QtQuick
+import QtQuick.Window
 import Velmo
 
-// The signed-in library of one server address. It shows the shell; the session check, the
-// controllers and the background work join here as they are built.
+// The signed-in library of one server address: progress while it opens, the terms screen when
+// the account must accept new terms, then the shell. Sync runs while the window is active.
 Item {
     id: libraryRoot
 
     objectName: "library-root"
     required property string serverKey
-    readonly property alias shell: appShell
+    // Made once, when the root is complete (a binding could be re-evaluated and make another).
+    property LibraryRootModel model: null
 
-    AppShell {
-        id: appShell
+    Binding {
+        target: libraryRoot.model
+        when: libraryRoot.model !== null && libraryRoot.Window.window !== null
+        property: "windowActive"
+        value: libraryRoot.Window.active
+    }
+
+    Component.onCompleted: {
+        model = VelmoApp.newLibraryRoot(libraryRoot)
+        model.start()
+    }
+
+    Loader {
         anchors.fill: parent
+        sourceComponent: !libraryRoot.model || !libraryRoot.model.ready ? progressPage
+                       : libraryRoot.model.termsRequired ? termsPage : shellPage
+    }
+
+    Component {
+        id: progressPage
+        Rectangle {
+            objectName: "library-opening"
+            color: VelmoTheme.palette.background
+            VelmoProgressBar {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 64, 240)
+                indeterminate: true
+            }
+        }
+    }
+
+    Component {
+        id: termsPage
+        TermsPlaceholder {
+            onAccepted: libraryRoot.model.acceptTerms()
+            onSignOut: libraryRoot.model.requestSignOut()
+        }
+    }
+
+    Component {
+        id: shellPage
+        AppShell {}
     }
 }

@@ -1,6 +1,7 @@
 #include "velmo_app.h"
 
 #include "l10n/app_localizations.h"
+#include "library_root_model.h"
 #include "state/oauth_coordinator.h"
 #include "state/settings.h"
 #include "theme/velmo_theme.h"
@@ -87,6 +88,13 @@ void VelmoApp::setSystemPreferredLocales(const QList<QLocale> &locales)
 QString VelmoApp::resetToken() const
 {
     return m_oauth->resetTokenText();
+}
+
+LibraryRootModel *VelmoApp::newLibraryRoot(QObject *owner)
+{
+    auto *root = new LibraryRootModel(m_settings, m_store, owner);
+    QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
+    return root;
 }
 
 void VelmoApp::handleDeepLink(const QUrl &link)

@@ -24,6 +24,7 @@ class QTranslator;
 namespace velmo {
 
 class AppSettings;
+class LibraryRootModel;
 class LocalStore;
 class OAuthCoordinator;
 
@@ -73,6 +74,9 @@ public:
     [[nodiscard]] QString themeMode() const { return m_themeMode; }
     [[nodiscard]] QString languageCode() const { return m_languageCode; }
     [[nodiscard]] QString resetToken() const;
+
+    // A new library root for the current session, owned by `owner` (the view that shows it).
+    Q_INVOKABLE velmo::LibraryRootModel *newLibraryRoot(QObject *owner);
 
 public Q_SLOTS:
     // A "velmo://" link: an OAuth return completes its attempt, a reset link waits in resetToken.
