@@ -170,6 +170,32 @@ private Q_SLOTS:
         VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // The blur behind the floating bar (used where the graphics stack has shader effects) loads and
+    // follows the panel's area.
+    void backdropBlurLoads()
+    {
+        QmlHarness harness;
+        QObject *window = harness.loadSource(R"(
+            import QtQuick
+            import Velmo
+            ThemedWindow {
+                width: 400; height: 300; visible: true
+                Rectangle { id: content; anchors.fill: parent; color: "tomato" }
+                BackdropBlur {
+                    objectName: "blur"
+                    x: 20; y: 200; width: 360; height: 72
+                    backdrop: content
+                    area: Qt.rect(x, y, width, height)
+                }
+            })");
+        QVERIFY2(window, qPrintable(harness.warnings().join(u'\n')));
+        QVERIFY(QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)));
+        QQuickItem *blur = QmlHarness::find(window, QStringLiteral("blur"));
+        QVERIFY(blur);
+        QCOMPARE(blur->property("area").toRectF(), QRectF(20, 200, 360, 72));
+        VERIFY_NO_QML_WARNINGS(harness);
+    }
+
 private:
     static QObject *loadShell(QmlHarness &harness, int width)
     {
