@@ -41,6 +41,10 @@ void TestSyncFaults::convergesAfterFaultsStop()
     QRandomGenerator random(20261215);
     qint64 clock = 1000;
     int edits = 0;
+    // What the user last wrote, kept apart from the library so that an edit the pass overwrote shows.
+    QHash<QString, QByteArray> written;
+    QHash<QString, Progress> writtenProgress;
+    const auto remember = [&](const QString &key) { written[key] = json::dump(*library->annotationJson(key)); };
 
     // One local edit, as the controllers make them: a new version marked dirty.
     const auto edit = [&] {
@@ -51,6 +55,7 @@ void TestSyncFaults::convergesAfterFaultsStop()
             const QString id = QStringLiteral("w%1").arg(random.bounded(5));
             library->works.insert(id, Work{id, QStringLiteral("name %1").arg(clock), CitationStyle::apa, clock, false});
             library->dirtyAnnotations.insert(annotationKey(AnnotationKinds::work, id));
+            remember(annotationKey(AnnotationKinds::work, id));
             break;
         }
         case 1: {
@@ -63,6 +68,7 @@ void TestSyncFaults::convergesAfterFaultsStop()
             e.updatedAt = e.createdAt = clock;
             library->excerpts.insert(id, e);
             library->dirtyAnnotations.insert(annotationKey(AnnotationKinds::excerpt, id));
+            remember(annotationKey(AnnotationKinds::excerpt, id));
             break;
         }
         case 2: {
@@ -71,6 +77,7 @@ void TestSyncFaults::convergesAfterFaultsStop()
                               QStringLiteral("text %1").arg(clock), clock, clock, false};
             library->highlights.insert(id, h);
             library->dirtyAnnotations.insert(annotationKey(AnnotationKinds::highlight, id));
+            remember(annotationKey(AnnotationKinds::highlight, id));
             break;
         }
         default: {
@@ -78,6 +85,7 @@ void TestSyncFaults::convergesAfterFaultsStop()
             if (entry) {
                 entry->progress = Progress{clock % 50, 0, double(clock % 100) / 100, clock};
                 entry->progressDirty = true;
+                writtenProgress[entry->meta.id] = *entry->progress;
             }
         }
         }
@@ -117,42 +125,28 @@ void TestSyncFaults::convergesAfterFaultsStop()
     // What the user last wrote locally is what must end up on both sides.
     faults = false;
     fake.hook = {};
-    LocalLibrary expected = *library;
-    expected.articles.clear();
-    for (const auto &[id, entry] : library->articles)
-        expected.articles.insert(id, std::make_shared<LocalArticle>(*entry));
     QCOMPARE(velmo::waitFor(service.sync(library, {})), SyncOutcome::ok);
     QVERIFY2(library->dirtyAnnotations.isEmpty(), qPrintable(library->dirtyAnnotations.values().join(", ")));
 
-    const auto sameRecord = [](const Json &local, Json server) {
-        server.erase("kind");
-        server.erase("rev");
-        return json::dump(local) == json::dump(server);
-    };
-    int compared = 0;
-    for (const QString &kind : {AnnotationKinds::work, AnnotationKinds::excerpt, AnnotationKinds::highlight}) {
-        const QStringList ids = kind == AnnotationKinds::work      ? expected.works.keys()
-                                : kind == AnnotationKinds::excerpt ? expected.excerpts.keys()
-                                                                   : expected.highlights.keys();
-        for (const QString &id : ids) {
-            const QString key = annotationKey(kind, id);
-            const std::optional<Json> wanted = expected.annotationJson(key);
-            const std::optional<Json> local = library->annotationJson(key);
-            const Json *remote = fake.annotations.find(key);
-            QVERIFY2(remote, qPrintable(key));
-            QVERIFY2(local && json::dump(*local) == json::dump(*wanted), qPrintable(key));
-            QVERIFY2(sameRecord(*local, *remote), qPrintable(key));
-            ++compared;
-        }
+    // Every record holds the user's last version here and on the server (which adds only its own
+    // bookkeeping members), and the server holds nothing else.
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        const std::optional<Json> local = library->annotationJson(it.key());
+        QVERIFY2(local && json::dump(*local) == it.value(), qPrintable(it.key()));
+        const Json *remote = fake.annotations.find(it.key());
+        QVERIFY2(remote, qPrintable(it.key()));
+        Json stripped = *remote;
+        stripped.erase("kind");
+        stripped.erase("rev");
+        QVERIFY2(json::dump(stripped) == it.value(), qPrintable(it.key()));
     }
-    QCOMPARE(compared, fake.annotations.size());
-    for (const auto &[id, entry] : expected.articles) {
-        const LocalArticlePtr now = library->articles.value(id);
-        QVERIFY(now);
-        QCOMPARE(now->progress, entry->progress);
-        QVERIFY(!now->progressDirty);
-        if (entry->progress)
-            QCOMPARE(Progress::fromJson((*fake.articles.find(id))["progress"]), *entry->progress);
+    QCOMPARE(fake.annotations.size(), written.size());
+    for (auto it = writtenProgress.cbegin(); it != writtenProgress.cend(); ++it) {
+        const LocalArticlePtr entry = library->articles.value(it.key());
+        QVERIFY(entry);
+        QCOMPARE(*entry->progress, it.value());
+        QVERIFY(!entry->progressDirty);
+        QCOMPARE(Progress::fromJson((*fake.articles.find(it.key()))["progress"]), it.value());
     }
     // And the library on disk says the same.
     const LocalLibrary saved = velmo::waitFor(store->load());
