@@ -37,10 +37,10 @@ namespace {
 // Exit statuses.
 enum Exit : int {
     exitOk = 0,
-    exitFailure = 1,  // the command failed (a refused file, a server error)
-    exitUsage = 2,    // wrong arguments
-    exitOffline = 3,  // the server could not be reached
-    exitSession = 4,  // not signed in, or the session was refused
+    exitFailure = 1, // the command failed (a refused file, a server error)
+    exitUsage = 2, // wrong arguments
+    exitOffline = 3, // the server could not be reached
+    exitSession = 4, // not signed in, or the session was refused
 };
 
 constexpr char organization[] = "Velmo";
@@ -149,8 +149,8 @@ int requireSession(const Context &ctx)
 // The library controller of the stored session, with the library loaded.
 std::unique_ptr<LibraryController> openLibrary(Context &ctx)
 {
-    auto controller = std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(ctx.settings->apiClient()),
-                                                          ctx.store);
+    auto controller
+        = std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(ctx.settings->apiClient()), ctx.store);
     velmo::waitFor(controller->init());
     return controller;
 }
@@ -190,7 +190,8 @@ int cmdLogin(Context &ctx)
     QUrl server = ctx.settings->serverUrl().value_or(defaultServerUrl());
     if (ctx.parser.isSet(QStringLiteral("server"))) {
         server = QUrl(ctx.parser.value(QStringLiteral("server")));
-        if (!server.isValid() || (server.scheme() != QLatin1String("http") && server.scheme() != QLatin1String("https")))
+        if (!server.isValid()
+            || (server.scheme() != QLatin1String("http") && server.scheme() != QLatin1String("https")))
             return fail(exitUsage, QStringLiteral("--server wants an http or https address"));
     }
     const QString password = readPassword();
@@ -206,7 +207,8 @@ int cmdLogin(Context &ctx)
         if (ctx.settings->applyProfile(me))
             velmo::waitFor(ctx.store->clear());
     } catch (const ApiException &e) {
-        return fail(exitFor(e) == exitSession ? exitFailure : exitFor(e), QStringLiteral("sign-in failed: %1").arg(message(e)));
+        return fail(
+            exitFor(e) == exitSession ? exitFailure : exitFor(e), QStringLiteral("sign-in failed: %1").arg(message(e)));
     }
     if (!ctx.settings->secureAvailable())
         err() << "velmo-cli: warning: no secure store is available; the session lasts only for this command"
@@ -286,14 +288,14 @@ int cmdList(Context &ctx)
             if (ReadingStates::wire(s) == name)
                 state = s;
         if (!state)
-            return fail(exitUsage, QStringLiteral("unknown state \"%1\" (notStarted, want, reading, read, abandoned)")
-                                       .arg(name));
+            return fail(exitUsage,
+                QStringLiteral("unknown state \"%1\" (notStarted, want, reading, read, abandoned)").arg(name));
         query.state = state;
     }
     if (p.isSet(QStringLiteral("topic")))
         query.topic = p.value(QStringLiteral("topic"));
     const int sources = int(p.isSet(QStringLiteral("journal"))) + int(p.isSet(QStringLiteral("publisher")))
-                        + int(p.isSet(QStringLiteral("no-journal")));
+        + int(p.isSet(QStringLiteral("no-journal")));
     if (sources > 1)
         return fail(exitUsage, QStringLiteral("use only one of --journal, --publisher and --no-journal"));
     if (p.isSet(QStringLiteral("journal")))
@@ -309,15 +311,12 @@ int cmdList(Context &ctx)
         Json list = Json::array();
         for (const LocalArticlePtr &entry : shelf) {
             const Article &a = entry->meta;
-            list.push_back(Json{{"id", json::toStd(a.id)},
-                                {"title", json::toStd(a.displayTitle())},
-                                {"status", json::toStd(articleStatusName(a.status))},
-                                {"state", json::toStd(ReadingStates::wire(entry->currentState()))},
-                                {"journal", json::fromOptional(a.journal)},
-                                {"publisher", json::fromOptional(a.publisher)},
-                                {"topics", json::fromStringList(a.topics)},
-                                {"created_at", a.createdAt},
-                                {"downloaded", entry->downloadedConvertedAt.has_value()}});
+            list.push_back(Json{{"id", json::toStd(a.id)}, {"title", json::toStd(a.displayTitle())},
+                {"status", json::toStd(articleStatusName(a.status))},
+                {"state", json::toStd(ReadingStates::wire(entry->currentState()))},
+                {"journal", json::fromOptional(a.journal)}, {"publisher", json::fromOptional(a.publisher)},
+                {"topics", json::fromStringList(a.topics)}, {"created_at", a.createdAt},
+                {"downloaded", entry->downloadedConvertedAt.has_value()}});
         }
         out() << QString::fromUtf8(QByteArray::fromStdString(list.dump(2))) << Qt::endl;
         return exitOk;
@@ -383,7 +382,8 @@ int cmdExport(Context &ctx)
     const std::unique_ptr<ApiClient> api = ctx.settings->apiClient();
     QByteArray document;
     try {
-        document = velmo::waitFor(api->exportWork(ctx.args.first(), ctx.parser.isSet(QStringLiteral("comments")), format));
+        document
+            = velmo::waitFor(api->exportWork(ctx.args.first(), ctx.parser.isSet(QStringLiteral("comments")), format));
     } catch (const ApiException &e) {
         return fail(exitFor(e), QStringLiteral("export failed: %1 (%2)").arg(message(e), e.detail()));
     }
@@ -412,10 +412,10 @@ int main(int argc, char *argv[])
         return QCommandLineOption(names, QString(), value);
     };
     parser.addOptions({option({"h", "help"}), option({"v", "version"}), option({"server"}, "url"),
-                       option({"data"}, "dir"), option({"config"}, "dir"), option({"json"}), option({"text"}, "text"),
-                       option({"state"}, "state"), option({"topic"}, "topic"), option({"publisher"}, "name"),
-                       option({"journal"}, "name"), option({"no-journal"}), option({"format"}, "format"),
-                       option({"comments"}), option({"o", "output"}, "file")});
+        option({"data"}, "dir"), option({"config"}, "dir"), option({"json"}), option({"text"}, "text"),
+        option({"state"}, "state"), option({"topic"}, "topic"), option({"publisher"}, "name"),
+        option({"journal"}, "name"), option({"no-journal"}), option({"format"}, "format"), option({"comments"}),
+        option({"o", "output"}, "file")});
     if (!parser.parse(QCoreApplication::arguments())) {
         err() << "velmo-cli: " << parser.errorText() << "\n\n" << usage << Qt::flush;
         return exitUsage;
@@ -436,16 +436,16 @@ int main(int argc, char *argv[])
     const QString command = positional.takeFirst();
 
     const QString dataDir = parser.isSet(QStringLiteral("data"))
-                                ? QDir(parser.value(QStringLiteral("data"))).absolutePath()
-                                : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/library");
-    std::shared_ptr<QSettingsPreferencesStore> preferences =
-        parser.isSet(QStringLiteral("config"))
-            ? QSettingsPreferencesStore::openFile(QDir(parser.value(QStringLiteral("config"))).absoluteFilePath(QStringLiteral("velmo.ini")))
-            : QSettingsPreferencesStore::openNative(QString::fromLatin1(organization), QString::fromLatin1(application));
+        ? QDir(parser.value(QStringLiteral("data"))).absolutePath()
+        : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/library");
+    std::shared_ptr<QSettingsPreferencesStore> preferences = parser.isSet(QStringLiteral("config"))
+        ? QSettingsPreferencesStore::openFile(
+            QDir(parser.value(QStringLiteral("config"))).absoluteFilePath(QStringLiteral("velmo.ini")))
+        : QSettingsPreferencesStore::openNative(QString::fromLatin1(organization), QString::fromLatin1(application));
 
     Context ctx{parser, positional, nullptr, std::make_shared<LocalStore>(dataDir)};
-    ctx.settings = velmo::waitFor(AppSettings::load(preferences, std::make_shared<KeychainSecureStore>(),
-                                                    AppSettings::defaultAuthApiFactory()));
+    ctx.settings = velmo::waitFor(
+        AppSettings::load(preferences, std::make_shared<KeychainSecureStore>(), AppSettings::defaultAuthApiFactory()));
 
     int code = exitUsage;
     if (command == QLatin1String("login"))

@@ -100,8 +100,7 @@ bool isBareFileName(const QString &name)
 SyncService::SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store)
     : m_api(std::move(api))
     , m_store(std::move(store))
-{
-}
+{ }
 
 bool SyncService::fatal(const ApiException &error)
 {
@@ -216,8 +215,8 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
 {
     // Push: works first, so that an excerpt can follow its work in the same pass.
     QList<QString> keys = library->dirtyAnnotations.values();
-    std::stable_partition(keys.begin(), keys.end(),
-                          [](const QString &key) { return key.startsWith(QLatin1String("work:")); });
+    std::stable_partition(
+        keys.begin(), keys.end(), [](const QString &key) { return key.startsWith(QLatin1String("work:")); });
     for (const QString &key : keys) {
         if (!library->dirtyAnnotations.contains(key))
             continue; // cancelled meanwhile (a server deletion adopted by an earlier pass)
@@ -372,8 +371,8 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
 
         const Article &meta = entry->meta;
         const bool wanted = meta.status == ArticleStatus::ready && meta.convertedAt
-                            && meta.convertedAt != entry->downloadedConvertedAt
-                            && !(entry->downloadedConvertedAt && library->openIds.contains(id));
+            && meta.convertedAt != entry->downloadedConvertedAt
+            && !(entry->downloadedConvertedAt && library->openIds.contains(id));
         if (!wanted)
             continue;
         try {
@@ -478,7 +477,8 @@ QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
                 const QString name = json::toQString(image->get<std::string>());
                 if (!isBareFileName(name))
                     continue; // a path with directories is never fetched
-                co_await m_api->downloadTo(ApiClient::assetPath(id, name), staged(store, id, store.assetFile(id, name)));
+                co_await m_api->downloadTo(
+                    ApiClient::assetPath(id, name), staged(store, id, store.assetFile(id, name)));
             }
         }
         if (store.closed()) {

@@ -40,9 +40,9 @@ public:
 
     SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store);
 
-    // Runs one pass; the caller keeps the service alive until it ends. No connection (or a server error on the article list) answers offline, a refused
-    // session answers unauthorized; other server errors only skip the item concerned. Errors that are
-    // not server errors (a failed save of the library) fail the pass. The library is kept alive by the
+    // Runs one pass; the caller keeps the service alive until it ends. No connection (or a server error on the article
+    // list) answers offline, a refused session answers unauthorized; other server errors only skip the item concerned.
+    // Errors that are not server errors (a failed save of the library) fail the pass. The library is kept alive by the
     // pass, so its owner may go away meanwhile.
     [[nodiscard]] QCoro::Task<SyncOutcome> sync(std::shared_ptr<LocalLibrary> library, Notify notify);
 

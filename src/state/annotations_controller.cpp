@@ -53,9 +53,9 @@ qint64 AnnotationsController::now() const
 
 QString AnnotationsController::newId()
 {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros
+        = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
     return base36(quint64(micros)) + QLatin1Char('-') + base36(m_random.generate());
 }
 
@@ -155,7 +155,7 @@ void AnnotationsController::removeHighlight(const QString &highlightId)
 }
 
 Excerpt AnnotationsController::saveExcerpt(const Anchor &anchor, const QString &articleId, const QString &text,
-                                           const QString &workId, const std::optional<QString> &comment)
+    const QString &workId, const std::optional<QString> &comment)
 {
     Json source = Json::object();
     if (const LocalArticlePtr *entry = lib().articles.find(articleId)) {
@@ -231,8 +231,7 @@ void AnnotationsController::deleteWork(const QString &workId)
 }
 
 QString AnnotationsController::createCollection(const QString &name, CollectionColor color,
-                                                 const QStringList &articleIds,
-                                                 const std::optional<QString> &description)
+    const QStringList &articleIds, const std::optional<QString> &description)
 {
     const qint64 stamp = now();
     Collection collection;
@@ -248,8 +247,8 @@ QString AnnotationsController::createCollection(const QString &name, CollectionC
     return collection.id;
 }
 
-void AnnotationsController::updateCollection(const QString &collectionId, CollectionColor color,
-                                             const std::optional<QString> &description, const QString &name)
+void AnnotationsController::updateCollection(
+    const QString &collectionId, CollectionColor color, const std::optional<QString> &description, const QString &name)
 {
     const Collection *old = liveCollection(collectionId);
     if (!old)
@@ -324,8 +323,8 @@ QList<Work> AnnotationsController::works() const
     for (const auto &[id, work] : lib().works)
         if (!work.deleted)
             out.append(work);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Work &a, const Work &b) { return a.name.toLower() < b.name.toLower(); });
+    std::stable_sort(
+        out.begin(), out.end(), [](const Work &a, const Work &b) { return a.name.toLower() < b.name.toLower(); });
     return out;
 }
 

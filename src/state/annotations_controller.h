@@ -42,7 +42,7 @@ public:
     Highlight addHighlight(const QString &articleId, const Anchor &anchor, const QString &text);
     void removeHighlight(const QString &highlightId);
     Excerpt saveExcerpt(const Anchor &anchor, const QString &articleId, const QString &text, const QString &workId,
-                        const std::optional<QString> &comment = std::nullopt);
+        const std::optional<QString> &comment = std::nullopt);
     void setComment(const QString &excerptId, const QString &text);
     void deleteExcerpt(const QString &excerptId);
     Work createWork(const QString &name, CitationStyle style);
@@ -50,9 +50,9 @@ public:
     void setStyle(const QString &workId, CitationStyle style);
     void deleteWork(const QString &workId);
     QString createCollection(const QString &name, CollectionColor color, const QStringList &articleIds,
-                             const std::optional<QString> &description = std::nullopt);
+        const std::optional<QString> &description = std::nullopt);
     void updateCollection(const QString &collectionId, CollectionColor color, const std::optional<QString> &description,
-                          const QString &name);
+        const QString &name);
     void renameCollection(const QString &collectionId, const QString &name);
     void setCollectionArticles(const QString &collectionId, const QStringList &articleIds);
     void deleteCollection(const QString &collectionId);

@@ -26,7 +26,7 @@ QString normalizeDoi(const QString &doi)
 {
     QString text = doi.trimmed().toLower();
     static const QLatin1String prefixes[] = {QLatin1String("https://doi.org/"), QLatin1String("http://doi.org/"),
-                                             QLatin1String("http://dx.doi.org/"), QLatin1String("doi:")};
+        QLatin1String("http://dx.doi.org/"), QLatin1String("doi:")};
     for (const QLatin1String &prefix : prefixes) {
         if (text.startsWith(prefix)) {
             text.remove(0, prefix.size());
@@ -41,7 +41,7 @@ struct SyncRun::Awaiter
     SyncRun &run;
     bool await_ready() const noexcept { return run.m_finished; }
     void await_suspend(std::coroutine_handle<> waiter) { run.m_waiters.push_back(waiter); }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 void SyncRun::finish(std::exception_ptr error)
@@ -60,16 +60,15 @@ QCoro::Task<> SyncRun::wait(std::shared_ptr<SyncRun> run)
         std::rethrow_exception(run->m_error);
 }
 
-LibraryController::LibraryController(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store, Clock clock,
-                                     QObject *parent)
+LibraryController::LibraryController(
+    std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store, Clock clock, QObject *parent)
     : QObject(parent)
     , m_api(std::move(api))
     , m_store(std::move(store))
     , m_syncService(std::make_shared<SyncService>(m_api, m_store))
     , m_library(std::make_shared<LocalLibrary>())
     , m_clock(std::move(clock))
-{
-}
+{ }
 
 LibraryController::~LibraryController() = default;
 
@@ -107,8 +106,8 @@ bool LibraryController::isOnShelf(const std::optional<QString> &doi) const
         const Json *value = json::present(csl.get(), "DOI");
         if (!value)
             continue;
-        const QString text = value->is_string() ? json::toQString(value->get<std::string>())
-                                                : QString::fromUtf8(json::dump(*value));
+        const QString text
+            = value->is_string() ? json::toQString(value->get<std::string>()) : QString::fromUtf8(json::dump(*value));
         if (normalizeDoi(text) == wanted)
             return true;
     }
@@ -325,8 +324,7 @@ QCoro::Task<> LibraryController::refreshArticle(QString id)
     if (translation.isReady() && (becameReady || entry->downloadedTranslatedAt != translation.translatedAt)) {
         try {
             co_await sync();
-        } catch (const ApiException &) {
-        }
+        } catch (const ApiException &) { }
     }
 }
 

@@ -64,7 +64,7 @@ public:
     static constexpr std::chrono::milliseconds defaultAutoSyncInterval{30000};
 
     LibraryController(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store, Clock clock = systemClock(),
-                      QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~LibraryController() override;
 
     // Loads the stored library (reopening a store closed by an earlier sign-out) and notifies.

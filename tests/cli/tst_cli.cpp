@@ -37,8 +37,8 @@ private:
     {
         QProcess process;
         process.setProgram(QStringLiteral(VELMO_CLI_EXE));
-        process.setArguments(QStringList{"--data", m_dir.path() + "/library", "--config", m_dir.path() + "/config"}
-                             + args);
+        process.setArguments(
+            QStringList{"--data", m_dir.path() + "/library", "--config", m_dir.path() + "/config"} + args);
         QSignalSpy finished(&process, &QProcess::finished);
         process.start();
         process.write(input);
@@ -46,7 +46,7 @@ private:
         if (!finished.wait(60000))
             process.kill();
         return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   process.readAllStandardOutput(), process.readAllStandardError()};
+            process.readAllStandardOutput(), process.readAllStandardError()};
     }
 
     QTemporaryDir m_dir;

@@ -31,10 +31,8 @@ public:
 
     static Json article(const QString &id, qint64 createdAt = 1, std::optional<qint64> convertedAt = std::nullopt)
     {
-        Json a{{"id", json::toStd(id)},
-               {"filename", json::toStd(id) + ".pdf"},
-               {"status", convertedAt ? "ready" : "queued"},
-               {"created_at", createdAt}};
+        Json a{{"id", json::toStd(id)}, {"filename", json::toStd(id) + ".pdf"},
+            {"status", convertedAt ? "ready" : "queued"}, {"created_at", createdAt}};
         if (convertedAt)
             a["converted_at"] = *convertedAt;
         return a;

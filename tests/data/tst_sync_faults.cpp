@@ -33,8 +33,8 @@ void TestSyncFaults::convergesAfterFaultsStop()
     FakeVelmo fake;
     for (int i = 0; i < 4; ++i)
         fake.putArticle(FakeVelmo::article(QStringLiteral("a%1").arg(i), i));
-    auto api = std::make_shared<ApiClient>(fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{},
-                                           ApiTimeouts{250ms, 500ms});
+    auto api = std::make_shared<ApiClient>(
+        fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{}, ApiTimeouts{250ms, 500ms});
     auto store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library"));
     SyncService service(api, store);
     auto library = std::make_shared<LocalLibrary>();
@@ -74,7 +74,7 @@ void TestSyncFaults::convergesAfterFaultsStop()
         case 2: {
             const QString id = QStringLiteral("h%1").arg(random.bounded(8));
             const Highlight h{id, QStringLiteral("a%1").arg(random.bounded(4)), Anchor{1, 2, 3, 4},
-                              QStringLiteral("text %1").arg(clock), clock, clock, false};
+                QStringLiteral("text %1").arg(clock), clock, clock, false};
             library->highlights.insert(id, h);
             library->dirtyAnnotations.insert(annotationKey(AnnotationKinds::highlight, id));
             remember(annotationKey(AnnotationKinds::highlight, id));

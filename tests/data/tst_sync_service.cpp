@@ -26,9 +26,8 @@ struct Rig
 {
     QTemporaryDir dir;
     FakeVelmo fake;
-    std::shared_ptr<ApiClient> api =
-        std::make_shared<ApiClient>(fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{},
-                                    ApiTimeouts{2000ms, 4000ms});
+    std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(
+        fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms});
     std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library"));
     SyncService service{api, store};
     std::shared_ptr<LocalLibrary> library = std::make_shared<LocalLibrary>();
@@ -109,8 +108,9 @@ void TestSyncService::passRunsItsStepsInOrder()
     rig.library->uploads.append(PendingUpload{staged, "paper.pdf", std::nullopt});
 
     QCOMPARE(rig.pass(), SyncOutcome::ok);
-    QCOMPARE(rig.requestLines(), (QStringList{"POST /articles", "PUT /articles/a1/progress", "PUT /articles/a1/state",
-                                              "PUT /annotations/work/w1", "GET /annotations", "GET /articles"}));
+    QCOMPARE(rig.requestLines(),
+        (QStringList{"POST /articles", "PUT /articles/a1/progress", "PUT /articles/a1/state",
+            "PUT /annotations/work/w1", "GET /annotations", "GET /articles"}));
     QVERIFY(!entry->progressDirty);
     QVERIFY(!entry->markDirty);
     QVERIFY(rig.library->dirtyAnnotations.isEmpty());
@@ -174,8 +174,8 @@ void TestSyncService::uploadsSucceedOrAreMarkedForGood()
     velmo::test::writeBytes(big, "%PDF big");
     velmo::test::writeBytes(flaky, "%PDF flaky");
     rig.library->uploads = {PendingUpload{good, "good.pdf", std::nullopt}, PendingUpload{big, "big.pdf", std::nullopt},
-                            PendingUpload{rig.dir.path() + "/gone.pdf", "gone.pdf", std::nullopt},
-                            PendingUpload{flaky, "flaky.pdf", std::nullopt}};
+        PendingUpload{rig.dir.path() + "/gone.pdf", "gone.pdf", std::nullopt},
+        PendingUpload{flaky, "flaky.pdf", std::nullopt}};
     rig.fake.hook = [](const RecordedRequest &r) -> std::optional<Reply> {
         if (r.method == "POST" && r.body.contains("big.pdf"))
             return Reply::json(413, Json{{"detail", "file_too_large"}});

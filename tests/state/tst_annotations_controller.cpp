@@ -25,8 +25,8 @@ struct Rig
 {
     QTemporaryDir dir;
     FakeVelmo fake;
-    std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(fake.server.url(), QStringLiteral("token"),
-                                                                 ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms});
+    std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(
+        fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms});
     std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library"));
     qint64 now = 1000;
     LibraryController library{api, store, [this] { return now; }};

@@ -29,10 +29,9 @@ struct Rig
 {
     explicit Rig(std::optional<QUrl> url = std::nullopt)
         : api(std::make_shared<ApiClient>(url.value_or(fake.server.url()), QStringLiteral("token"),
-                                          ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms}))
+            ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms}))
         , controller(api, store, [] { return qint64(777); })
-    {
-    }
+    { }
     QTemporaryDir dir;
     FakeVelmo fake;
     std::shared_ptr<ApiClient> api;
@@ -45,10 +44,7 @@ struct Rig
         controller.library().addArticle(entry);
         return entry;
     }
-    void settle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.syncing(), 5000);
-    }
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!controller.syncing(), 5000); }
 };
 
 // A server address where nobody listens.
@@ -297,8 +293,8 @@ void TestLibraryController::importFilesStagesAndRejects()
     Rig rig;
     const QString pdf = rig.dir.path() + "/paper.pdf";
     velmo::test::writeBytes(pdf, "%PDF-1.4");
-    const QList<LibraryController::FilePair> rejected = velmo::waitFor(rig.controller.importFiles(
-        {{pdf, "Paper.pdf"}, {rig.dir.path() + "/missing.pdf", "Missing.pdf"}}));
+    const QList<LibraryController::FilePair> rejected = velmo::waitFor(
+        rig.controller.importFiles({{pdf, "Paper.pdf"}, {rig.dir.path() + "/missing.pdf", "Missing.pdf"}}));
     QCOMPARE(rejected, (QList<LibraryController::FilePair>{{rig.dir.path() + "/missing.pdf", "Missing.pdf"}}));
     QCOMPARE(rig.controller.uploads().size(), 1);
     QCOMPARE(rig.controller.uploads().first().filename, "Paper.pdf");
@@ -320,7 +316,8 @@ void TestLibraryController::isOnShelf_data()
     QTest::addColumn<std::optional<QString>>("asked");
     QTest::addColumn<bool>("found");
     using O = std::optional<QString>;
-    QTest::newRow("resolver in capitals vs doi: prefix") << "HTTPS://DOI.ORG/10.1000/ABC" << O("doi:10.1000/abc") << true;
+    QTest::newRow("resolver in capitals vs doi: prefix")
+        << "HTTPS://DOI.ORG/10.1000/ABC" << O("doi:10.1000/abc") << true;
     QTest::newRow("http resolver") << "http://doi.org/10.1/x" << O(" 10.1/X ") << true;
     QTest::newRow("old dx host over http") << "http://dx.doi.org/10.1/x" << O("10.1/x") << true;
     QTest::newRow("old dx host over https is kept") << "https://dx.doi.org/10.1/x" << O("10.1/x") << false;
