@@ -2,6 +2,7 @@
 // article is converted and downloaded, list it as JSON, fail an export clearly, sign out.
 
 #include "data/json.h"
+#include "reading/content.h"
 #include "pdf_samples.h"
 #include "server_fixture.h"
 
@@ -88,7 +89,11 @@ void TestCli::endToEnd()
     QCOMPARE(listed[0]["status"].get<std::string>(), std::string("ready"));
     QVERIFY(listed[0]["downloaded"].get<bool>());
     const QString id = json::toQString(listed[0]["id"].get<std::string>());
-    QVERIFY(QFile::exists(m_dir.path() + "/library/articles/" + id + "/content.json"));
+    // The converted content that reached the library decodes as the reader will read it.
+    QFile contentFile(m_dir.path() + "/library/articles/" + id + "/content.json");
+    QVERIFY(contentFile.open(QIODevice::ReadOnly));
+    const ArticleContent content = ArticleContent::parse(contentFile.readAll());
+    QVERIFY(!content.blocks.isEmpty());
     QVERIFY(QFile::exists(m_dir.path() + "/library/articles/" + id + "/original.pdf"));
 
     r = cli({"ls", "--state", "reading", "--json"});
