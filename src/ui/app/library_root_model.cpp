@@ -154,6 +154,10 @@ QCoro::Task<> LibraryRootModel::bootstrap()
     }
     if (!self)
         co_return;
+    // The session may have ended while the check ran (sign-out, a new address): this root is on its
+    // way out and opens nothing.
+    if (!settings.serverUrl() || settings.accessToken().value_or(QString()).isEmpty())
+        co_return;
 
     // 2. The controllers, shown at once.
     controllers->library =
