@@ -363,63 +363,47 @@ QCoro::Task<std::optional<QString>> LibraryController::deleteArticle(QString id)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> LibraryController::reconvert(QString id)
+QCoro::Task<std::optional<QString>> LibraryController::adoptServerArticle(QString id, QCoro::Task<Article> call,
+                                                                          bool thenSync)
 {
     QPointer<LibraryController> self(this);
     std::optional<Article> article;
     try {
-        article = co_await m_api->reconvert(id);
+        Article answer = co_await call;
+        article = std::move(answer);
     } catch (const ApiException &e) {
         co_return onlineCode(e);
     }
     if (!self)
         co_return std::nullopt;
-    if (const LocalArticlePtr entry = byId(id))
+    const LocalArticlePtr entry = byId(id);
+    if (entry)
         entry->meta = *article;
     co_await saveQuietly();
     if (!self)
         co_return std::nullopt;
-    startSync();
+    if (thenSync)
+        startSync();
     notifyListeners();
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> LibraryController::reconvert(QString id)
+{
+    QCoro::Task<Article> call = m_api->reconvert(id);
+    return adoptServerArticle(std::move(id), std::move(call), true);
+}
+
 QCoro::Task<std::optional<QString>> LibraryController::requestTranslation(QString id)
 {
-    QPointer<LibraryController> self(this);
-    std::optional<Article> article;
-    try {
-        article = co_await m_api->requestTranslation(id);
-    } catch (const ApiException &e) {
-        co_return onlineCode(e);
-    }
-    if (!self)
-        co_return std::nullopt;
-    if (const LocalArticlePtr entry = byId(id))
-        entry->meta = *article;
-    co_await saveQuietly();
-    if (self)
-        notifyListeners();
-    co_return std::nullopt;
+    QCoro::Task<Article> call = m_api->requestTranslation(id);
+    return adoptServerArticle(std::move(id), std::move(call), false);
 }
 
 QCoro::Task<std::optional<QString>> LibraryController::updateCsl(QString id, Json csl)
 {
-    QPointer<LibraryController> self(this);
-    std::optional<Article> article;
-    try {
-        article = co_await m_api->putCsl(id, std::move(csl));
-    } catch (const ApiException &e) {
-        co_return onlineCode(e);
-    }
-    if (!self)
-        co_return std::nullopt;
-    if (const LocalArticlePtr entry = byId(id))
-        entry->meta = *article;
-    co_await saveQuietly();
-    if (self)
-        notifyListeners();
-    co_return std::nullopt;
+    QCoro::Task<Article> call = m_api->putCsl(id, std::move(csl));
+    return adoptServerArticle(std::move(id), std::move(call), false);
 }
 
 QCoro::Task<std::optional<QString>> LibraryController::importFromUrl(QString pdfUrl)

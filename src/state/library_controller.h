@@ -125,6 +125,9 @@ private:
     QCoro::Task<> loop(std::shared_ptr<SyncRun> run);
     // Saves the library, ignoring a disk failure.
     QCoro::Task<> saveQuietly();
+    // Stores the server's new copy of an article answered by `call`, saves, notifies and, when asked,
+    // syncs; answers an error code when the call fails.
+    QCoro::Task<std::optional<QString>> adoptServerArticle(QString id, QCoro::Task<Article> call, bool thenSync);
     void startSync();
 
     std::shared_ptr<ApiClient> m_api;
