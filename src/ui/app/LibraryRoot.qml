@@ -53,6 +53,6 @@ Item {
 
     Component {
         id: shellPage
-        AppShell {}
+        AppShell { root: libraryRoot.model }
     }
 }

@@ -6,6 +6,8 @@
 // show (progress, the terms screen, or the shell) and runs sign-out and the end of a deleted account.
 
 #include "data/auth_api.h"
+#include "state/annotations_controller.h"
+#include "state/library_controller.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -18,9 +20,7 @@
 
 namespace velmo {
 
-class AnnotationsController;
 class AppSettings;
-class LibraryController;
 class LocalStore;
 
 class LibraryRootModel : public QObject
@@ -34,6 +34,9 @@ class LibraryRootModel : public QObject
     Q_PROPERTY(bool termsRequired READ termsRequired NOTIFY stateChanged)
     // Whether the window is in the foreground: automatic sync runs only then.
     Q_PROPERTY(bool windowActive READ windowActive WRITE setWindowActive NOTIFY windowActiveChanged)
+    // The two controllers the screens of the shell query; null until ready.
+    Q_PROPERTY(velmo::LibraryController *library READ library NOTIFY stateChanged)
+    Q_PROPERTY(velmo::AnnotationsController *annotations READ annotations NOTIFY stateChanged)
 
 public:
     static constexpr std::chrono::milliseconds signOutSyncLimit{15000};

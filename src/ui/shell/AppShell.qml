@@ -9,6 +9,9 @@ Item {
     id: shell
 
     objectName: "app-shell"
+    // The signed-in library this shell shows (its controllers, sign-out and the end of a deleted
+    // account); null only where a test shows the shell on its own.
+    property LibraryRootModel root: null
     readonly property alias model: shellModel
     readonly property alias navigator: navigator
 
