@@ -38,6 +38,17 @@ ThemedWindow {
         anchors.fill: parent
     }
 
+    // The window's transient messages, from any screen or view model (Messages.show).
+    SnackBar {
+        id: snackBar
+        objectName: "window-snack-bar"
+    }
+
+    Connections {
+        target: Messages
+        function onShown(text) { snackBar.show(text) }
+    }
+
     Component {
         id: signIn
         SignInPlaceholder {}
