@@ -125,10 +125,10 @@ Json VelmoServer::profileJson(const UserRecord &user)
     p["storage_quota_bytes"] = user.storageQuotaBytes;
     p["translation_used_chars"] = 0;
     p["translation_quota_chars"] = 0;
-    p["terms_version"] = currentTermsVersion;
+    p["terms_version"] = json::toStd(m_config.termsVersion);
     p["terms_accepted_version"] = json::fromOptional(user.termsAcceptedVersion);
     p["terms_accepted_at"] = json::fromOptional(user.termsAcceptedAt);
-    p["terms_required"] = user.termsAcceptedVersion.value_or(QString()) != QLatin1String(currentTermsVersion);
+    p["terms_required"] = user.termsAcceptedVersion != m_config.termsVersion;
     return p;
 }
 
@@ -199,7 +199,7 @@ QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &reques
     user.passwordHash = hash;
     user.locale = locale;
     user.emailVerified = m_config.dev;
-    user.termsAcceptedVersion = QString::fromLatin1(currentTermsVersion);
+    user.termsAcceptedVersion = m_config.termsVersion;
     user.termsAcceptedAt = now();
     user.createdAt = now();
     user.storageQuotaBytes = m_config.storageQuotaBytes;
@@ -405,9 +405,9 @@ HttpResponse VelmoServer::acceptTerms(const Caller &caller, const HttpRequest &r
     const std::optional<Json> body = jsonObject(request);
     if (!body)
         return HttpResponse::error(400, QStringLiteral("invalid_json"));
-    if (stringField(*body, "version") != QString::fromLatin1(currentTermsVersion))
+    if (stringField(*body, "version") != m_config.termsVersion)
         return HttpResponse::error(400, QStringLiteral("invalid_terms_version"));
-    user->termsAcceptedVersion = QString::fromLatin1(currentTermsVersion);
+    user->termsAcceptedVersion = m_config.termsVersion;
     user->termsAcceptedAt = now();
     m_store->updateUser(*user);
     return HttpResponse::json(200, profileJson(*user));

@@ -49,7 +49,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption quotaOption(QStringLiteral("quota-mb"),
                                          QStringLiteral("Storage quota of new accounts in MB (default 2048)."),
                                          QStringLiteral("mb"), QStringLiteral("2048"));
-    parser.addOptions({dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption});
+    const QCommandLineOption termsOption(QStringLiteral("terms-version"),
+                                         QStringLiteral("Version of the terms of use in force (default %1); accounts that "
+                                                        "accepted another one are asked to accept it.")
+                                             .arg(QLatin1String(velmo::server::defaultTermsVersion)),
+                                         QStringLiteral("version"), QLatin1String(velmo::server::defaultTermsVersion));
+    parser.addOptions(
+        {dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption, termsOption});
     parser.process(app);
 
     velmo::server::ServerConfig config;
@@ -86,6 +92,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     config.storageQuotaBytes = quota * 1024 * 1024;
+    config.termsVersion = parser.value(termsOption).trimmed();
+    if (config.termsVersion.isEmpty()) {
+        qCritical("velmo-server: --terms-version wants a version, such as %s", velmo::server::defaultTermsVersion);
+        return 2;
+    }
     if (!address.isLoopback())
         qWarning("velmo-server: listening on a non-loopback address: put it behind TLS before exposing it");
 

@@ -22,6 +22,8 @@ class QNetworkAccessManager;
 
 namespace velmo::server {
 
+inline constexpr const char *defaultTermsVersion = "2026-11";
+
 struct ServerConfig
 {
     QString dataDir;
@@ -44,9 +46,10 @@ struct ServerConfig
     qint64 loginWindowMs = 15LL * 60 * 1000;
     int registrationsPerHour = 30;    // per client address
     int linkTimeoutMs = 60'000;
+    // The version of the terms of use in force. Accounts that accepted another version are asked to
+    // accept this one (the profile's "terms_required"); a newer version takes effect at the next start.
+    QString termsVersion = QString::fromLatin1(defaultTermsVersion);
 };
-
-inline constexpr const char *currentTermsVersion = "2026-11";
 
 class VelmoServer : public QObject
 {

@@ -33,18 +33,30 @@ ServerFixture::ServerFixture(const Configure &configure)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary directory");
-    server::ServerConfig config;
-    config.dataDir = m_dir.path();
-    config.address = QHostAddress::LocalHost;
-    config.port = 0;
-    config.dev = true;
-    config.fastPasswordHashing = true;
-    config.allowPrivateFetch = true;
+    m_config.dataDir = m_dir.path();
+    m_config.address = QHostAddress::LocalHost;
+    m_config.port = 0;
+    m_config.dev = true;
+    m_config.fastPasswordHashing = true;
+    m_config.allowPrivateFetch = true;
     const auto offset = m_offset;
-    config.clock = [offset] { return QDateTime::currentMSecsSinceEpoch() + *offset; };
+    m_config.clock = [offset] { return QDateTime::currentMSecsSinceEpoch() + *offset; };
     if (configure)
-        configure(config);
-    m_server = std::make_unique<server::VelmoServer>(config);
+        configure(m_config);
+    startServer();
+}
+
+void ServerFixture::restart(const Configure &configure)
+{
+    m_server.reset();
+    if (configure)
+        configure(m_config);
+    startServer();
+}
+
+void ServerFixture::startServer()
+{
+    m_server = std::make_unique<server::VelmoServer>(m_config);
     QString error;
     if (!m_server->start(&error))
         throw std::runtime_error(error.toStdString());

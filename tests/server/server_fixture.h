@@ -48,6 +48,9 @@ public:
     [[nodiscard]] server::VelmoServer &server() { return *m_server; }
     [[nodiscard]] QString dataDir() const { return m_dir.path(); }
     [[nodiscard]] QString baseUrl() const { return m_server->baseUrl(); }
+    // Stops the server and starts a new one on the same data directory (a restart of the process), with
+    // the configuration of the constructor changed further by `configure`. The port changes.
+    void restart(const Configure &configure = {});
     // Moves the server's clock forward.
     void advance(qint64 ms) { *m_offset += ms; }
 
@@ -67,7 +70,10 @@ public:
     Json waitForConversion(const QString &token, const QString &articleId, int timeoutMs = 120000);
 
 private:
+    void startServer();
+
     QTemporaryDir m_dir;
+    server::ServerConfig m_config;
     std::shared_ptr<qint64> m_offset = std::make_shared<qint64>(0);
     std::unique_ptr<server::VelmoServer> m_server;
     QNetworkAccessManager m_network;

@@ -223,6 +223,49 @@ private Q_SLOTS:
         QCOMPARE(f.get(QStringLiteral("/auth/oauth/google/authorize?state=s")).detail(), QStringLiteral("oauth_not_configured"));
     }
 
+    // Accounts that accepted older terms are asked again once the server runs newer ones, and only the
+    // version in force can be accepted.
+    void newerTermsMustBeAccepted()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const Account b = f.signUp(QStringLiteral("bruno@example.org"));
+        const qint64 firstAcceptance = f.get(QStringLiteral("/me"), a.access).json()["terms_accepted_at"].get<qint64>();
+
+        f.restart([](server::ServerConfig &config) { config.termsVersion = QStringLiteral("2026-12"); });
+        f.advance(1000);
+        Json me = f.get(QStringLiteral("/me"), a.access).json();
+        QCOMPARE_JSON(me["terms_version"], "2026-12");
+        QCOMPARE_JSON(me["terms_accepted_version"], "2026-11");
+        QCOMPARE_JSON(me["terms_accepted_at"], firstAcceptance);
+        QCOMPARE_JSON(me["terms_required"], true);
+
+        for (const Json &wrong : {Json{{"version", "2026-11"}}, Json{{"version", "2027-01"}}, Json{{"version", nullptr}},
+                                  Json::object()}) {
+            const HttpResult refused = f.send("POST", QStringLiteral("/me/terms"), wrong, a.access);
+            QCOMPARE(refused.status, 400);
+            QCOMPARE(refused.detail(), QStringLiteral("invalid_terms_version"));
+        }
+        QCOMPARE_JSON(f.get(QStringLiteral("/me"), a.access).json()["terms_required"], true);
+        QCOMPARE(f.send("POST", QStringLiteral("/me/terms"), Json{{"version", "2026-12"}}).status, 401);
+
+        const HttpResult accepted = f.send("POST", QStringLiteral("/me/terms"), Json{{"version", "2026-12"}}, a.access);
+        QCOMPARE(accepted.status, 200);
+        QCOMPARE_JSON(accepted.json()["terms_accepted_version"], "2026-12");
+        QCOMPARE_JSON(accepted.json()["terms_required"], false);
+        QVERIFY(accepted.json()["terms_accepted_at"].get<qint64>() >= firstAcceptance + 1000);
+        me = f.get(QStringLiteral("/me"), a.access).json();
+        QCOMPARE_JSON(me["terms_required"], false);
+        QCOMPARE_JSON(me["terms_accepted_version"], "2026-12");
+
+        // Acceptance is per account; accounts registered under the new terms accepted them.
+        QCOMPARE_JSON(f.get(QStringLiteral("/me"), b.access).json()["terms_required"], true);
+        const Account c = f.signUp(QStringLiteral("carla@example.org"));
+        me = f.get(QStringLiteral("/me"), c.access).json();
+        QCOMPARE_JSON(me["terms_accepted_version"], "2026-12");
+        QCOMPARE_JSON(me["terms_required"], false);
+    }
+
     void avatarIsPerAccount()
     {
         ServerFixture f;
