@@ -2,6 +2,66 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR" sourcelanguage="en">
 <context>
+    <name>AccountField</name>
+    <message>
+        <source>Show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AccountOAuthButton</name>
+    <message>
+        <source>Continue with Google</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue with Apple</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue with ORCID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation type="unfinished">Continuar</translation>
+    </message>
+</context>
+<context>
+    <name>AccountOrDivider</name>
+    <message>
+        <source>or with email</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AccountShell</name>
+    <message>
+        <source>Read research papers at your pace, mark what matters, and cite without rework.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean, comfortable PDF text to read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved excerpts become ABNT, APA, or IEEE citations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full-article translation, offline too</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Everything synced on phone, tablet, and computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ApiErrors</name>
     <message>
         <source>Incorrect email or password. Check and try again.</source>
@@ -283,6 +343,86 @@
     </message>
 </context>
 <context>
+    <name>ConfirmBody</name>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EmailSentScreen</name>
+    <message>
+        <source>Check your email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If an account exists for %1, you&apos;ll receive a link in a few minutes. The link is valid for 1 hour.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to sign in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resend link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>I already have the link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paste the token from the reset link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation type="unfinished">Continuar</translation>
+    </message>
+</context>
+<context>
+    <name>FileDropArea</name>
+    <message>
+        <source>Drop PDF files to add them to your library</source>
+        <translation>Solte arquivos PDF para adicioná-los à sua estante</translation>
+    </message>
+</context>
+<context>
+    <name>ForgotPasswordScreen</name>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished">Voltar</translation>
+    </message>
+    <message>
+        <source>Recover password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter your account email. We&apos;ll send a link to create a new password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to sign in</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HomePage</name>
     <message>
         <source>Home</source>
@@ -294,6 +434,137 @@
     </message>
 </context>
 <context>
+    <name>LanguageSheet</name>
+    <message>
+        <source>App language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Portuguese</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LegalIndexModel</name>
+    <message>
+        <source>Could not open the browser.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LegalIndexScreen</name>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished">Voltar</translation>
+    </message>
+    <message>
+        <source>Terms and privacy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The texts open in your browser, at %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accepted version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not accepted yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accepted on %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terms of use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Privacy policy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Contact and requests about your data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can delete your account at any time. Copies in encrypted backups are gone within 6 months.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoginScreen</name>
+    <message>
+        <source>Don&apos;t have an account? </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sign in to Velmo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your articles, highlights, and references on all your devices.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Forgot my password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NewPasswordScreen</name>
+    <message>
+        <source>Create new password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose a password with at least 8 characters. Then sign in on the login screen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save and sign in</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NotBuiltPage</name>
     <message>
         <source>Back</source>
@@ -302,6 +573,186 @@
     <message>
         <source>This screen is not built yet.</source>
         <translation>Esta tela ainda não foi construída.</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordDialog</name>
+    <message>
+        <source>Confirm with password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation type="unfinished">Continuar</translation>
+    </message>
+</context>
+<context>
+    <name>PlanCard</name>
+    <message>
+        <source>Storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Translation (monthly)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ProfileModel</name>
+    <message>
+        <source>Loading…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> of </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Portuguese</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>0 active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not save.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not sign out. Try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signing out…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Deleting…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Incorrect password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not delete the account.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ProfileScreen</name>
+    <message>
+        <source>Edit profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sign out?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your articles, highlights, and references stay saved in your account. The copy downloaded on this device is removed, and anything that couldn&apos;t upload before sign-out is lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation type="unfinished">Sair</translation>
+    </message>
+    <message>
+        <source>Delete account?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This permanently deletes your account, articles, and references on the server. The copy on this device is removed too. This cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation type="unfinished">Perfil</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Translate articles to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Portuguese (BR)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reference format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Article sources</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terms and privacy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete account</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -328,10 +779,134 @@
     </message>
 </context>
 <context>
-    <name>SignInPlaceholder</name>
+    <name>RegisterScreen</name>
     <message>
-        <source>Sign-in is not built yet.</source>
-        <translation>A entrada ainda não foi construída.</translation>
+        <source>Already have an account? </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep your articles and sync between phone, tablet, and computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>At least 8 characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>I have read and accept the </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terms of use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> and the </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Privacy policy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm your email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>We sent a link to %1. Open it to activate your account, then sign in.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to sign in</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ServerFormDialog</name>
+    <message>
+        <source>Connect to server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Development only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server address and token this computer uses to sync with Velmo.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SetupForm</name>
+    <message>
+        <source>Server address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Token</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Optional: leave blank to only change the server and sign in with email and password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SetupModel</name>
+    <message>
+        <source>Enter the server address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the token</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid token</source>
+        <translation type="unfinished">Token inválido</translation>
+    </message>
+</context>
+<context>
+    <name>SetupScreen</name>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished">Voltar</translation>
+    </message>
+    <message>
+        <source>Connect to Velmo</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -339,6 +914,75 @@
     <message>
         <source>No journal</source>
         <translation>Sem revista</translation>
+    </message>
+</context>
+<context>
+    <name>SourcesModel</name>
+    <message>
+        <source>250M works, all fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preprints in STEM and computing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Metadata and DOIs from publishers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relevance and citation search</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SourcesScreen</name>
+    <message>
+        <source>Coming soon</source>
+        <translation type="unfinished">Em breve</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished">Voltar</translation>
+    </message>
+    <message>
+        <source>Article sources</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose where Velmo searches. Open sources need no account; others use your university access or your publisher account.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open · free</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Through your university</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CAPES journals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With your account</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TermsAcceptModel</name>
+    <message>
+        <source>Could not record your acceptance. Try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not open the browser.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -354,6 +998,117 @@
     <message>
         <source>Sign out</source>
         <translation>Sair</translation>
+    </message>
+</context>
+<context>
+    <name>TextPromptDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ThemeToggle</name>
+    <message>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>velmo::EmailSentModel</name>
+    <message>
+        <source>If an account exists for this email, the link was resent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>velmo::FileDrop</name>
+    <message>
+        <source>Adding 1 PDF file to your library…</source>
+        <translation>Adicionando 1 arquivo PDF à sua estante…</translation>
+    </message>
+    <message>
+        <source>Adding %1 PDF files to your library…</source>
+        <translation>Adicionando %1 arquivos PDF à sua estante…</translation>
+    </message>
+    <message>
+        <source>Adding %1 of %2 files to your library: only PDF files can be added.</source>
+        <translation>Adicionando %1 de %2 arquivos à sua estante: só é possível adicionar arquivos PDF.</translation>
+    </message>
+    <message>
+        <source>Only PDF files can be added to your library.</source>
+        <translation>Só é possível adicionar arquivos PDF à sua estante.</translation>
+    </message>
+    <message>
+        <source>These files could not be added to your library.</source>
+        <translation>Não foi possível adicionar estes arquivos à sua estante.</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::ForgotPasswordModel</name>
+    <message>
+        <source>Enter the account email</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>velmo::LoginModel</name>
+    <message>
+        <source>Enter email and password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>velmo::NewPasswordModel</name>
+    <message>
+        <source>Password must be at least 8 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Passwords do not match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password reset. Sign in with your new password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>velmo::RegisterModel</name>
+    <message>
+        <source>Accept the Terms of use and Privacy policy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter name and email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password must be at least 8 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Passwords do not match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not open the browser.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>velmo::SignInFormModel</name>
+    <message>
+        <source>Could not open the browser.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
