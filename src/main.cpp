@@ -1,18 +1,26 @@
-// Velmo's entry point: prepares the settings and the one local store of the process, then shows the
-// interface. The interface decides from the session whether the sign-in flow or the library shows.
+// Velmo's entry point. One Velmo runs per user: a launch while another runs hands its files and
+// links to that one and exits. The one instance keeps the files it is given in its inbox (the
+// library imports them once someone is signed in), prepares the settings and the one local store
+// of the process, and shows the interface, which decides from the session whether the sign-in
+// flow or the library shows.
 
 #include "app/velmo_app.h"
 #include "data/local_store.h"
 #include "data/wait.h"
+#include "platform/incoming_host.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/launch_arguments.h"
+#include "platform/single_instance.h"
 #include "platform/qsettings_preferences_store.h"
 #include "state/settings.h"
 #include "theme/velmo_theme.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
@@ -23,15 +31,16 @@ Q_IMPORT_QML_PLUGIN(VelmoPlugin)
 
 namespace {
 
-// The first "velmo:" link among the arguments: the link the application was opened with.
-QUrl initialLink(const QStringList &arguments)
+// Brings the window to the front when another launch handed something over.
+void raise(QQuickWindow *window)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QUrl url(arguments.at(i));
-        if (url.scheme().compare(QLatin1String("velmo"), Qt::CaseInsensitive) == 0)
-            return url;
-    }
-    return {};
+    if (!window)
+        return;
+    if (window->windowStates() & Qt::WindowMinimized)
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
 }
 
 } // namespace
@@ -45,6 +54,43 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     // The Basic style is the one Velmo restyles; it renders fully on every platform.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Velmo/icons/velmo.svg")));
+
+    // Files and links this launch was given; paths are made absolute here, where they were meant.
+    const velmo::LaunchRequest launch =
+        velmo::parseLaunchArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    velmo::SingleInstance instance(velmo::SingleInstance::defaultServerName());
+    switch (instance.claim(launch.toArguments())) {
+    case velmo::SingleInstance::Claim::forwarded:
+        return 0;
+    case velmo::SingleInstance::Claim::unanswered:
+        qWarning("Velmo is already running but does not answer; try again in a moment.");
+        return 1;
+    case velmo::SingleInstance::Claim::primary:
+    case velmo::SingleInstance::Claim::standalone:
+        break;
+    }
+
+    // The native host of received files: they wait in "<application-support>/inbox" until a
+    // library takes them, across restarts and sign-ins. Later launches may hand over more while
+    // this one is still starting (loading the settings runs the event loop): their links wait
+    // for the root.
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    velmo::IncomingHost incoming(support + QStringLiteral("/inbox"));
+    velmo::routeLaunch(velmo::LaunchRequest{launch.files, {}}, incoming, {});
+    QList<QUrl> waitingLinks = launch.links;
+    velmo::VelmoApp *linkTarget = nullptr;
+    QQuickWindow *window = nullptr;
+    QObject::connect(&instance, &velmo::SingleInstance::received, &application, [&](const QStringList &arguments) {
+        const velmo::LaunchRequest forwarded = velmo::parseLaunchArguments(arguments, QDir::currentPath());
+        velmo::routeLaunch(forwarded, incoming, [&](const QUrl &link) {
+            if (linkTarget)
+                linkTarget->handleDeepLink(link);
+            else
+                waitingLinks.append(link);
+        });
+        raise(window);
+    });
 
     const QStringList families = velmo::VelmoTheme::loadFonts();
     if (!families.contains(velmo::VelmoTheme::fontFamily()))
@@ -56,7 +102,6 @@ int main(int argc, char *argv[])
         velmo::waitFor(velmo::AppSettings::load(preferences, secure, velmo::AppSettings::defaultAuthApiFactory()));
 
     // "<application-support>/library", the one local store of the process.
-    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     auto store = std::make_shared<velmo::LocalStore>(support + QStringLiteral("/library"));
 
     velmo::VelmoTheme theme(nullptr);
@@ -72,8 +117,20 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
 
-    root.start(initialLink(QCoreApplication::arguments()));
+    // The first link is the one the application was opened with; the others of this launch, and
+    // those handed over meanwhile, follow as later links.
+    window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    root.start(waitingLinks.isEmpty() ? QUrl() : waitingLinks.takeFirst());
+    linkTarget = &root;
+    for (const QUrl &link : std::as_const(waitingLinks))
+        root.handleDeepLink(link);
+    waitingLinks.clear();
+
     const int code = QGuiApplication::exec();
+    // A launch from now on starts a new instance instead of handing over to this closing one.
+    instance.close();
+    linkTarget = nullptr;
+    window = nullptr;
     root.stop();
     return code;
 }

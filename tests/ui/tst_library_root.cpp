@@ -1,10 +1,12 @@
 // The signed-in library root against a scripted server: the session check with the account-change
-// wipe, the terms precedence, offline start-up, sync tied to the window, and sign-out.
+// wipe, the terms precedence, offline start-up, sync tied to the window, sign-out, and the files the
+// operating system handed over (through a real inbox).
 
 #include "app/library_root_model.h"
 #include "data/local_store.h"
 #include "data/wait.h"
 #include "http_test_server.h"
+#include "platform/incoming_host.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
 #include "state/library_controller.h"
@@ -177,7 +179,59 @@ private Q_SLOTS:
         QVERIFY(!root.library()->autoSyncActive());
     }
 
+    // Files handed over while nobody was signed in wait in the inbox and are staged as soon as the
+    // library opens; files arriving while it is open follow at once. Each leaves the inbox once
+    // staged; the user's original stays.
+    void receivedFilesAreStaged()
+    {
+        const QString original = m_dir->filePath(QStringLiteral("Downloads/Reading machines.pdf"));
+        velmo::test::writeBytes(original, "%PDF-1.7\n%%EOF\n");
+        velmo::IncomingHost host(m_dir->filePath(QStringLiteral("inbox")));
+        QVERIFY(host.receive(original).taken());
+        QVERIFY(host.receive(original).taken());
+
+        velmo::waitFor(m_settings->setServer(m_server->url(), QStringLiteral("tok")));
+        LibraryRootModel root(*m_settings, m_store);
+        velmo::waitFor(root.bootstrap());
+        QVERIFY(root.incomingFiles());
+        QCOMPARE(root.library()->uploads().size(), 2);
+        for (const velmo::PendingUpload &upload : root.library()->uploads()) {
+            QCOMPARE(upload.filename, QStringLiteral("Reading machines.pdf"));
+            QVERIFY(upload.path.startsWith(m_store->uploadsDir()));
+            QVERIFY(QFile::exists(upload.path));
+        }
+        QCOMPARE(inboxFiles(host), QStringList());
+
+        QVERIFY(host.receive(original).taken());
+        QTRY_COMPARE(root.library()->uploads().size(), 3);
+        QTRY_COMPARE(inboxFiles(host), QStringList());
+        QVERIFY(QFile::exists(original));
+    }
+
+    // A received file the library cannot stage stays in the inbox for the next start.
+    void fileThatCannotBeStagedStays()
+    {
+        velmo::test::writeBytes(m_dir->filePath(QStringLiteral("paper.pdf")), "%PDF-1.7\n%%EOF\n");
+        velmo::IncomingHost host(m_dir->filePath(QStringLiteral("inbox")));
+        const QString received = host.receive(m_dir->filePath(QStringLiteral("paper.pdf"))).path;
+        // A file where the upload area should be: nothing can be staged.
+        velmo::test::writeBytes(m_store->uploadsDir(), "in the way");
+
+        velmo::waitFor(m_settings->setServer(m_server->url(), QStringLiteral("tok")));
+        LibraryRootModel root(*m_settings, m_store);
+        velmo::waitFor(root.bootstrap());
+        QVERIFY(root.ready());
+        QVERIFY(root.library()->uploads().isEmpty());
+        QVERIFY(QFile::exists(received));
+        QCOMPARE(velmo::IncomingHost(host.inboxDir()).pending(), QStringList{received});
+    }
+
 private:
+    static QStringList inboxFiles(const velmo::IncomingHost &host)
+    {
+        return QDir(host.inboxDir()).entryList(QDir::Files | QDir::Hidden);
+    }
+
     QString marker() const { return m_dir->filePath(QStringLiteral("library/marker")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;

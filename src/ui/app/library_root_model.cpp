@@ -2,12 +2,15 @@
 
 #include "data/api_client.h"
 #include "data/local_store.h"
+#include "platform/incoming_host.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 #include "state/settings.h"
 
 #include <QCoroSignal>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QTimer>
@@ -81,9 +84,11 @@ LibraryRootModel::LibraryRootModel(AppSettings &settings, std::shared_ptr<LocalS
 
 LibraryRootModel::~LibraryRootModel()
 {
-    // Lifecycle first (nothing restarts sync), then the annotations, then the library. Deleting a
+    // Incoming files and lifecycle first (nothing imports or restarts sync), then the annotations,
+    // then the library. Deleting a
     // controller whose load or sync is still running would pull its state from under that work, so
     // a busy library is silenced now and deleted once the work has ended.
+    m_incoming.reset();
     m_windowActive = false;
     if (m_controllers->library)
         m_controllers->library->dispose();
@@ -177,6 +182,34 @@ QCoro::Task<> LibraryRootModel::bootstrap()
     m_loaded = true;
     if (m_windowActive)
         m_library->startAutoSync();
+
+    // 4. Files handed over by the operating system: those waiting since before this library opened
+    // (received while signed out, say) now, later ones as they arrive.
+    m_incoming = std::make_unique<IncomingFiles>(importHandler(m_library), incomingChannel());
+    try {
+        QCoro::Task<> incoming = m_incoming->start();
+        co_await incoming;
+    } catch (const std::exception &error) {
+        qCWarning(lcLibraryRoot, "taking the received files failed: %s", error.what());
+    }
+}
+
+IncomingFiles::FilesHandler LibraryRootModel::importHandler(QPointer<LibraryController> library)
+{
+    return [library](QList<IncomingFiles::FilePair> files) -> QCoro::Task<> {
+        if (!library || library->disposed())
+            co_return;
+        QCoro::Task<QList<LibraryController::FilePair>> import = library->importFiles(files);
+        const QList<LibraryController::FilePair> rejected = co_await import;
+        // A library closed during the import may have staged only part of the batch: every
+        // received file stays for the next start.
+        if (!library || library->disposed())
+            co_return;
+        for (const IncomingFiles::FilePair &file : files) {
+            if (!rejected.contains(file) && QFileInfo::exists(file.first) && !QFile::remove(file.first))
+                qCWarning(lcLibraryRoot, "cannot remove the received file %s", qPrintable(file.first));
+        }
+    };
 }
 
 QCoro::Task<> LibraryRootModel::signOut()

@@ -2,10 +2,12 @@
 
 // The signed-in library of one server address: checks the stored session with the server, wipes
 // the local library when another account signed in, builds the library and annotations controllers,
-// loads the library, and ties automatic sync to the window being active. It tells the view what to
+// loads the library, and ties automatic sync to the window being active. It then imports the PDF
+// files the operating system handed over (now and whenever more arrive). It tells the view what to
 // show (progress, the terms screen, or the shell) and runs sign-out and the end of a deleted account.
 
 #include "data/auth_api.h"
+#include "platform/incoming_files.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 
@@ -52,7 +54,8 @@ public:
     [[nodiscard]] LibraryController *library() const { return m_library; }
     [[nodiscard]] AnnotationsController *annotations() const { return m_annotations; }
 
-    // The session check, the controllers, loading the library and starting sync. Runs once; later
+    // The session check, the controllers, loading the library, starting sync, and taking the files
+    // handed over by the operating system (the process's IncomingHost, if any). Runs once; later
     // calls answer at once.
     QCoro::Task<> bootstrap();
     // One last sync (at most signOutSyncLimit), logout on the server, the session cleared, and the
@@ -61,6 +64,12 @@ public:
     QCoro::Task<> signOut();
     // After the server deleted the account: stops sync, wipes the local library, clears the session.
     QCoro::Task<> afterAccountDeleted();
+
+    // The hand-over of received files, once bootstrap has started it.
+    [[nodiscard]] IncomingFiles *incomingFiles() const { return m_incoming.get(); }
+    // What bootstrap does with a batch of received files: stages each in the library, then deletes
+    // every received file that was staged; a file that could not be staged stays where it is.
+    [[nodiscard]] static IncomingFiles::FilesHandler importHandler(QPointer<LibraryController> library);
 
     // The view's entry points: run the operations above without waiting (errors are logged).
     Q_INVOKABLE void start();
@@ -84,6 +93,7 @@ private:
     LibraryController *m_library = nullptr;
     AnnotationsController *m_annotations = nullptr;
     std::optional<MeProfile> m_termsProfile;
+    std::unique_ptr<IncomingFiles> m_incoming;
     bool m_started = false;
     bool m_ready = false;
     bool m_loaded = false;
