@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     // The Basic style is the one Velmo restyles; it renders fully on every platform.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Velmo/icons/velmo.svg")));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Velmo/icons/velmo-256.png")));
 
     // Files and links this launch was given; paths are made absolute here, where they were meant.
     const velmo::LaunchRequest launch =
