@@ -1,6 +1,9 @@
 // Conversion of a set of generated articles into content, next to `pdftotext` on the same files.
 // Both sides convert every file of the set once per iteration; pdftotext runs as the command-line
 // tool (a process per file), which is how it is usually used.
+// Besides the wall time, each benchmark reports "cpu_ms": the processor time one pass over the set
+// costs, counting every thread of the conversion and the pdftotext processes. It stays meaningful
+// when other work shares the machine, where wall times swing widely.
 
 #include "pdf_converter.h"
 #include "pdf_samples.h"
@@ -12,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -41,9 +46,28 @@ Corpus &corpus()
     return c;
 }
 
+// Processor time used so far by this process (all threads) and its finished children, in ms.
+double cpuMs()
+{
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    }
+    return total;
+}
+
+void reportCpu(benchmark::State &state, double startMs)
+{
+    state.counters["cpu_ms"] = state.iterations() > 0 ? (cpuMs() - startMs) / double(state.iterations()) : 0.0;
+}
+
 void convertAll(benchmark::State &state, const velmo::server::ConversionOptions &options)
 {
     const Corpus &c = corpus();
+    const double start = cpuMs();
     for (auto _ : state) {
         for (const QString &file : c.files) {
             velmo::server::ConversionOutput out = velmo::server::convertPdf(file, options);
@@ -52,6 +76,7 @@ void convertAll(benchmark::State &state, const velmo::server::ConversionOptions 
             benchmark::DoNotOptimize(out.content);
         }
     }
+    reportCpu(state, start);
     state.SetBytesProcessed(state.iterations() * c.bytes);
     state.counters["files"] = double(c.files.size());
 }
@@ -79,6 +104,7 @@ void BM_Pdftotext(benchmark::State &state)
         state.SkipWithError("pdftotext is not installed (poppler-utils)");
         return;
     }
+    const double start = cpuMs();
     for (auto _ : state) {
         for (const QString &file : c.files) {
             QProcess p;
@@ -87,6 +113,7 @@ void BM_Pdftotext(benchmark::State &state)
             benchmark::DoNotOptimize(p.readAllStandardOutput());
         }
     }
+    reportCpu(state, start);
     state.SetBytesProcessed(state.iterations() * c.bytes);
     state.counters["files"] = double(c.files.size());
 }

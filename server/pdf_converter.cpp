@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QtConcurrent>
 
+#include <png.h>
 #include <poppler-qt6.h>
 
 #include <algorithm>
@@ -158,15 +159,62 @@ bool isPageNumber(const QString &text)
     return re.match(text.trimmed()).hasMatch();
 }
 
-// Regions of the page with ink outside the text: figures drawn or embedded as images.
-QList<QRectF> detectFigures(const Poppler::Page &page, const QList<QRectF> &textBoxes)
+// The resolution at which pages are looked at for figures; the thresholds below are in its pixels.
+constexpr double detectionDpi = 24.0;
+
+// A page rendered for figure detection: grey levels at the detection resolution, ink below 225.
+QImage detectionImage(const Poppler::Page &page)
 {
-    constexpr double dpi = 24.0;
-    constexpr double scale = dpi / 72.0;
-    QImage image = page.renderToImage(dpi, dpi);
+    const QImage image = page.renderToImage(detectionDpi, detectionDpi);
+    return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The same picture made from a sharper render of the page (the cover): each pixel takes the darkest
+// pixel of the area it covers, so that thin lines keep their ink as in a render at the low resolution.
+QImage detectionImageFrom(const QImage &render, double renderDpi)
+{
+    const double ratio = renderDpi / detectionDpi;
+    if (render.isNull() || ratio < 1.0)
+        return {};
+    const QImage rgb = render.depth() == 32 ? render : render.convertToFormat(QImage::Format_RGB32);
+    const int w = std::max(1, int(std::floor(rgb.width() / ratio)));
+    const int h = std::max(1, int(std::floor(rgb.height() / ratio)));
+    // Source columns [from[x], from[x + 1]) and rows likewise make up output pixel x, y.
+    auto spans = [ratio](int count, int limit) {
+        std::vector<int> from(size_t(count) + 1);
+        for (int i = 0; i <= count; ++i)
+            from[size_t(i)] = std::min(limit, int(std::ceil(i * ratio)));
+        return from;
+    };
+    const std::vector<int> cols = spans(w, rgb.width());
+    const std::vector<int> rows = spans(h, rgb.height());
+    QImage out(w, h, QImage::Format_Grayscale8);
+    std::vector<uchar> grey(size_t(rgb.width()));
+    for (int y = 0; y < h; ++y) {
+        uchar *dst = out.scanLine(y);
+        std::fill(dst, dst + w, uchar(255));
+        const int rowEnd = std::max(rows[size_t(y) + 1], rows[size_t(y)] + 1);
+        for (int yy = rows[size_t(y)]; yy < rowEnd; ++yy) {
+            const auto *src = reinterpret_cast<const QRgb *>(rgb.constScanLine(yy));
+            for (size_t x = 0; x < grey.size(); ++x)
+                grey[x] = uchar(qGray(src[x]));
+            for (int x = 0; x < w; ++x) {
+                const auto first = grey.begin() + cols[size_t(x)];
+                const auto last = grey.begin() + std::max(cols[size_t(x) + 1], cols[size_t(x)] + 1);
+                dst[x] = std::min(dst[x], *std::min_element(first, last));
+            }
+        }
+    }
+    return out;
+}
+
+// Regions of the page with ink outside the text: figures drawn or embedded as images. `image` is
+// the page at the detection resolution (detectionImage).
+QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes)
+{
+    constexpr double scale = detectionDpi / 72.0;
     if (image.isNull())
         return {};
-    image = image.convertToFormat(QImage::Format_Grayscale8);
     const int w = image.width();
     const int h = image.height();
     std::vector<uint8_t> text(size_t(w) * size_t(h), 0);
@@ -274,6 +322,46 @@ QByteArray encode(const QImage &image, const char *format, int quality = -1)
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, format, quality))
         return {};
+    return bytes;
+}
+
+// PNG for rendered figures, written with libpng directly: Qt's writer tries every row filter at a
+// high compression level, which costs more than rendering the figure. One cheap filter and fast
+// deflate keep flat charts small and photographs lossless at a fraction of the time.
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+
+void flushPngBytes(png_structp) {}
+
+QByteArray encodePng(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888); // pages are opaque: no alpha
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return {};
+    }
+    // libpng reports errors by longjmp: nothing with a destructor is created between here and the end.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, appendPngBytes, flushPngBytes);
+    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < rgb.height(); ++y)
+        png_write_row(png, rgb.constScanLine(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return bytes;
 }
 
@@ -482,6 +570,29 @@ struct FigurePage
     QList<QRectF> textBoxes;
 };
 
+// Figures are cut at this resolution, a little sharper than a reading column needs; a figure that
+// would exceed maxFigurePixels (a poster-sized page) is cut at a lower resolution instead.
+constexpr double figureDpi = 150.0;
+constexpr double maxFigurePixels = 4'000'000;
+
+// Cuts the figures found on a page out of it as PNG files.
+void cutFiguresOfPage(Poppler::Document &doc, const Poppler::Page &page, int pageIndex, const QList<QRectF> &boxes,
+                      QList<CutFigure> &cut)
+{
+    doc.setRenderHint(Poppler::Document::Antialiasing, true);
+    doc.setRenderHint(Poppler::Document::TextAntialiasing, true);
+    for (const QRectF &box : boxes) {
+        const double pixels = box.width() * box.height() * (figureDpi / 72.0) * (figureDpi / 72.0);
+        const double dpi = pixels > maxFigurePixels ? figureDpi * std::sqrt(maxFigurePixels / pixels) : figureDpi;
+        const double s = dpi / 72.0;
+        const QImage crop = page.renderToImage(dpi, dpi, int(box.left() * s), int(box.top() * s),
+                                               int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
+        const QByteArray png = encodePng(crop);
+        if (!png.isEmpty()) // a figure whose picture could not be made is dropped
+            cut.append(CutFigure{pageIndex, box, png});
+    }
+}
+
 // Finds the figures of some pages and cuts them out, on its own copy of the document so that it can
 // run on another thread while the text of later pages is read.
 QList<CutFigure> cutFigures(const QString &pdfPath, const QList<FigurePage> &pages)
@@ -494,38 +605,46 @@ QList<CutFigure> cutFigures(const QString &pdfPath, const QList<FigurePage> &pag
         std::unique_ptr<Poppler::Page> page = doc->page(candidate.pageIndex);
         if (!page)
             continue;
+        // Detection only needs to know where ink is: a plain render is enough and faster.
         doc->setRenderHint(Poppler::Document::Antialiasing, false);
         doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
-        const QList<QRectF> boxes = detectFigures(*page, candidate.textBoxes);
-        if (boxes.isEmpty())
-            continue;
-        doc->setRenderHint(Poppler::Document::Antialiasing, true);
-        doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
-        constexpr double dpi = 150.0;
-        constexpr double s = dpi / 72.0;
-        for (const QRectF &box : boxes) {
-            const QImage crop = page->renderToImage(dpi, dpi, int(box.left() * s), int(box.top() * s),
-                                                    int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
-            // Light compression: figures are encoded once and downloaded once; encoding time matters more.
-            const QByteArray png = encode(crop, "PNG", 80);
-            if (!png.isEmpty()) // a figure whose picture could not be made is dropped
-                cut.append(CutFigure{candidate.pageIndex, box, png});
-        }
+        const QList<QRectF> boxes = detectFigures(detectionImage(*page), candidate.textBoxes);
+        cutFiguresOfPage(*doc, *page, candidate.pageIndex, boxes, cut);
     }
     return cut;
 }
 
-QByteArray renderCover(const QString &pdfPath, int width)
+struct FirstPage
 {
+    QByteArray cover;
+    QList<CutFigure> figures;
+};
+
+// Renders the cover from page 1 and, when page 1 is a figure candidate (`textBoxes` are then its
+// lines), looks for figures in that same render instead of rendering the page once more.
+FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, const QList<QRectF> &textBoxes)
+{
+    FirstPage made;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
     std::unique_ptr<Poppler::Page> first = doc ? doc->page(0) : nullptr;
     if (!first || first->pageSizeF().width() <= 0)
-        return {};
+        return made;
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
     const double dpi = width * 72.0 / first->pageSizeF().width();
-    const QImage cover = first->renderToImage(dpi, dpi);
-    return cover.isNull() ? QByteArray() : encode(cover.convertToFormat(QImage::Format_RGB32), "JPEG", 85);
+    const QImage render = first->renderToImage(dpi, dpi);
+    if (!render.isNull())
+        made.cover = encode(render.convertToFormat(QImage::Format_RGB32), "JPEG", 85);
+    if (candidate) {
+        QImage ink = detectionImageFrom(render, dpi);
+        if (ink.isNull()) { // a cover smaller than the detection resolution (a very wide page)
+            doc->setRenderHint(Poppler::Document::Antialiasing, false);
+            doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
+            ink = detectionImage(*first);
+        }
+        cutFiguresOfPage(*doc, *first, 0, detectFigures(ink, textBoxes), made.figures);
+    }
+    return made;
 }
 
 } // namespace
@@ -541,10 +660,9 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     const int pageCount = doc->numPages();
 
     // The cover, and the figures of each page with room for one, are made on other threads while the
-    // text is read here.
-    QFuture<QByteArray> cover;
-    if (options.cover)
-        cover = QtConcurrent::run(renderCover, pdfPath, options.coverWidth);
+    // text is read here. Page 1 goes to the cover's thread, which looks for its figures in the cover's
+    // render; later candidate pages go out in batches, each opening the document once.
+    QFuture<FirstPage> first;
     // Candidate pages go out in batches: each batch opens the document once.
     QList<QFuture<QList<CutFigure>>> cutting;
     QList<FigurePage> batch;
@@ -563,7 +681,10 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             if (!((i == 0 || i == lines.size() - 1) && isPageNumber(lines[i].text)))
                 body.append(lines[i].box);
         }
-        if (options.figures && !lines.isEmpty() && mayHoldFigure(body)) {
+        const bool candidate = options.figures && !lines.isEmpty() && mayHoldFigure(body);
+        if (p == 0 && options.cover) {
+            first = QtConcurrent::run(coverAndFirstPage, pdfPath, options.coverWidth, candidate, all);
+        } else if (candidate) {
             batch.append(FigurePage{p, all});
             // A batch leaves when it is full or when the previous one is done.
             const bool idle = std::all_of(cutting.cbegin(), cutting.cend(), [](const auto &f) { return f.isFinished(); });
@@ -604,8 +725,12 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     // 3. The figures found.
     QList<QList<Figure>> figures(pageCount);
     int figureNumber = 0;
-    for (QFuture<QList<CutFigure>> &future : cutting) {
-        for (const CutFigure &cut : future.result()) {
+    const FirstPage firstPage = first.isValid() ? first.result() : FirstPage{};
+    QList<QList<CutFigure>> cutLists{firstPage.figures};
+    for (QFuture<QList<CutFigure>> &future : cutting)
+        cutLists.append(future.result());
+    for (const QList<CutFigure> &cutList : std::as_const(cutLists)) {
+        for (const CutFigure &cut : cutList) {
             const QString name = QStringLiteral("p%1-fig%2.png").arg(cut.pageIndex + 1).arg(++figureNumber);
             figures[cut.pageIndex].append(Figure{cut.box, cut.pageIndex + 1, name});
             out.assets.append({name, cut.png});
@@ -764,8 +889,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     out.content["blocks"] = std::move(list);
 
     // 8. The cover.
-    if (cover.isValid())
-        out.cover = cover.result();
+    out.cover = firstPage.cover;
     return out;
 }
 

@@ -77,7 +77,7 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
                 y += drawWrapped(p, 60, y, width - 60, QStringLiteral("\u2022 ") + item) + gap / 2;
             y += gap;
         }
-        if (page == 2 && sample.figure) {
+        if (page == sample.figurePage && sample.figure) {
             QImage chart(600, 360, QImage::Format_RGB32);
             chart.fill(Qt::white);
             QPainter c(&chart);

@@ -13,6 +13,7 @@ struct SamplePdf
 {
     int pages = 3;
     bool figure = true;
+    int figurePage = 2; // the page that holds the figure, from 1
     bool list = true;
     QString title = QStringLiteral("Reading in the Age of Machines");
     QString authors = QStringLiteral("Ana Silva, Bruno Souza and Carla Lima");

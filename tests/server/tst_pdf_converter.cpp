@@ -1,0 +1,127 @@
+// The PDF converter on generated articles: figures are found and cut wherever they sit (page 1 is
+// looked at in the cover's render, later pages in their own), the cut picture is the figure's own
+// colours, and asking for the cover or not changes nothing else in the content.
+
+#include "pdf_converter.h"
+#include "pdf_samples.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::server;
+
+namespace {
+
+QString writePdf(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("article.pdf"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// Whether some pixel of the picture is within `tolerance` (sum over the channels) of `colour`.
+bool hasColour(const QImage &image, QColor colour, int tolerance = 12)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (std::abs(qRed(line[x]) - colour.red()) + std::abs(qGreen(line[x]) - colour.green())
+                    + std::abs(qBlue(line[x]) - colour.blue())
+                < tolerance)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestPdfConverter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void figuresAreCutOnEveryPage_data()
+    {
+        QTest::addColumn<int>("figurePage");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("page 1, with cover") << 1 << true;
+        QTest::newRow("page 1, without cover") << 1 << false;
+        QTest::newRow("page 2, with cover") << 2 << true;
+        QTest::newRow("page 3, without cover") << 3 << false;
+    }
+
+    void figuresAreCutOnEveryPage()
+    {
+        QFETCH(int, figurePage);
+        QFETCH(bool, cover);
+        QTemporaryDir dir;
+        const QString pdf = writePdf(dir, test::makeArticlePdf({.pages = 3, .figurePage = figurePage}));
+        QVERIFY(!pdf.isEmpty());
+
+        const ConversionOutput out = convertPdf(pdf, {.figures = true, .cover = cover});
+        QVERIFY(!out.error);
+        QCOMPARE(out.assets.size(), 1);
+        const Json &blocks = out.content["blocks"];
+        qsizetype figureAt = -1;
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (blocks[i]["type"] == "figure") {
+                QCOMPARE(figureAt, -1);
+                figureAt = qsizetype(i);
+            }
+        QVERIFY(figureAt > 0);
+        const Json &figure = blocks[size_t(figureAt)];
+        QCOMPARE(figure["page"].get<int>(), figurePage);
+        QCOMPARE(QString::fromStdString(figure["image"].get<std::string>()), out.assets[0].first);
+        QCOMPARE(blocks[size_t(figureAt) + 1]["text"].get<std::string>(), "Figure 1. Reading time by medium.");
+        // The picture: a PNG at the figure's size on the page at 150 dpi (2/3 of the 170 mm text
+        // width, about 660 pixels), in the chart's own colours (red bar, blue bar).
+        const QImage picture = QImage::fromData(out.assets[0].second, "PNG");
+        QVERIFY(!picture.isNull());
+        QVERIFY2(picture.width() > 600 && picture.width() < 720, qPrintable(QString::number(picture.width())));
+        QVERIFY(hasColour(picture, QColor(200, 60, 60)));
+        QVERIFY(hasColour(picture, QColor(60, 120, 200)));
+
+        QCOMPARE(out.cover.isEmpty(), !cover);
+        if (cover) {
+            const QImage jpeg = QImage::fromData(out.cover, "JPEG");
+            QCOMPARE(jpeg.width(), 600);
+            QVERIFY(jpeg.height() > 800); // A4 proportions
+            // The figure is on the cover exactly when it is on page 1.
+            QCOMPARE(hasColour(jpeg, QColor(60, 160, 90), 30), figurePage == 1);
+        }
+    }
+
+    // Page 1 is looked at for figures in the cover's render when there is one; the content must be
+    // the same as when the page is rendered on its own.
+    void coverDoesNotChangeTheContent()
+    {
+        QTemporaryDir dir;
+        const QString pdf = writePdf(dir, test::makeArticlePdf({.pages = 2, .figurePage = 1}));
+        const ConversionOutput with = convertPdf(pdf, {.cover = true});
+        const ConversionOutput without = convertPdf(pdf, {.cover = false});
+        QCOMPARE(QString::fromStdString(with.content.dump()), QString::fromStdString(without.content.dump()));
+        QCOMPARE(with.assets.size(), without.assets.size());
+        QCOMPARE(QString::fromStdString(with.csl.dump()), QString::fromStdString(without.csl.dump()));
+    }
+
+    void articleWithoutFigureHasNone()
+    {
+        QTemporaryDir dir;
+        const QString pdf = writePdf(dir, test::makeArticlePdf({.pages = 3, .figure = false}));
+        const ConversionOutput out = convertPdf(pdf);
+        QVERIFY(!out.error);
+        QVERIFY(out.assets.isEmpty());
+        for (const Json &b : out.content["blocks"])
+            QVERIFY(b["type"] != "figure" && b["type"] != "table");
+        QVERIFY(!out.cover.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPdfConverter)
+#include "tst_pdf_converter.moc"
