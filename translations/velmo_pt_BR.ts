@@ -910,6 +910,13 @@
     </message>
 </context>
 <context>
+    <name>SignInPlaceholder</name>
+    <message>
+        <source>Sign-in is not built yet.</source>
+        <translation>A entrada ainda não foi construída.</translation>
+    </message>
+</context>
+<context>
     <name>SourceFilter</name>
     <message>
         <source>No journal</source>
