@@ -30,9 +30,11 @@ struct ConversionOutput
 
 struct ConversionOptions
 {
-    bool figures = true; // look for figures on every page (renders each page at a low resolution)
+    bool figures = true; // look for figures on pages with room for one (renders those at a low resolution)
     bool cover = true;
-    int coverWidth = 600;
+    // The shelf shows covers at most about 290 logical pixels wide; 480 pixels stay sharp there up to
+    // a 1.5x display scale (and at 2x on all but the widest tiles) at a third of the cost of 600.
+    int coverWidth = 480;
 };
 
 [[nodiscard]] ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &options = {});

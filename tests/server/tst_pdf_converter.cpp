@@ -90,8 +90,8 @@ private slots:
         QCOMPARE(out.cover.isEmpty(), !cover);
         if (cover) {
             const QImage jpeg = QImage::fromData(out.cover, "JPEG");
-            QCOMPARE(jpeg.width(), 600);
-            QVERIFY(jpeg.height() > 800); // A4 proportions
+            QCOMPARE(jpeg.width(), 480);
+            QVERIFY(jpeg.height() > 660); // A4 proportions
             // The figure is on the cover exactly when it is on page 1.
             QCOMPARE(hasColour(jpeg, QColor(60, 160, 90), 30), figurePage == 1);
         }

@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(QImage::fromData(asset.body).width() > 200);
         const HttpResult cover = f.get(QStringLiteral("/articles/%1/cover").arg(id), a.access);
         QCOMPARE(cover.status, 200);
-        QCOMPARE(QImage::fromData(cover.body, "JPEG").width(), 600);
+        QCOMPARE(QImage::fromData(cover.body, "JPEG").width(), 480);
         QCOMPARE(f.get(QStringLiteral("/articles/%1/pdf").arg(id), a.access).body, pdf);
 
         const Json list = f.get(QStringLiteral("/articles"), a.access).json();
