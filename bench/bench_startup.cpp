@@ -201,12 +201,14 @@ void BM_StartUpOffline(benchmark::State &state)
         const bool finished = runUntil([&] {
             if (!ready && loadedLibrary(window)) {
                 ready = clock.nsecsElapsed();
-                window->requestUpdate();
+                window->update();
             }
             return firstFrame && ready && shown;
         });
         if (!finished) {
-            state.SkipWithError("the library did not open");
+            state.SkipWithError(!firstFrame ? "the window never showed a frame"
+                                : !ready    ? "the library did not open"
+                                            : "no frame after the library opened");
             return;
         }
         state.SetIterationTime(double(*shown) / 1e9);
@@ -230,7 +232,10 @@ void BM_StartUpOffline(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_StartUpOffline)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// Registered first so that it runs first: one start in a fresh process, where QML types and the
+// typefaces' glyphs are loaded for the first time. The second measures starts once they are warm.
+BENCHMARK(BM_StartUpOffline)->Name("BM_StartUpOffline/cold")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_StartUpOffline)->Name("BM_StartUpOffline/warm")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {
