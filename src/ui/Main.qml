@@ -2,8 +2,11 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velmo
 
-// The application window. Its home is the sign-in flow without a session and the signed-in library
-// with one; the library is keyed by the server address, so a new address builds a fresh one.
+// The application window. Its home is the sign-in screen without a session and the signed-in
+// library with one; the library is keyed by the server address, so a new address builds a fresh
+// one. Pages opened over the home (registration, password recovery, the new password of a reset
+// link) go onto the window's navigator, so a reset link can open its page over whatever shows,
+// signed in or not, and "back to the start" always means the home.
 ThemedWindow {
     id: root
 
@@ -17,25 +20,66 @@ ThemedWindow {
 
     readonly property string homeKey: VelmoApp.configured ? "library:" + VelmoApp.serverKey : "sign-in"
     readonly property alias home: homeLoader.item
+    readonly property alias navigator: navigator
 
     // The key the current home was built for: the change handler can run during creation too, and
     // a home must be built once per key.
     property string builtKey
+    // A reset token is waiting for the next frame to be opened.
+    property bool resetPending: false
 
     function rebuildHome() {
         if (homeKey === builtKey && homeLoader.item)
             return
         builtKey = homeKey
+        // Pages of the previous home (a registration left open while an OAuth sign-in completed,
+        // a new-password page when the session ended) go with it.
+        if (navigator.depth > 1)
+            navigator.pop(null, StackView.Immediate)
         homeLoader.sourceComponent = null
         homeLoader.sourceComponent = VelmoApp.configured ? libraryRoot : signIn
     }
 
+    // Opens the new-password page for a waiting reset token after the next frame, once.
+    function openResetWhenReady() {
+        if (VelmoApp.resetToken.length === 0)
+            return
+        resetPending = true
+        root.update()
+    }
+
     onHomeKeyChanged: rebuildHome()
-    Component.onCompleted: rebuildHome()
+    Component.onCompleted: {
+        rebuildHome()
+        openResetWhenReady()
+    }
+
+    Connections {
+        target: VelmoApp
+        function onResetTokenChanged() { root.openResetWhenReady() }
+    }
+
+    Connections {
+        target: root
+        enabled: root.resetPending
+        function onFrameSwapped() {
+            root.resetPending = false
+            const token = VelmoApp.takeResetToken()
+            if (token.length > 0)
+                navigator.push(newPasswordRoute, { token: token })
+        }
+    }
+
+    StackView {
+        id: navigator
+        objectName: "window-navigator"
+        anchors.fill: parent
+        initialItem: homeLoader
+    }
 
     Loader {
         id: homeLoader
-        anchors.fill: parent
+        objectName: "home"
     }
 
     // The window's transient messages, from any screen or view model (Messages.show).
@@ -51,13 +95,51 @@ ThemedWindow {
 
     Component {
         id: signIn
-        SignInPlaceholder {}
+        LoginScreen {
+            onRegisterRequested: navigator.push(registerRoute)
+            onForgotPasswordRequested: email => navigator.push(forgotPasswordRoute, { initialEmail: email })
+        }
     }
 
     Component {
         id: libraryRoot
         LibraryRoot {
             serverKey: VelmoApp.serverKey
+        }
+    }
+
+    // Route "register".
+    Component {
+        id: registerRoute
+        RegisterScreen {
+            onCloseRequested: navigator.pop()
+        }
+    }
+
+    // Route "forgot-password".
+    Component {
+        id: forgotPasswordRoute
+        ForgotPasswordScreen {
+            onCloseRequested: navigator.pop()
+            // Going back from the e-mail-sent page leads to sign-in, not to this page.
+            onLinkSent: email => navigator.replace(emailSentRoute, { email: email })
+        }
+    }
+
+    // Route "email-sent".
+    Component {
+        id: emailSentRoute
+        EmailSentScreen {
+            onBackToSignInRequested: navigator.pop(null)
+            onTokenEntered: token => navigator.push(newPasswordRoute, { token: token })
+        }
+    }
+
+    // Route "new-password".
+    Component {
+        id: newPasswordRoute
+        NewPasswordScreen {
+            onSaved: navigator.pop(null)
         }
     }
 }

@@ -17,3 +17,24 @@ list(APPEND velmo_ui_sources
   account/oauth_mark.h account/oauth_mark.cpp
 )
 list(APPEND velmo_ui_include_dirs account)
+list(APPEND velmo_ui_qml
+  account/AccountIcon.qml
+  account/AccountTitle.qml
+  account/AccountBodyText.qml
+  account/AccountInlineLink.qml
+  account/AccountBackButton.qml
+  account/LoginScreen.qml
+  account/RegisterScreen.qml
+  account/ForgotPasswordScreen.qml
+  account/EmailSentScreen.qml
+  account/NewPasswordScreen.qml
+)
+list(APPEND velmo_ui_sources
+  account/account_form_model.h account/account_form_model.cpp
+  account/sign_in_form_model.h account/sign_in_form_model.cpp
+  account/login_model.h account/login_model.cpp
+  account/register_model.h account/register_model.cpp
+  account/password_models.h account/password_models.cpp
+)
+# The sign-in screen took the placeholder's place.
+list(REMOVE_ITEM velmo_ui_qml app/SignInPlaceholder.qml)

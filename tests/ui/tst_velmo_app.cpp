@@ -1,6 +1,7 @@
 // The application root with real settings (a preferences file and an in-memory secure store) and the
 // real window: what it shows for each session state, that a new server address builds a new library
-// root, and that the theme mode and the language switch live.
+// root, that the theme mode and the language switch live, and the account flows end to end against
+// the local server (registration, sign-in, sign-out, password reset by mail and by reset link).
 
 #include "app/velmo_app.h"
 #include "data/local_store.h"
@@ -8,12 +9,18 @@
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
 #include "http_test_server.h"
+#include "messages.h"
 #include "qml_harness.h"
+#include "server_fixture.h"
 #include "state/settings.h"
 #include "velmo_theme.h"
 
+#include <QDir>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +29,33 @@ using velmo::VelmoApp;
 using velmo::VelmoPalette;
 using velmo::VelmoTheme;
 using velmo::test::QmlHarness;
+
+namespace {
+
+const QString signInSentenceEn = QStringLiteral("Your articles, highlights, and references on all your devices.");
+const QString signInSentencePt = QStringLiteral("Seus artigos, marcações e referências em todos os aparelhos.");
+
+// The newest mail in the server's outbox.
+QString newestMail(const QString &dataDir)
+{
+    QDir outbox(dataDir + QStringLiteral("/outbox"));
+    const QStringList mails = outbox.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time);
+    if (mails.isEmpty())
+        return {};
+    QFile file(outbox.filePath(mails.first()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// The token of the link in a mail that begins with `linkStart`.
+QString tokenIn(const QString &mail, const QString &linkStart)
+{
+    const QRegularExpression link(QRegularExpression::escape(linkStart) + QStringLiteral("\\?token=([A-Za-z0-9_.~%-]+)"));
+    return link.match(mail).captured(1);
+}
+
+} // namespace
 
 class TestVelmoApp : public QObject
 {
@@ -117,9 +151,13 @@ private Q_SLOTS:
         velmo::waitFor(m_settings->setServer(server.url(), QStringLiteral("tok")));
         QObject *window = loadMain();
         QVERIFY(window);
+        server.on("POST", QStringLiteral("/me/terms"),
+                  velmo::test::Reply::json(200, velmo::Json{{"id", "u1"}, {"email", "a@b.c"}, {"name", "A"},
+                                                            {"terms_accepted_version", "2026-11"}}));
         QTRY_VERIFY(isShown(window, "terms-screen"));
         QVERIFY(!QmlHarness::find(window, QStringLiteral("app-shell")));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-accept")));
+        press(window, "terms-accept-check");
+        press(window, "terms-accept");
         QTRY_VERIFY(isShown(window, "app-shell"));
         QCOMPARE(server.count("GET", QStringLiteral("/me")), 1);
     }
@@ -144,10 +182,10 @@ private Q_SLOTS:
     {
         QObject *window = loadMain();
         QVERIFY(window);
-        QCOMPARE(textOf(window, "sign-in-message"), QStringLiteral("Sign-in is not built yet."));
+        QCOMPARE(textOf(window, "login-subtitle"), signInSentenceEn);
         m_settings->setAppLocale(QStringLiteral("pt"));
         QCOMPARE(m_app->languageCode(), QStringLiteral("pt"));
-        QCOMPARE(textOf(window, "sign-in-message"), QStringLiteral("A entrada ainda não foi construída."));
+        QCOMPARE(textOf(window, "login-subtitle"), signInSentencePt);
 
         velmo::waitFor(m_settings->setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("tok")));
         QTRY_VERIFY(isShown(window, "app-shell"));
@@ -179,11 +217,186 @@ private Q_SLOTS:
         QCOMPARE(m_app->languageCode(), language);
         QObject *window = loadMain();
         QVERIFY(window);
-        QCOMPARE(textOf(window, "sign-in-message") == QStringLiteral("Sign-in is not built yet."),
-                 language == QStringLiteral("en"));
+        QCOMPARE(textOf(window, "login-subtitle"), language == QStringLiteral("en") ? signInSentenceEn : signInSentencePt);
+    }
+
+    // Register (the development server verifies at once), sign in after a wrong password, reach the
+    // shell, sign out, and sign in again.
+    void registerSignInSignOut()
+    {
+        velmo::test::ServerFixture server;
+        velmo::waitFor(m_settings->setServerUrl(QUrl(server.baseUrl())));
+        QObject *window = loadMain();
+        QVERIFY(window);
+        QVERIFY(isShown(window, "sign-in"));
+
+        press(window, "register-link");
+        QTRY_VERIFY(isShown(window, "register-screen"));
+        settle(window);
+        type(window, "register-name", QStringLiteral("Ana Lima"));
+        type(window, "register-email", QStringLiteral(" ana@example.org "));
+        type(window, "register-password", QStringLiteral("correct horse"));
+        type(window, "register-confirm", QStringLiteral("correct horse"));
+        press(window, "register-terms");
+        press(window, "register-submit");
+        QTRY_VERIFY2(isShown(window, "register-sent"), qPrintable(textOf(window, "register-error")));
+        QVERIFY(textOf(window, "register-sent-text").contains(QStringLiteral("ana@example.org.")));
+        QVERIFY(!m_settings->isConfigured());
+        press(window, "register-back");
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("register-screen")));
+        settle(window);
+        QVERIFY(isShown(window, "sign-in"));
+
+        type(window, "login-email", QStringLiteral("ana@example.org"));
+        type(window, "login-password", QStringLiteral("wrong horse"));
+        press(window, "login-submit");
+        QTRY_COMPARE(textOf(window, "login-error"), QStringLiteral("Incorrect email or password. Check and try again."));
+        QVERIFY(!m_settings->isConfigured());
+
+        signIn(window, QStringLiteral("correct horse"));
+        QTRY_VERIFY(isShown(window, "app-shell"));
+
+        QObject *root = QmlHarness::find(window, QStringLiteral("library-root"))->property("model").value<QObject *>();
+        QVERIFY(root);
+        QMetaObject::invokeMethod(root, "requestSignOut");
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(window, "sign-in"), 20000);
+        QVERIFY(!m_settings->isConfigured());
+        // The sign-in screen is a new one: its fields start empty.
+        QCOMPARE(QmlHarness::find(window, QStringLiteral("login-password"))->property("text").toString(), QString());
+        type(window, "login-email", QStringLiteral("ana@example.org"));
+        signIn(window, QStringLiteral("correct horse"));
+        QTRY_VERIFY(isShown(window, "app-shell"));
+    }
+
+    // Password recovery with a server that sends real mail: the account is verified through its
+    // mail's link, the reset token is read from the outbox and pasted into the token dialog, the new
+    // password works and the old one no longer does.
+    void passwordResetThroughTheOutbox()
+    {
+        velmo::test::ServerFixture server([](velmo::server::ServerConfig &config) { config.dev = false; });
+        QCOMPARE(server.send("POST", QStringLiteral("/auth/register"),
+                             velmo::Json{{"email", "bia@example.org"}, {"password", "old password"}, {"name", "Bia"},
+                                         {"locale", "pt"}, {"accepted_terms", true}}).status / 100, 2);
+        const QString verify = tokenIn(newestMail(server.dataDir()), QStringLiteral("/auth/verify"));
+        QVERIFY(!verify.isEmpty());
+        QCOMPARE(server.get(QStringLiteral("/auth/verify?token=") + verify).status / 100, 2);
+
+        velmo::waitFor(m_settings->setServerUrl(QUrl(server.baseUrl())));
+        QObject *window = loadMain();
+        QVERIFY(window);
+        type(window, "login-email", QStringLiteral("  bia@example.org "));
+        press(window, "forgot-link");
+        QTRY_VERIFY(isShown(window, "forgot-password-screen"));
+        settle(window);
+        QCOMPARE(QmlHarness::find(window, QStringLiteral("forgot-email"))->property("text").toString(),
+                 QStringLiteral("bia@example.org"));
+        press(window, "forgot-submit");
+        QTRY_VERIFY2(isShown(window, "email-sent-screen"), qPrintable(textOf(window, "forgot-error")));
+        settle(window);
+        // The e-mail-sent page replaced the recovery page: back leads to sign-in.
+        QCOMPARE(window->property("navigator").value<QObject *>()->property("depth").toInt(), 2);
+
+        const QString token = tokenIn(newestMail(server.dataDir()), QStringLiteral("velmo://auth/reset"));
+        QVERIFY(!token.isEmpty());
+        press(window, "have-token");
+        QQuickItem *tokenField = QmlHarness::find(window, QStringLiteral("token"));
+        QTRY_VERIFY(tokenField->isVisible());
+        tokenField->setProperty("text", QStringLiteral(" ") + token + QStringLiteral(" "));
+        press(window, "token-continue");
+        QTRY_VERIFY(isShown(window, "new-password-screen"));
+        settle(window);
+        type(window, "new-password", QStringLiteral("new password"));
+        type(window, "confirm-password", QStringLiteral("new password"));
+        press(window, "new-password-submit");
+        QTRY_COMPARE(textOf(window, "snack-message"), QStringLiteral("Password reset. Sign in with your new password."));
+        QTRY_COMPARE(window->property("navigator").value<QObject *>()->property("depth").toInt(), 1);
+        settle(window);
+        QVERIFY(isShown(window, "sign-in"));
+        QVERIFY(!m_settings->isConfigured());
+
+        type(window, "login-email", QStringLiteral("bia@example.org"));
+        signIn(window, QStringLiteral("old password"));
+        QTRY_COMPARE(textOf(window, "login-error"), QStringLiteral("Incorrect email or password. Check and try again."));
+        signIn(window, QStringLiteral("new password"));
+        QTRY_VERIFY(isShown(window, "app-shell"));
+    }
+
+    // A reset link that arrived before the window existed opens the new-password page after the
+    // first frame, once; one arriving while signed in opens over the shell and leaves the session.
+    void resetLinksOpenTheNewPasswordPage()
+    {
+        m_app->handleDeepLink(QUrl(QStringLiteral("velmo://auth/reset?token=early")));
+        QObject *window = loadMain();
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "new-password-screen"));
+        QCOMPARE(QmlHarness::find(window, QStringLiteral("new-password-screen"))->property("token").toString(),
+                 QStringLiteral("early"));
+        QVERIFY(m_app->resetToken().isEmpty());
+        auto *navigator = window->property("navigator").value<QObject *>();
+        QQmlExpression(qmlContext(navigator), navigator, QStringLiteral("pop(null)")).evaluate();
+        QTRY_COMPARE(navigator->property("depth").toInt(), 1);
+        QTest::qWait(100);
+        QCOMPARE(navigator->property("depth").toInt(), 1);
+
+        velmo::waitFor(m_settings->setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("tok")));
+        QTRY_VERIFY(isShown(window, "app-shell"));
+        m_app->handleDeepLink(QUrl(QStringLiteral("velmo://auth/reset?token=later")));
+        QTRY_VERIFY(isShown(window, "new-password-screen"));
+        QCOMPARE(QmlHarness::find(window, QStringLiteral("new-password-screen"))->property("token").toString(),
+                 QStringLiteral("later"));
+        QVERIFY(QmlHarness::find(window, QStringLiteral("app-shell")));
+        QVERIFY(m_settings->isConfigured());
+        // Ending the session takes the page away with the library.
+        velmo::waitFor(m_settings->clearSession());
+        QTRY_VERIFY(isShown(window, "sign-in"));
+        QVERIFY(!QmlHarness::find(window, QStringLiteral("new-password-screen")));
     }
 
 private:
+    void signIn(QObject *window, const QString &password)
+    {
+        type(window, "login-password", password);
+        press(window, "login-submit");
+    }
+
+    // Waits for the window's page transitions to end.
+    static void settle(QObject *window)
+    {
+        auto *navigator = window->property("navigator").value<QObject *>();
+        QTRY_VERIFY(!navigator->property("busy").toBool());
+    }
+
+    // Scrolls the item with the key into view, as a user would, and clicks it.
+    static void press(QObject *window, const char *key)
+    {
+        QQuickItem *item = QmlHarness::find(window, QString::fromLatin1(key));
+        QVERIFY2(item, key);
+        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+            if (up->objectName() != QLatin1String("account-scroll") || !up->property("contentY").isValid())
+                continue;
+            const QPointF top = item->mapToItem(up, QPointF(0, 0));
+            if (top.y() < 0 || top.y() + item->height() > up->height()) {
+                const qreal contentY = up->property("contentY").toReal() + top.y() - up->height() / 2;
+                up->setProperty("contentY", qBound(0.0, contentY,
+                                                   up->property("contentHeight").toReal() - up->height()));
+            }
+            break;
+        }
+        QmlHarness::click(item);
+    }
+
+    // Types `text` into the input with the key, replacing what it held.
+    static void type(QObject *window, const char *key, const QString &text)
+    {
+        QQuickItem *input = QmlHarness::find(window, QString::fromLatin1(key));
+        QVERIFY2(input, key);
+        input->setProperty("text", QString());
+        input->forceActiveFocus();
+        for (const char c : text.toLatin1())
+            QTest::keyClick(QmlHarness::windowOf(window), c);
+        QCOMPARE(input->property("text").toString(), text);
+    }
+
     QObject *loadMain()
     {
         QObject *window = m_harness->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));

@@ -1,12 +1,17 @@
 #include "velmo_app.h"
 
 #include "l10n/app_localizations.h"
+#include "legal/legal_links.h"
 #include "library_root_model.h"
+#include "login_model.h"
+#include "password_models.h"
+#include "register_model.h"
 #include "state/oauth_coordinator.h"
 #include "state/settings.h"
 #include "theme/velmo_theme.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QQmlEngine>
 #include <QTranslator>
 
@@ -20,6 +25,20 @@ QPointer<VelmoApp> &currentApp()
     return app;
 }
 
+// Opens addresses with the desktop's handlers (the browser, the mail program).
+class DesktopUrlLauncher final : public UrlLauncher
+{
+public:
+    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+};
+
+template <typename Model>
+Model *ownedByView(Model *model)
+{
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    return model;
+}
+
 } // namespace
 
 VelmoApp::VelmoApp(AppSettings &settings, std::shared_ptr<LocalStore> store, QObject *parent)
@@ -27,10 +46,13 @@ VelmoApp::VelmoApp(AppSettings &settings, std::shared_ptr<LocalStore> store, QOb
     , m_settings(settings)
     , m_store(std::move(store))
     , m_oauth(std::make_unique<OAuthCoordinator>(settings))
+    , m_desktopLauncher(std::make_unique<DesktopUrlLauncher>())
     , m_systemPreferred(systemPreferredLocales())
 {
     if (!currentApp())
         currentApp() = this;
+    if (!urlLauncher())
+        setUrlLauncher(m_desktopLauncher.get());
     connect(&m_settings, &AppSettings::changed, this, &VelmoApp::refresh);
     connect(m_oauth.get(), &OAuthCoordinator::resetTokenChanged, this, &VelmoApp::resetTokenChanged);
     refresh();
@@ -39,6 +61,8 @@ VelmoApp::VelmoApp(AppSettings &settings, std::shared_ptr<LocalStore> store, QOb
 VelmoApp::~VelmoApp()
 {
     stop();
+    if (urlLauncher() == m_desktopLauncher.get())
+        setUrlLauncher(nullptr);
     if (m_translator)
         QCoreApplication::removeTranslator(m_translator.get());
 }
@@ -95,6 +119,36 @@ LibraryRootModel *VelmoApp::newLibraryRoot(QObject *owner)
     auto *root = new LibraryRootModel(m_settings, m_store, owner);
     QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
     return root;
+}
+
+LoginModel *VelmoApp::newLoginModel(QObject *owner)
+{
+    return ownedByView(new LoginModel(m_settings, *m_oauth, owner));
+}
+
+RegisterModel *VelmoApp::newRegisterModel(QObject *owner)
+{
+    return ownedByView(new RegisterModel(m_settings, *m_oauth, owner));
+}
+
+ForgotPasswordModel *VelmoApp::newForgotPasswordModel(QObject *owner, const QString &email)
+{
+    return ownedByView(new ForgotPasswordModel(m_settings, email, owner));
+}
+
+EmailSentModel *VelmoApp::newEmailSentModel(QObject *owner, const QString &email)
+{
+    return ownedByView(new EmailSentModel(m_settings, email, owner));
+}
+
+NewPasswordModel *VelmoApp::newNewPasswordModel(QObject *owner, const QString &token)
+{
+    return ownedByView(new NewPasswordModel(m_settings, token, owner));
+}
+
+QString VelmoApp::takeResetToken()
+{
+    return m_oauth->takeResetToken().value_or(QString());
 }
 
 void VelmoApp::handleDeepLink(const QUrl &link)

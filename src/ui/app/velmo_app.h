@@ -24,9 +24,15 @@ class QTranslator;
 namespace velmo {
 
 class AppSettings;
+class EmailSentModel;
+class ForgotPasswordModel;
 class LibraryRootModel;
 class LocalStore;
+class LoginModel;
+class NewPasswordModel;
 class OAuthCoordinator;
+class RegisterModel;
+class UrlLauncher;
 
 class VelmoApp : public QObject
 {
@@ -78,6 +84,17 @@ public:
     // A new library root for the current session, owned by `owner` (the view that shows it).
     Q_INVOKABLE velmo::LibraryRootModel *newLibraryRoot(QObject *owner);
 
+    // The view models of the account screens, each owned by `owner` (the screen that shows it).
+    Q_INVOKABLE velmo::LoginModel *newLoginModel(QObject *owner);
+    Q_INVOKABLE velmo::RegisterModel *newRegisterModel(QObject *owner);
+    Q_INVOKABLE velmo::ForgotPasswordModel *newForgotPasswordModel(QObject *owner, const QString &email);
+    Q_INVOKABLE velmo::EmailSentModel *newEmailSentModel(QObject *owner, const QString &email);
+    Q_INVOKABLE velmo::NewPasswordModel *newNewPasswordModel(QObject *owner, const QString &token);
+
+    // Hands the waiting password-reset token to the window, which opens the new-password page for
+    // it, and forgets it: each reset link opens that page once. Empty when none waits.
+    Q_INVOKABLE QString takeResetToken();
+
 public Q_SLOTS:
     // A "velmo://" link: an OAuth return completes its attempt, a reset link waits in resetToken.
     void handleDeepLink(const QUrl &link);
@@ -96,6 +113,8 @@ private:
     AppSettings &m_settings;
     std::shared_ptr<LocalStore> m_store;
     std::unique_ptr<OAuthCoordinator> m_oauth;
+    // The desktop's browser, installed as the URL launcher when nobody installed another.
+    std::unique_ptr<UrlLauncher> m_desktopLauncher;
     QPointer<QQmlEngine> m_engine;
     std::unique_ptr<QTranslator> m_translator;
     QList<QLocale> m_systemPreferred;

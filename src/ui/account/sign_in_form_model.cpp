@@ -1,0 +1,92 @@
+#include "sign_in_form_model.h"
+
+#include "data/api_client.h"
+#include "data/auth_api.h"
+#include "l10n/api_errors.h"
+#include "legal/legal_links.h"
+#include "state/oauth_coordinator.h"
+
+namespace velmo {
+
+SignInFormModel::SignInFormModel(AppSettings &settings, OAuthCoordinator &oauth, ProviderFailures failures,
+                                 QObject *parent)
+    : AccountFormModel(settings, parent)
+    , m_oauth(&oauth)
+{
+    detach(loadProviders(failures), "Loading the sign-in providers");
+}
+
+SignInFormModel::~SignInFormModel() = default;
+
+bool SignInFormModel::offers(const QString &provider) const
+{
+    if (provider == QLatin1String("google"))
+        return m_google;
+    if (provider == QLatin1String("apple"))
+        return m_apple;
+    if (provider == QLatin1String("orcid"))
+        return m_orcid;
+    return false;
+}
+
+QCoro::Task<> SignInFormModel::loadProviders(ProviderFailures failures)
+{
+    QPointer<SignInFormModel> self(this);
+    const std::unique_ptr<AuthApi> api = makeApi();
+    AuthProviders providers;
+    try {
+        auto asking = api->providers();
+        providers = co_await asking;
+    } catch (const ApiException &) {
+        co_return; // the buttons then report that the method is not available
+    } catch (...) {
+        if (failures == ProviderFailures::ignoreAll)
+            co_return;
+        throw;
+    }
+    if (!self)
+        co_return;
+    self->m_providersLoaded = true;
+    self->m_google = providers.google;
+    self->m_apple = providers.apple;
+    self->m_orcid = providers.orcid;
+    Q_EMIT self->providersChanged();
+}
+
+QCoro::Task<> SignInFormModel::startOAuth(QString provider)
+{
+    if (!offers(provider)) {
+        setError([] { return localizeErrorCode(currentLocalizations(), QStringLiteral("oauth_not_configured")); });
+        co_return;
+    }
+    if (busy() || !m_oauth)
+        co_return;
+    QPointer<SignInFormModel> self(this);
+    setBusy(true);
+    clearError();
+    std::exception_ptr failure;
+    try {
+        // The coordinator records the attempt before anything is sent and forgets it again when
+        // the server cannot give the provider's address.
+        auto starting = m_oauth->startAttempt(provider);
+        const QUrl address = co_await starting;
+        if (!openExternalUrl(address) && self)
+            self->setError([] { return tr("Could not open the browser."); });
+    } catch (const ApiException &e) {
+        if (self)
+            self->setApiError(e);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->setBusy(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void SignInFormModel::continueWith(const QString &provider)
+{
+    detach(startOAuth(provider), "Starting an OAuth sign-in");
+}
+
+} // namespace velmo
