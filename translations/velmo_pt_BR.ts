@@ -5,60 +5,60 @@
     <name>AccountField</name>
     <message>
         <source>Show</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostrar</translation>
     </message>
     <message>
         <source>Hide</source>
-        <translation type="unfinished"></translation>
+        <translation>Ocultar</translation>
     </message>
 </context>
 <context>
     <name>AccountOAuthButton</name>
     <message>
         <source>Continue with Google</source>
-        <translation type="unfinished"></translation>
+        <translation>Continuar com Google</translation>
     </message>
     <message>
         <source>Continue with Apple</source>
-        <translation type="unfinished"></translation>
+        <translation>Continuar com Apple</translation>
     </message>
     <message>
         <source>Continue with ORCID</source>
-        <translation type="unfinished"></translation>
+        <translation>Continuar com ORCID</translation>
     </message>
     <message>
         <source>Continue</source>
-        <translation type="unfinished">Continuar</translation>
+        <translation>Continuar</translation>
     </message>
 </context>
 <context>
     <name>AccountOrDivider</name>
     <message>
         <source>or with email</source>
-        <translation type="unfinished"></translation>
+        <translation>ou com e-mail</translation>
     </message>
 </context>
 <context>
     <name>AccountShell</name>
     <message>
         <source>Read research papers at your pace, mark what matters, and cite without rework.</source>
-        <translation type="unfinished"></translation>
+        <translation>Leia artigos científicos com calma, marque o que importa e cite sem retrabalho.</translation>
     </message>
     <message>
         <source>Clean, comfortable PDF text to read</source>
-        <translation type="unfinished"></translation>
+        <translation>O texto do PDF, limpo e confortável de ler</translation>
     </message>
     <message>
         <source>Saved excerpts become ABNT, APA, or IEEE citations</source>
-        <translation type="unfinished"></translation>
+        <translation>Trechos guardados viram citações em ABNT, APA ou IEEE</translation>
     </message>
     <message>
         <source>Full-article translation, offline too</source>
-        <translation type="unfinished"></translation>
+        <translation>Tradução do artigo inteiro, também sem internet</translation>
     </message>
     <message>
         <source>Everything synced on phone, tablet, and computer</source>
-        <translation type="unfinished"></translation>
+        <translation>Tudo sincronizado no celular, no tablet e no computador</translation>
     </message>
 </context>
 <context>
@@ -346,46 +346,46 @@
     <name>ConfirmBody</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cancelar</translation>
     </message>
 </context>
 <context>
     <name>EmailSentScreen</name>
     <message>
         <source>Check your email</source>
-        <translation type="unfinished"></translation>
+        <translation>Verifique seu e-mail</translation>
     </message>
     <message>
         <source>If an account exists for %1, you&apos;ll receive a link in a few minutes. The link is valid for 1 hour.</source>
-        <translation type="unfinished"></translation>
+        <translation>Se houver uma conta com %1, você vai receber um link em alguns minutos. O link vale por 1 hora.</translation>
     </message>
     <message>
         <source>Back to sign in</source>
-        <translation type="unfinished"></translation>
+        <translation>Voltar para entrar</translation>
     </message>
     <message>
         <source>Resend link</source>
-        <translation type="unfinished"></translation>
+        <translation>Reenviar link</translation>
     </message>
     <message>
         <source>I already have the link</source>
-        <translation type="unfinished"></translation>
+        <translation>Já tenho o link</translation>
     </message>
     <message>
         <source>Email code</source>
-        <translation type="unfinished"></translation>
+        <translation>Código do e-mail</translation>
     </message>
     <message>
         <source>Paste the token from the reset link</source>
-        <translation type="unfinished"></translation>
+        <translation>Cole o token do link de redefinição</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Continue</source>
-        <translation type="unfinished">Continuar</translation>
+        <translation>Continuar</translation>
     </message>
 </context>
 <context>
@@ -399,27 +399,27 @@
     <name>ForgotPasswordScreen</name>
     <message>
         <source>Back</source>
-        <translation type="unfinished">Voltar</translation>
+        <translation>Voltar</translation>
     </message>
     <message>
         <source>Recover password</source>
-        <translation type="unfinished"></translation>
+        <translation>Recuperar senha</translation>
     </message>
     <message>
         <source>Enter your account email. We&apos;ll send a link to create a new password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Digite o e-mail da sua conta. Vamos enviar um link para você criar uma senha nova.</translation>
     </message>
     <message>
         <source>Email</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail</translation>
     </message>
     <message>
         <source>Send link</source>
-        <translation type="unfinished"></translation>
+        <translation>Enviar link</translation>
     </message>
     <message>
         <source>Back to sign in</source>
-        <translation type="unfinished"></translation>
+        <translation>Voltar para entrar</translation>
     </message>
 </context>
 <context>
@@ -452,7 +452,7 @@
     <name>LegalIndexModel</name>
     <message>
         <source>Could not open the browser.</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Não foi possível abrir o navegador.</translation>
     </message>
 </context>
 <context>
@@ -483,7 +483,7 @@
     </message>
     <message>
         <source>Terms of use</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Termos de uso</translation>
     </message>
     <message>
         <source>Version %1</source>
@@ -491,7 +491,7 @@
     </message>
     <message>
         <source>Privacy policy</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Política de privacidade</translation>
     </message>
     <message>
         <source>Contact and requests about your data</source>
@@ -510,58 +510,58 @@
     <name>LoginScreen</name>
     <message>
         <source>Don&apos;t have an account? </source>
-        <translation type="unfinished"></translation>
+        <translation>Não tem conta? </translation>
     </message>
     <message>
         <source>Create account</source>
-        <translation type="unfinished"></translation>
+        <translation>Criar conta</translation>
     </message>
     <message>
         <source>Sign in to Velmo</source>
-        <translation type="unfinished"></translation>
+        <translation>Entrar no Velmo</translation>
     </message>
     <message>
         <source>Your articles, highlights, and references on all your devices.</source>
-        <translation type="unfinished"></translation>
+        <translation>Seus artigos, marcações e referências em todos os aparelhos.</translation>
     </message>
     <message>
         <source>Email</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Senha</translation>
     </message>
     <message>
         <source>Forgot my password</source>
-        <translation type="unfinished"></translation>
+        <translation>Esqueci minha senha</translation>
     </message>
     <message>
         <source>Sign in</source>
-        <translation type="unfinished"></translation>
+        <translation>Entrar</translation>
     </message>
 </context>
 <context>
     <name>NewPasswordScreen</name>
     <message>
         <source>Create new password</source>
-        <translation type="unfinished"></translation>
+        <translation>Criar senha nova</translation>
     </message>
     <message>
         <source>Choose a password with at least 8 characters. Then sign in on the login screen.</source>
-        <translation type="unfinished"></translation>
+        <translation>Escolha uma senha com pelo menos 8 caracteres. Depois, você entra na tela de login.</translation>
     </message>
     <message>
         <source>New password</source>
-        <translation type="unfinished"></translation>
+        <translation>Senha nova</translation>
     </message>
     <message>
         <source>Confirm password</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmar senha</translation>
     </message>
     <message>
         <source>Save and sign in</source>
-        <translation type="unfinished"></translation>
+        <translation>Salvar e entrar</translation>
     </message>
 </context>
 <context>
@@ -583,11 +583,11 @@
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Senha</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cancelar</translation>
     </message>
     <message>
         <source>Continue</source>
@@ -672,7 +672,7 @@
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Nome</translation>
     </message>
     <message>
         <source>Sign out?</source>
@@ -782,67 +782,67 @@
     <name>RegisterScreen</name>
     <message>
         <source>Already have an account? </source>
-        <translation type="unfinished"></translation>
+        <translation>Já tem conta? </translation>
     </message>
     <message>
         <source>Sign in</source>
-        <translation type="unfinished"></translation>
+        <translation>Entrar</translation>
     </message>
     <message>
         <source>Create account</source>
-        <translation type="unfinished"></translation>
+        <translation>Criar conta</translation>
     </message>
     <message>
         <source>Keep your articles and sync between phone, tablet, and computer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Guarde seus artigos e sincronize entre o celular, o tablet e o computador.</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome</translation>
     </message>
     <message>
         <source>Email</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Senha</translation>
     </message>
     <message>
         <source>At least 8 characters.</source>
-        <translation type="unfinished"></translation>
+        <translation>Pelo menos 8 caracteres.</translation>
     </message>
     <message>
         <source>Confirm password</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmar senha</translation>
     </message>
     <message>
         <source>I have read and accept the </source>
-        <translation type="unfinished"></translation>
+        <translation>Li e aceito os </translation>
     </message>
     <message>
         <source>Terms of use</source>
-        <translation type="unfinished"></translation>
+        <translation>Termos de uso</translation>
     </message>
     <message>
         <source> and the </source>
-        <translation type="unfinished"></translation>
+        <translation> e a </translation>
     </message>
     <message>
         <source>Privacy policy</source>
-        <translation type="unfinished"></translation>
+        <translation>Política de privacidade</translation>
     </message>
     <message>
         <source>Confirm your email</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirme seu e-mail</translation>
     </message>
     <message>
         <source>We sent a link to %1. Open it to activate your account, then sign in.</source>
-        <translation type="unfinished"></translation>
+        <translation>Enviamos um link para %1. Abra-o para ativar a conta e depois entre.</translation>
     </message>
     <message>
         <source>Back to sign in</source>
-        <translation type="unfinished"></translation>
+        <translation>Voltar ao entrar</translation>
     </message>
 </context>
 <context>
@@ -907,13 +907,6 @@
     <message>
         <source>Connect to Velmo</source>
         <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SignInPlaceholder</name>
-    <message>
-        <source>Sign-in is not built yet.</source>
-        <translation>A entrada ainda não foi construída.</translation>
     </message>
 </context>
 <context>
@@ -989,29 +982,77 @@
     </message>
     <message>
         <source>Could not open the browser.</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Não foi possível abrir o navegador.</translation>
     </message>
 </context>
 <context>
-    <name>TermsPlaceholder</name>
+    <name>TermsAcceptScreen</name>
     <message>
-        <source>The terms screen is not built yet.</source>
-        <translation>A tela de termos ainda não foi construída.</translation>
+        <source>Almost there</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Continue</source>
-        <translation>Continuar</translation>
+        <source>We updated our terms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To create your Velmo account, read and accept the terms.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To keep using Velmo, read what changed and accept the new version (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished">Nome</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation type="unfinished">E-mail</translation>
+    </message>
+    <message>
+        <source>What changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terms of use</source>
+        <translation type="unfinished">Termos de uso</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Privacy policy</source>
+        <translation type="unfinished">Política de privacidade</translation>
+    </message>
+    <message>
+        <source>I have read and accept the terms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>I have read and accept the %1 and the %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accept and continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel and sign out</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Sign out</source>
-        <translation>Sair</translation>
+        <translation type="unfinished">Sair</translation>
     </message>
 </context>
 <context>
     <name>TextPromptDialog</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cancelar</translation>
     </message>
     <message>
         <source>Save</source>
@@ -1033,7 +1074,7 @@
     <name>velmo::EmailSentModel</name>
     <message>
         <source>If an account exists for this email, the link was resent.</source>
-        <translation type="unfinished"></translation>
+        <translation>Se houver conta com este e-mail, o link foi reenviado.</translation>
     </message>
 </context>
 <context>
@@ -1063,59 +1104,59 @@
     <name>velmo::ForgotPasswordModel</name>
     <message>
         <source>Enter the account email</source>
-        <translation type="unfinished"></translation>
+        <translation>Informe o e-mail da conta</translation>
     </message>
 </context>
 <context>
     <name>velmo::LoginModel</name>
     <message>
         <source>Enter email and password</source>
-        <translation type="unfinished"></translation>
+        <translation>Preencha e-mail e senha</translation>
     </message>
 </context>
 <context>
     <name>velmo::NewPasswordModel</name>
     <message>
         <source>Password must be at least 8 characters</source>
-        <translation type="unfinished"></translation>
+        <translation>A senha deve ter ao menos 8 caracteres</translation>
     </message>
     <message>
         <source>Passwords do not match</source>
-        <translation type="unfinished"></translation>
+        <translation>As senhas não coincidem</translation>
     </message>
     <message>
         <source>Password reset. Sign in with your new password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Senha redefinida. Entre com a nova senha.</translation>
     </message>
 </context>
 <context>
     <name>velmo::RegisterModel</name>
     <message>
         <source>Accept the Terms of use and Privacy policy</source>
-        <translation type="unfinished"></translation>
+        <translation>Aceite os Termos de uso e a Política de privacidade</translation>
     </message>
     <message>
         <source>Enter name and email</source>
-        <translation type="unfinished"></translation>
+        <translation>Preencha nome e e-mail</translation>
     </message>
     <message>
         <source>Password must be at least 8 characters</source>
-        <translation type="unfinished"></translation>
+        <translation>A senha deve ter ao menos 8 caracteres</translation>
     </message>
     <message>
         <source>Passwords do not match</source>
-        <translation type="unfinished"></translation>
+        <translation>As senhas não coincidem</translation>
     </message>
     <message>
         <source>Could not open the browser.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível abrir o navegador.</translation>
     </message>
 </context>
 <context>
     <name>velmo::SignInFormModel</name>
     <message>
         <source>Could not open the browser.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível abrir o navegador.</translation>
     </message>
 </context>
 </TS>
