@@ -392,7 +392,7 @@
     <name>FileDropArea</name>
     <message>
         <source>Drop PDF files to add them to your library</source>
-        <translation>Solte arquivos PDF para adicioná-los à sua estante</translation>
+        <translation>Solte arquivos PDF para adicionar à sua estante</translation>
     </message>
 </context>
 <context>

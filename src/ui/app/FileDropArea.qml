@@ -23,14 +23,11 @@ DropArea {
             drop.acceptProposedAction()
     }
 
-    Rectangle {
+    // A veil over the window with a framed drop zone and, in its middle, a card that says what a
+    // drop does (opaque, so nothing behind shows through the words).
+    Item {
         objectName: "file-drop-hint"
         anchors.fill: parent
-        anchors.margins: 12
-        radius: 20
-        color: VelmoTheme.withOpacity(VelmoTheme.palette.surface, 0.92)
-        border.color: VelmoTheme.palette.primary
-        border.width: 2
         opacity: dropArea.showHint ? 1 : 0
         visible: opacity > 0
 
@@ -38,28 +35,53 @@ DropArea {
             NumberAnimation { duration: 120; easing.type: Easing.OutCubic }
         }
 
-        Column {
+        Rectangle {
+            anchors.fill: parent
+            color: VelmoTheme.withOpacity(VelmoTheme.palette.background, 0.88)
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 12
+            radius: 20
+            color: "transparent"
+            border.color: VelmoTheme.palette.link
+            border.width: 2
+        }
+
+        Rectangle {
             anchors.centerIn: parent
-            width: Math.min(parent.width - 48, 420)
-            spacing: 12
+            width: Math.min(parent.width - 64, 420)
+            height: hintColumn.implicitHeight + 56
+            radius: 16
+            color: VelmoTheme.palette.surface
+            border.color: VelmoTheme.palette.border
+            border.width: 1
 
-            VelmoIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: "document-add"
-                size: 48
-                color: VelmoTheme.palette.primary
-            }
+            Column {
+                id: hintColumn
+                anchors.centerIn: parent
+                width: parent.width - 56
+                spacing: 12
 
-            Text {
-                objectName: "file-drop-text"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: qsTr("Drop PDF files to add them to your library")
-                color: VelmoTheme.palette.ink
-                font.family: VelmoTheme.fontFamily
-                font.pixelSize: 18
-                font.weight: Font.DemiBold
+                VelmoIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "document-add"
+                    size: 48
+                    color: VelmoTheme.palette.link
+                }
+
+                Text {
+                    objectName: "file-drop-text"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Drop PDF files to add them to your library")
+                    color: VelmoTheme.palette.ink
+                    font.family: VelmoTheme.fontFamily
+                    font.pixelSize: 18
+                    font.weight: Font.DemiBold
+                }
             }
         }
     }
