@@ -44,13 +44,14 @@ public:
 
     [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
-    bool start(QNetworkAccessManager &network)
+    bool start(QNetworkAccessManager &network, const QStringList &extraArguments = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(VELMO_SERVER_EXE),
-                        {QStringLiteral("--data"), m_dataDir, QStringLiteral("--listen"),
-                         QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--dev"), QStringLiteral("--workers"),
-                         QStringLiteral("1")});
+                        QStringList{QStringLiteral("--data"), m_dataDir, QStringLiteral("--listen"),
+                                    QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--dev"),
+                                    QStringLiteral("--workers"), QStringLiteral("1")}
+                            + extraArguments);
         if (!m_process.waitForStarted(10000))
             return false;
         QDeadlineTimer deadline(30000);
@@ -95,6 +96,39 @@ class TestServerCrash : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The terms version in force comes from the command line; an empty one is refused at start.
+    void termsVersionFromTheCommandLine()
+    {
+        QTemporaryDir dir;
+        QNetworkAccessManager network;
+        {
+            QProcess refused;
+            refused.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            refused.start(QStringLiteral(VELMO_SERVER_EXE), {QStringLiteral("--data"), dir.path(), QStringLiteral("--listen"),
+                                                             QStringLiteral("127.0.0.1:%1").arg(freePort()),
+                                                             QStringLiteral("--terms-version"), QStringLiteral(" ")});
+            QVERIFY(refused.waitForFinished(30000));
+            QCOMPARE(refused.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(refused.exitCode(), 2);
+        }
+        ServerProcess server(dir.path(), freePort());
+        QVERIFY(server.start(network, {QStringLiteral("--terms-version"), QStringLiteral("2027-03")}));
+        const QString base = server.baseUrl();
+        QCOMPARE(httpCall(network, base + QStringLiteral("/auth/register"), "POST",
+                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}, {"name", "Ana"},
+                                          {"accepted_terms", true}}))
+                     .status,
+                 201);
+        const HttpResult login = httpCall(network, base + QStringLiteral("/auth/login"), "POST",
+                                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}}));
+        const Json me = httpCall(network, base + QStringLiteral("/me"), "GET", {}, str(login.json()["access_token"])).json();
+        QCOMPARE_JSON(me["terms_version"], "2027-03");
+        QCOMPARE_JSON(me["terms_accepted_version"], "2027-03");
+        QCOMPARE_JSON(me["terms_required"], false);
+        server.stop();
+        QCOMPARE(server.exitCode(), 0);
+    }
+
     void killDuringUploadsAndConversions()
     {
         QTemporaryDir dir;
