@@ -1,5 +1,6 @@
-// kill -9 of a velmo-server child process during uploads and conversions: every upload that was
-// answered survives, interrupted conversions finish after the restart, and the database is intact.
+// The real velmo-server executable as a child process: its command line, and kill -9 during uploads
+// and conversions (every upload that was answered survives, interrupted conversions finish after the
+// restart, and the database is intact).
 
 #include "pdf_samples.h"
 #include "server_fixture.h"
