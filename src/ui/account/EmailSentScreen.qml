@@ -77,7 +77,6 @@ AccountShell {
         id: tokenDialog
         objectName: "token-dialog"
         title: qsTr("Email code")
-        parent: screen
         onOpened: {
             tokenInput.text = ""
             tokenInput.forceActiveFocus()
@@ -101,27 +100,31 @@ AccountShell {
             }
         }
 
-        footer: RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            LinkButton {
-                objectName: "token-cancel"
-                text: qsTr("Cancel")
-                contentItem: Text {
-                    text: parent.text
-                    font: parent.font
-                    color: VelmoTheme.palette.inkMuted
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+        footer: Item {
+            implicitHeight: 64
+            RowLayout {
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.top: parent.top
+                spacing: 4
+                LinkButton {
+                    id: cancelButton
+                    objectName: "token-cancel"
+                    text: qsTr("Cancel")
+                    contentItem: Text {
+                        text: cancelButton.text
+                        font: cancelButton.font
+                        color: VelmoTheme.palette.inkMuted
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    onClicked: tokenDialog.close()
                 }
-                onClicked: tokenDialog.close()
-            }
-            LinkButton {
-                objectName: "token-continue"
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 16
-                text: qsTr("Continue")
-                onClicked: tokenDialog.continueWithToken()
+                LinkButton {
+                    objectName: "token-continue"
+                    text: qsTr("Continue")
+                    onClicked: tokenDialog.continueWithToken()
+                }
             }
         }
 

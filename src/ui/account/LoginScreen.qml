@@ -107,6 +107,8 @@ AccountShell {
         objectName: "forgot-link"
         Layout.alignment: Qt.AlignRight
         Layout.topMargin: -8
+        // The label, not the button's padding, lines up with the fields' edge.
+        Layout.rightMargin: -rightPadding
         enabled: !screen.model.busy
         text: qsTr("Forgot my password")
         onClicked: screen.forgotPasswordRequested(screen.model.trimmedEmail())

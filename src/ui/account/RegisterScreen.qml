@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Window
 import Velmo
 
 // Creating an account: providers, name, e-mail, password with confirmation and the terms; once the
@@ -110,7 +111,8 @@ AccountShell {
             Text {
                 objectName: "password-hint"
                 Layout.fillWidth: true
-                Layout.leftMargin: 4
+                // In line with the fields' labels.
+                Layout.leftMargin: AccountKit.accountRadius(Window.width) > 20 ? 22 : 16
                 text: qsTr("At least 8 characters.")
                 color: VelmoTheme.palette.inkMuted
                 font.pixelSize: 13
