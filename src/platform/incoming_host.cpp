@@ -178,13 +178,22 @@ QStringList IncomingHost::inboxFiles() const
     return paths;
 }
 
-QString IncomingHost::uniquePrefix() const
+QString IncomingHost::uniquePrefix()
 {
-    // Milliseconds (13 digits until the year 2286) keep arrival order; the random part keeps two
-    // files received in the same millisecond apart.
+    // The time part keeps arrival order: it is the time of arrival in milliseconds (13 digits
+    // until the year 2286), moved past the newest name already in the inbox so that files received
+    // within one millisecond, or after the clock was set back, still sort in the order they came.
+    // The random part keeps the names of separate processes apart.
+    if (m_lastStamp < 0) {
+        m_lastStamp = 0;
+        const QStringList names = QDir(m_inboxDir).entryList(QDir::Files, QDir::Name);
+        for (const QString &name : names)
+            m_lastStamp = std::max(m_lastStamp, name.left(13).toLongLong());
+    }
+    m_lastStamp = std::max(QDateTime::currentMSecsSinceEpoch(), m_lastStamp + 1);
     for (;;) {
         const QString prefix = QStringLiteral("%1-%2")
-                                   .arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QLatin1Char('0'))
+                                   .arg(m_lastStamp, 13, 10, QLatin1Char('0'))
                                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QStringList clash = QDir(m_inboxDir).entryList({prefix + QLatin1String("__*")}, QDir::Files);
         if (clash.isEmpty())

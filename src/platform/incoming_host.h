@@ -72,10 +72,12 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QStringList inboxFiles() const;
-    [[nodiscard]] QString uniquePrefix() const;
+    [[nodiscard]] QString uniquePrefix();
 
     QString m_inboxDir;
     QSet<QString> m_handedOver;
+    // The time part of the newest name given (or found in the inbox); -1 until first needed.
+    qint64 m_lastStamp = -1;
 };
 
 // The channel of the process's host, or one that has no handler when the process has no host.
