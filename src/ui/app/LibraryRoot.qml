@@ -45,7 +45,8 @@ Item {
 
     Component {
         id: termsPage
-        TermsPlaceholder {
+        TermsAcceptScreen {
+            root: libraryRoot.model
             onAccepted: libraryRoot.model.acceptTerms()
             onSignOut: libraryRoot.model.requestSignOut()
         }

@@ -113,7 +113,12 @@ Item {
     }
     Component {
         id: profileTab
-        NotBuiltPage { objectName: "profile-screen"; title: qsTr("Profile"); onProfile: shellModel.select(AppShellModel.Profile) }
+        ProfileScreen {
+            root: shell.root
+            navigator: shell.navigator
+            // Room for the floating bar that narrow windows show over the screen.
+            bottomInset: shellModel.wide ? 0 : 96
+        }
     }
 
     // The reader, until it is built: a page that names the article and leads back.

@@ -1,0 +1,367 @@
+// The profile area's QML, loaded offscreen (any QML warning fails) and driven through its keys:
+// the sources screen and how it opens, the server form storing a new address on the real server,
+// the legal index, and the profile screen in both layouts with its dialogs - and, in the main
+// window against the real server, the profile of the signed-in account and sign-out.
+
+#include "app/velmo_app.h"
+#include "data/auth_api.h"
+#include "data/local_store.h"
+#include "legal/legal_links.h"
+#include "profile_fixture.h"
+#include "qml_harness.h"
+#include "server_fixture.h"
+#include "velmo_theme.h"
+
+#include <QDateTime>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using velmo::VelmoApp;
+using velmo::test::QmlHarness;
+using velmo::test::ServerFixture;
+
+namespace {
+
+class RecordingLauncher final : public velmo::UrlLauncher
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+bool isShown(QObject *root, const QString &key)
+{
+    QQuickItem *item = QmlHarness::find(root, key);
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+QString textOf(QObject *root, const QString &key)
+{
+    QQuickItem *item = QmlHarness::find(root, key);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(key);
+}
+
+// Types ASCII text into the window's focused item, key by key.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// Replaces the text of a field as a user would: focus, select all, type.
+void typeInto(QQuickItem *field, const QString &text)
+{
+    QVERIFY(field);
+    QmlHarness::click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keySequence(field->window(), QKeySequence::SelectAll);
+    QTest::keyClick(field->window(), Qt::Key_Backspace);
+    typeText(field->window(), text);
+}
+
+} // namespace
+
+class TestProfileScreens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        velmo::VelmoTheme::loadFonts();
+        velmo::VelmoTheme::instance()->setAnimationDuration(0);
+    }
+
+    void init()
+    {
+        m_fixture = std::make_unique<velmo::test::SettingsFixture>();
+        m_store = std::make_shared<velmo::LocalStore>(m_fixture->dir.filePath(QStringLiteral("library")));
+        m_app = std::make_unique<VelmoApp>(*m_fixture->settings, m_store);
+        m_harness = std::make_unique<QmlHarness>();
+        velmo::setUrlLauncher(&m_launcher);
+        m_launcher.opened.clear();
+    }
+
+    void cleanup()
+    {
+        if (m_harness)
+            VERIFY_NO_QML_WARNINGS(*m_harness);
+        m_harness.reset();
+        m_app.reset();
+        m_store.reset();
+        m_fixture.reset();
+        velmo::setUrlLauncher(nullptr);
+    }
+
+    // The switches follow and change the settings; the only enabled source cannot be switched off.
+    void sourcesScreenSwitches()
+    {
+        QObject *window = show("SourcesScreen { anchors.fill: parent }", 420);
+        QVERIFY(window);
+        QQuickItem *arxiv = QmlHarness::find(window, QStringLiteral("source-arxiv"));
+        QVERIFY(arxiv);
+        QVERIFY(arxiv->property("checked").toBool());
+        QVERIFY(!QmlHarness::find(window, QStringLiteral("source-semanticscholar"))->property("checked").toBool());
+
+        for (const char *key : {"source-openalex", "source-crossref"})
+            QmlHarness::click(QmlHarness::find(window, QString::fromLatin1(key)));
+        QCOMPARE(settings().enabledSources(), QSet<QString>{QStringLiteral("arxiv")});
+        arxiv = QmlHarness::find(window, QStringLiteral("source-arxiv"));
+        QVERIFY(!arxiv->isEnabled());
+        QmlHarness::click(arxiv);
+        QCOMPARE(settings().enabledSources(), QSet<QString>{QStringLiteral("arxiv")});
+        QVERIFY(QmlHarness::find(window, QStringLiteral("source-arxiv"))->property("checked").toBool());
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("source-semanticscholar")));
+        QVERIFY(QmlHarness::find(window, QStringLiteral("source-arxiv"))->isEnabled());
+        QCOMPARE(settings().enabledSources().size(), 2);
+        QmlHarness::saveShot(window, QStringLiteral("sources-page"));
+    }
+
+    // 999 pixels open the page "sources" on the navigator, 1000 a dialog.
+    void sourcesOpenAsDialogOrPage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("999") << 999 << false;
+        QTest::newRow("1000") << 1000 << true;
+    }
+
+    void sourcesOpenAsDialogOrPage()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dialog);
+        QObject *window = show("StackView { id: nav; objectName: \"nav\"; anchors.fill: parent; initialItem: Item {}\n"
+                               "  SourcesOpener { id: opener; objectName: \"opener\"; navigator: nav } }",
+                               width);
+        QVERIFY(window);
+        QQuickItem *opener = QmlHarness::find(window, QStringLiteral("opener"));
+        QVERIFY(QMetaObject::invokeMethod(opener, "open"));
+        QQuickItem *nav = QmlHarness::find(window, QStringLiteral("nav"));
+        if (dialog) {
+            QTRY_VERIFY(isShown(window, QStringLiteral("sources-dialog")));
+            QCOMPARE(nav->property("depth").toInt(), 1);
+            QQuickItem *popup = QmlHarness::find(window, QStringLiteral("sources-dialog"));
+            QCOMPARE(popup->width(), 560.0);
+            QCOMPARE(popup->height(), 820 * 0.8);
+            QmlHarness::saveShot(window, QStringLiteral("sources-dialog"));
+            QmlHarness::click(QmlHarness::find(window, QStringLiteral("sources-close")));
+            QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("sources-dialog")));
+        } else {
+            QCOMPARE(nav->property("depth").toInt(), 2);
+            QTRY_VERIFY(isShown(window, QStringLiteral("sources")));
+            QTRY_VERIFY(!nav->property("busy").toBool());
+            QVERIFY(!QmlHarness::find(window, QStringLiteral("sources-dialog")));
+            QmlHarness::click(QmlHarness::find(window, QStringLiteral("back-button")));
+            QTRY_COMPARE(nav->property("depth").toInt(), 1);
+        }
+    }
+
+    // Signed out, against the real server: a bare host is refused; the server's address is stored
+    // and the page closes (the server wants a sign-in, the token stays optional).
+    void setupFormStoresANewAddress()
+    {
+        ServerFixture server;
+        QObject *window = show("Item { anchors.fill: parent; property int backs: 0\n"
+                               "  SetupScreen { anchors.fill: parent; onBack: parent.backs++ } }",
+                               420);
+        QVERIFY(window);
+        QCOMPARE(textOf(window, QStringLiteral("url")), velmo::defaultServerUrl().toString());
+        QVERIFY(isShown(window, QStringLiteral("token-help")));
+        QCOMPARE(textOf(window, QStringLiteral("setup-version")), QStringLiteral("Velmo 1.1.0 (2)"));
+
+        typeInto(QmlHarness::find(window, QStringLiteral("url")), QStringLiteral("example.org"));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("setup-connect")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("setup-error")), QStringLiteral("Enter the server address"));
+
+        typeInto(QmlHarness::find(window, QStringLiteral("url")), QStringLiteral("  %1 ").arg(server.baseUrl()));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("setup-connect")));
+        QQuickItem *host = QmlHarness::windowOf(window)->contentItem()->childItems().first();
+        QTRY_COMPARE(host->property("backs").toInt(), 1);
+        QCOMPARE(settings().serverUrl(), std::optional(QUrl(server.baseUrl())));
+        QVERIFY(!settings().isConfigured());
+    }
+
+    void legalIndex()
+    {
+        velmo::MeProfile profile;
+        profile.id = QStringLiteral("u1");
+        profile.termsAcceptedVersion = QStringLiteral("2026-11");
+        profile.termsAcceptedAt = QDateTime(QDate(2026, 3, 5), QTime(9, 7), Qt::LocalTime).toMSecsSinceEpoch();
+        settings().applyProfile(profile);
+        QObject *window = show("LegalIndexScreen { anchors.fill: parent }", 420);
+        QVERIFY(window);
+        QVERIFY(isShown(window, QStringLiteral("legal-accepted-card")));
+        QCOMPARE(textOf(window, QStringLiteral("legal-accepted-version")), QStringLiteral("2026-11"));
+        QCOMPARE(textOf(window, QStringLiteral("legal-accepted-at")), QStringLiteral("Accepted on 05/03/2026, 09:07"));
+        QVERIFY(textOf(window, QStringLiteral("legal-intro")).contains(velmo::productSiteHost()));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("legal-open-terms")));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("legal-contact")));
+        QCOMPARE(m_launcher.opened,
+                 (QList<QUrl>{velmo::legalDocUrl(velmo::LegalDocKind::terms), velmo::supportMailUrl()}));
+
+        // In Portuguese, without an accepted version: no date line.
+        profile.termsAcceptedVersion.reset();
+        settings().applyProfile(profile);
+        settings().setAppLocale(QStringLiteral("pt"));
+        QTRY_COMPARE(textOf(window, QStringLiteral("legal-accepted-version")), QStringLiteral("Ainda não aceita"));
+        QVERIFY(!isShown(window, QStringLiteral("legal-accepted-at")));
+    }
+
+    // Wide: two columns with the version in its card; narrow: one column with the version line.
+    // The server button opens the form as a dialog on wide windows and as the "setup" page below.
+    void profileLayouts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("wide") << 1280 << true;
+        QTest::newRow("narrow") << 420 << false;
+    }
+
+    void profileLayouts()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        QObject *window = show("StackView { id: nav; objectName: \"nav\"; anchors.fill: parent\n"
+                               "  initialItem: ProfileScreen { navigator: nav } }",
+                               width);
+        QVERIFY(window);
+        QTRY_COMPARE(textOf(window, QStringLiteral("profile-name")), QStringLiteral("—"));
+        QVERIFY(isShown(window, QStringLiteral("profile-avatar")));
+        QCOMPARE(isShown(window, QStringLiteral("profile-version-card")), wide);
+        QCOMPARE(isShown(window, QStringLiteral("profile-version")), !wide);
+        QVERIFY(!isShown(window, QStringLiteral("profile-plan")));
+        QCOMPARE(textOf(window, QStringLiteral("profile-sources-value")), QStringLiteral("3 active"));
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-server")));
+        if (wide) {
+            QTRY_VERIFY(isShown(window, QStringLiteral("server-dialog")));
+            QVERIFY(isShown(window, QStringLiteral("url")));
+            QmlHarness::click(QmlHarness::find(window, QStringLiteral("server-dialog-close")));
+            QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("server-dialog")));
+        } else {
+            QTRY_VERIFY(isShown(window, QStringLiteral("setup")));
+            QCOMPARE(QmlHarness::find(window, QStringLiteral("nav"))->property("depth").toInt(), 2);
+        }
+    }
+
+    // Theme toggle, language sheet, and the legal index pushed from the profile.
+    void profilePreferences()
+    {
+        QObject *window = show("StackView { id: nav; objectName: \"nav\"; anchors.fill: parent\n"
+                               "  initialItem: ProfileScreen { navigator: nav } }",
+                               420);
+        QVERIFY(window);
+        QCOMPARE(settings().appTheme(), velmo::AppTheme::system);
+        QVERIFY(!isShown(window, QStringLiteral("theme-selection")));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("theme-dark")));
+        QCOMPARE(settings().appTheme(), velmo::AppTheme::dark);
+        QVERIFY(isShown(window, QStringLiteral("theme-selection")));
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-language")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("language-sheet")));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("language-pt")));
+        QCOMPARE(settings().appLocale(), std::optional<QString>(QStringLiteral("pt")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("profile-language-value")), QStringLiteral("Português"));
+        QTRY_VERIFY(!isShown(window, QStringLiteral("language-sheet")));
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-legal")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("legal-index")));
+    }
+
+    // A dismissed confirmation signs nothing out; the password dialog deletes the account on the
+    // real server, which ends the session.
+    void deletionThroughTheDialogs()
+    {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("gone@example.org"));
+        velmo::waitFor(settings().setServer(QUrl(server.baseUrl()), account.access));
+        QObject *window = show("ProfileScreen { anchors.fill: parent }", 1280);
+        QVERIFY(window);
+        QTRY_COMPARE(textOf(window, QStringLiteral("profile-name")), QStringLiteral("Test Reader"));
+        QCOMPARE(textOf(window, QStringLiteral("profile-email")), QStringLiteral("gone@example.org"));
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-sign-out")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("confirm-dialog")));
+        QCOMPARE(textOf(window, QStringLiteral("confirm-title")), QStringLiteral("Sign out?"));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
+        QTRY_VERIFY(!isShown(window, QStringLiteral("confirm-dialog")));
+        QVERIFY(settings().isConfigured());
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-delete")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("confirm-yes")));
+        QCOMPARE(textOf(window, QStringLiteral("confirm-title")), QStringLiteral("Delete account?"));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("confirm-yes")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("password-dialog")));
+        QQuickItem *password = QmlHarness::find(window, QStringLiteral("delete-password"));
+        QTRY_VERIFY(password->hasActiveFocus());
+        typeText(QmlHarness::windowOf(window), account.password);
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Return);
+        QTRY_VERIFY(!settings().isConfigured());
+        QCOMPARE(server.get(QStringLiteral("/me"), account.access).status, 401);
+    }
+
+    // The main window against the real server: the profile shows the signed-in account, a new name
+    // goes through the text prompt, and sign-out from the profile returns to the sign-in screen.
+    void endToEndInTheMainWindow()
+    {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("e2e@example.org"));
+        QObject *window = m_harness->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)));
+        velmo::waitFor(settings().setServer(QUrl(server.baseUrl()), account.access, account.refresh));
+        QTRY_VERIFY(isShown(window, QStringLiteral("app-shell")));
+        QQuickItem *shell = QmlHarness::find(window, QStringLiteral("app-shell"));
+        QVERIFY(QMetaObject::invokeMethod(shell, "select", Q_ARG(QVariant, 4)));
+        QTRY_VERIFY(isShown(window, QStringLiteral("profile-screen")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("profile-name")), QStringLiteral("Test Reader"));
+        QCOMPARE(textOf(window, QStringLiteral("profile-email")), QStringLiteral("e2e@example.org"));
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-edit")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("text-prompt")));
+        QQuickItem *field = QmlHarness::find(window, QStringLiteral("text-prompt-field"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Test Reader"));
+        typeInto(field, QStringLiteral("  Ana Lima  "));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("text-prompt-save")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("profile-name")), QStringLiteral("Ana Lima"));
+        QCOMPARE(QString::fromStdString(server.get(QStringLiteral("/me"), account.access).json()["name"].get<std::string>()), QStringLiteral("Ana Lima"));
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-sign-out")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("confirm-yes")));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("confirm-yes")));
+        QTRY_VERIFY_WITH_TIMEOUT(!settings().isConfigured(), 20000);
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("app-shell")));
+        QTRY_VERIFY(!isShown(window, QStringLiteral("working-dialog")));
+        QCOMPARE(server.get(QStringLiteral("/me"), account.access).status, 401);
+    }
+
+private:
+    velmo::AppSettings &settings() { return *m_fixture->settings; }
+
+    // Shows `item` (QML of the Velmo module) in a window `width` wide and 820 high.
+    QObject *show(const QByteArray &item, int width)
+    {
+        const QByteArray qml = "import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"
+                               "Window { width: " + QByteArray::number(width) + "; height: 820; visible: true\n"
+                               "  color: VelmoTheme.palette.background\n" + item + "\n}\n";
+        QObject *window = m_harness->loadSource(qml);
+        if (window && !QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)))
+            return nullptr;
+        return window;
+    }
+
+    RecordingLauncher m_launcher;
+    std::unique_ptr<velmo::test::SettingsFixture> m_fixture;
+    std::shared_ptr<velmo::LocalStore> m_store;
+    std::unique_ptr<VelmoApp> m_app;
+    std::unique_ptr<QmlHarness> m_harness;
+};
+
+QTEST_MAIN(TestProfileScreens)
+#include "tst_profile_screens.moc"
