@@ -139,6 +139,8 @@ private Q_SLOTS:
     {
         m_server.on("POST", QStringLiteral("/auth/login"), Reply::json(401, Json{{"detail", "invalid_credentials"}}));
         QObject *window = show("LoginScreen", 1280);
+        // The e-mail field takes the keyboard as the screen opens.
+        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("login-email"))->hasActiveFocus());
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("login-submit")));
         QCOMPARE(textOf(window, "login-error"), QStringLiteral("Enter email and password"));
         QVERIFY(fieldOf(window, "login-email")->property("error").toBool());

@@ -11,6 +11,9 @@ AccountShell {
     required property string initialEmail
     readonly property ForgotPasswordModel model: VelmoApp.newForgotPasswordModel(screen, screen.initialEmail)
 
+    // The first field takes the keyboard as the screen opens.
+    Component.onCompleted: firstField.forceInputFocus()
+
     signal closeRequested()
     // The link is on its way: the window replaces this screen by the e-mail-sent page.
     signal linkSent(string email)
@@ -45,6 +48,7 @@ AccountShell {
     }
 
     AccountField {
+        id: firstField
         fieldKey: "forgot-email"
         label: qsTr("Email")
         text: screen.initialEmail

@@ -11,6 +11,9 @@ AccountShell {
     objectName: "sign-in"
     readonly property LoginModel model: VelmoApp.newLoginModel(screen)
 
+    // The first field takes the keyboard as the screen opens.
+    Component.onCompleted: firstField.forceInputFocus()
+
     signal registerRequested()
     signal forgotPasswordRequested(string email)
 
@@ -78,7 +81,7 @@ AccountShell {
     }
 
     AccountField {
-        id: emailField
+        id: firstField
         fieldKey: "login-email"
         label: qsTr("Email")
         inputHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase

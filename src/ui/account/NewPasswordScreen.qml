@@ -12,6 +12,9 @@ AccountShell {
     required property string token
     readonly property NewPasswordModel model: VelmoApp.newNewPasswordModel(screen, screen.token)
 
+    // The first field takes the keyboard as the screen opens.
+    Component.onCompleted: firstField.forceInputFocus()
+
     signal saved()
 
     Connections {
@@ -29,6 +32,7 @@ AccountShell {
     }
 
     AccountField {
+        id: firstField
         fieldKey: "new-password"
         label: qsTr("New password")
         obscure: screen.model.obscure

@@ -15,6 +15,9 @@ AccountShell {
     // Back to the sign-in screen.
     signal closeRequested()
 
+    // The first field takes the keyboard as the screen opens.
+    Component.onCompleted: firstField.forceInputFocus()
+
     footer: screen.model.sent ? null : signInFooter
 
     Component {
@@ -80,6 +83,7 @@ AccountShell {
         }
 
         AccountField {
+            id: firstField
             fieldKey: "register-name"
             label: qsTr("Name")
             keyAction: "next"
