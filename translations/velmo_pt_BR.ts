@@ -346,7 +346,7 @@
     <name>ConfirmBody</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Cancelar</translation>
+        <translation>Cancelar</translation>
     </message>
 </context>
 <context>
@@ -437,73 +437,73 @@
     <name>LanguageSheet</name>
     <message>
         <source>App language</source>
-        <translation type="unfinished"></translation>
+        <translation>Idioma do app</translation>
     </message>
     <message>
         <source>System</source>
-        <translation type="unfinished"></translation>
+        <translation>Sistema</translation>
     </message>
     <message>
         <source>Portuguese</source>
-        <translation type="unfinished"></translation>
+        <translation>Português</translation>
     </message>
 </context>
 <context>
     <name>LegalIndexModel</name>
     <message>
         <source>Could not open the browser.</source>
-        <translation type="unfinished">Não foi possível abrir o navegador.</translation>
+        <translation>Não foi possível abrir o navegador.</translation>
     </message>
 </context>
 <context>
     <name>LegalIndexScreen</name>
     <message>
         <source>Back</source>
-        <translation type="unfinished">Voltar</translation>
+        <translation>Voltar</translation>
     </message>
     <message>
         <source>Terms and privacy</source>
-        <translation type="unfinished"></translation>
+        <translation>Termos e privacidade</translation>
     </message>
     <message>
         <source>The texts open in your browser, at %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Os textos abrem no navegador, em %1.</translation>
     </message>
     <message>
         <source>Accepted version</source>
-        <translation type="unfinished"></translation>
+        <translation>Versão aceita</translation>
     </message>
     <message>
         <source>Not accepted yet</source>
-        <translation type="unfinished"></translation>
+        <translation>Ainda não aceita</translation>
     </message>
     <message>
         <source>Accepted on %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Aceita em %1</translation>
     </message>
     <message>
         <source>Terms of use</source>
-        <translation type="unfinished">Termos de uso</translation>
+        <translation>Termos de uso</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Versão %1</translation>
     </message>
     <message>
         <source>Privacy policy</source>
-        <translation type="unfinished">Política de privacidade</translation>
+        <translation>Política de privacidade</translation>
     </message>
     <message>
         <source>Contact and requests about your data</source>
-        <translation type="unfinished"></translation>
+        <translation>Contato e pedidos sobre seus dados</translation>
     </message>
     <message>
         <source>Your data</source>
-        <translation type="unfinished"></translation>
+        <translation>Seus dados</translation>
     </message>
     <message>
         <source>You can delete your account at any time. Copies in encrypted backups are gone within 6 months.</source>
-        <translation type="unfinished"></translation>
+        <translation>Você pode excluir a conta a qualquer momento. Cópias nos backups cifrados saem em até 6 meses.</translation>
     </message>
 </context>
 <context>
@@ -579,180 +579,180 @@
     <name>PasswordDialog</name>
     <message>
         <source>Confirm with password</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirme com a senha</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished">Senha</translation>
+        <translation>Senha</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Cancelar</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Continue</source>
-        <translation type="unfinished">Continuar</translation>
+        <translation>Continuar</translation>
     </message>
 </context>
 <context>
     <name>PlanCard</name>
     <message>
         <source>Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Armazenamento</translation>
     </message>
     <message>
         <source>Translation (monthly)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tradução (mês)</translation>
     </message>
 </context>
 <context>
     <name>ProfileModel</name>
     <message>
         <source>Loading…</source>
-        <translation type="unfinished"></translation>
+        <translation>Carregando…</translation>
     </message>
     <message>
         <source> of </source>
-        <translation type="unfinished"></translation>
+        <translation> de </translation>
     </message>
     <message>
         <source> characters</source>
-        <translation type="unfinished"></translation>
+        <translation> caracteres</translation>
     </message>
     <message>
         <source>Portuguese</source>
-        <translation type="unfinished"></translation>
+        <translation>Português</translation>
     </message>
     <message>
         <source>System</source>
-        <translation type="unfinished"></translation>
+        <translation>Sistema</translation>
     </message>
     <message>
         <source>0 active</source>
-        <translation type="unfinished"></translation>
+        <translation>0 ativas</translation>
     </message>
     <message>
         <source>1 active</source>
-        <translation type="unfinished"></translation>
+        <translation>1 ativa</translation>
     </message>
     <message>
         <source>%1 active</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ativas</translation>
     </message>
     <message>
         <source>Could not save.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível salvar.</translation>
     </message>
     <message>
         <source>Could not sign out. Try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível sair. Tente de novo.</translation>
     </message>
     <message>
         <source>Signing out…</source>
-        <translation type="unfinished"></translation>
+        <translation>Saindo…</translation>
     </message>
     <message>
         <source>Deleting…</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluindo…</translation>
     </message>
     <message>
         <source>Incorrect password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Senha incorreta.</translation>
     </message>
     <message>
         <source>Could not delete the account.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível excluir a conta.</translation>
     </message>
 </context>
 <context>
     <name>ProfileScreen</name>
     <message>
         <source>Edit profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Editar perfil</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished">Nome</translation>
+        <translation>Nome</translation>
     </message>
     <message>
         <source>Sign out?</source>
-        <translation type="unfinished"></translation>
+        <translation>Sair da conta?</translation>
     </message>
     <message>
         <source>Your articles, highlights, and references stay saved in your account. The copy downloaded on this device is removed, and anything that couldn&apos;t upload before sign-out is lost.</source>
-        <translation type="unfinished"></translation>
+        <translation>Seus artigos, marcas e referências continuam salvos na conta. A cópia baixada neste aparelho é removida, e o que não puder ser enviado antes de sair se perde.</translation>
     </message>
     <message>
         <source>Sign out</source>
-        <translation type="unfinished">Sair</translation>
+        <translation>Sair</translation>
     </message>
     <message>
         <source>Delete account?</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir conta?</translation>
     </message>
     <message>
         <source>This permanently deletes your account, articles, and references on the server. The copy on this device is removed too. This cannot be undone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Isso apaga permanentemente sua conta, artigos e referências no servidor. A cópia neste aparelho também é removida. Esta ação não pode ser desfeita.</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir</translation>
     </message>
     <message>
         <source>Profile</source>
-        <translation type="unfinished">Perfil</translation>
+        <translation>Perfil</translation>
     </message>
     <message>
         <source>Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Servidor</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>Editar</translation>
     </message>
     <message>
         <source>Appearance</source>
-        <translation type="unfinished"></translation>
+        <translation>Aparência</translation>
     </message>
     <message>
         <source>Preferences</source>
-        <translation type="unfinished"></translation>
+        <translation>Preferências</translation>
     </message>
     <message>
         <source>App language</source>
-        <translation type="unfinished"></translation>
+        <translation>Idioma do app</translation>
     </message>
     <message>
         <source>Translate articles to</source>
-        <translation type="unfinished"></translation>
+        <translation>Traduzir artigos para</translation>
     </message>
     <message>
         <source>Portuguese (BR)</source>
-        <translation type="unfinished"></translation>
+        <translation>Português (BR)</translation>
     </message>
     <message>
         <source>Reference format</source>
-        <translation type="unfinished"></translation>
+        <translation>Formato de referência</translation>
     </message>
     <message>
         <source>Article sources</source>
-        <translation type="unfinished"></translation>
+        <translation>Fontes de artigos</translation>
     </message>
     <message>
         <source>Account</source>
-        <translation type="unfinished"></translation>
+        <translation>Conta</translation>
     </message>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Sobre</translation>
     </message>
     <message>
         <source>Terms and privacy</source>
-        <translation type="unfinished"></translation>
+        <translation>Termos e privacidade</translation>
     </message>
     <message>
         <source>Delete account</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir conta</translation>
     </message>
 </context>
 <context>
@@ -849,64 +849,64 @@
     <name>ServerFormDialog</name>
     <message>
         <source>Connect to server</source>
-        <translation type="unfinished"></translation>
+        <translation>Conectar ao servidor</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fechar</translation>
     </message>
     <message>
         <source>Development only</source>
-        <translation type="unfinished"></translation>
+        <translation>Só para desenvolvimento</translation>
     </message>
     <message>
         <source>Server address and token this computer uses to sync with Velmo.</source>
-        <translation type="unfinished"></translation>
+        <translation>Endereço e token do servidor do Velmo que este computador usa para sincronizar.</translation>
     </message>
 </context>
 <context>
     <name>SetupForm</name>
     <message>
         <source>Server address</source>
-        <translation type="unfinished"></translation>
+        <translation>Endereço do servidor</translation>
     </message>
     <message>
         <source>Token</source>
-        <translation type="unfinished"></translation>
+        <translation>Token</translation>
     </message>
     <message>
         <source>Optional: leave blank to only change the server and sign in with email and password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Opcional: em branco, só troca o servidor e você entra com e-mail e senha.</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Conectar</translation>
     </message>
 </context>
 <context>
     <name>SetupModel</name>
     <message>
         <source>Enter the server address</source>
-        <translation type="unfinished"></translation>
+        <translation>Preencha o endereço do servidor</translation>
     </message>
     <message>
         <source>Enter the token</source>
-        <translation type="unfinished"></translation>
+        <translation>Preencha o token</translation>
     </message>
     <message>
         <source>Invalid token</source>
-        <translation type="unfinished">Token inválido</translation>
+        <translation>Token inválido</translation>
     </message>
 </context>
 <context>
     <name>SetupScreen</name>
     <message>
         <source>Back</source>
-        <translation type="unfinished">Voltar</translation>
+        <translation>Voltar</translation>
     </message>
     <message>
         <source>Connect to Velmo</source>
-        <translation type="unfinished"></translation>
+        <translation>Conectar ao Velmo</translation>
     </message>
 </context>
 <context>
@@ -920,154 +920,154 @@
     <name>SourcesModel</name>
     <message>
         <source>250M works, all fields</source>
-        <translation type="unfinished"></translation>
+        <translation>250 mi de trabalhos, todas as áreas</translation>
     </message>
     <message>
         <source>Preprints in STEM and computing</source>
-        <translation type="unfinished"></translation>
+        <translation>Preprints de exatas e computação</translation>
     </message>
     <message>
         <source>Metadata and DOIs from publishers</source>
-        <translation type="unfinished"></translation>
+        <translation>Metadados e DOIs das editoras</translation>
     </message>
     <message>
         <source>Relevance and citation search</source>
-        <translation type="unfinished"></translation>
+        <translation>Busca por relevância e citações</translation>
     </message>
 </context>
 <context>
     <name>SourcesScreen</name>
     <message>
         <source>Coming soon</source>
-        <translation type="unfinished">Em breve</translation>
+        <translation>Em breve</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fechar</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished">Voltar</translation>
+        <translation>Voltar</translation>
     </message>
     <message>
         <source>Article sources</source>
-        <translation type="unfinished"></translation>
+        <translation>Fontes de artigos</translation>
     </message>
     <message>
         <source>Choose where Velmo searches. Open sources need no account; others use your university access or your publisher account.</source>
-        <translation type="unfinished"></translation>
+        <translation>Escolha onde o Velmo procura. As fontes abertas não pedem conta; as outras usam o acesso da sua universidade ou a sua conta na editora.</translation>
     </message>
     <message>
         <source>Open · free</source>
-        <translation type="unfinished"></translation>
+        <translation>Abertas · gratuitas</translation>
     </message>
     <message>
         <source>Through your university</source>
-        <translation type="unfinished"></translation>
+        <translation>Pela sua universidade</translation>
     </message>
     <message>
         <source>CAPES journals</source>
-        <translation type="unfinished"></translation>
+        <translation>Periódicos CAPES</translation>
     </message>
     <message>
         <source>With your account</source>
-        <translation type="unfinished"></translation>
+        <translation>Com a sua conta</translation>
     </message>
 </context>
 <context>
     <name>TermsAcceptModel</name>
     <message>
         <source>Could not record your acceptance. Try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível registrar o aceite. Tente de novo.</translation>
     </message>
     <message>
         <source>Could not open the browser.</source>
-        <translation type="unfinished">Não foi possível abrir o navegador.</translation>
+        <translation>Não foi possível abrir o navegador.</translation>
     </message>
 </context>
 <context>
     <name>TermsAcceptScreen</name>
     <message>
         <source>Almost there</source>
-        <translation type="unfinished"></translation>
+        <translation>Quase lá</translation>
     </message>
     <message>
         <source>We updated our terms</source>
-        <translation type="unfinished"></translation>
+        <translation>Atualizamos nossos termos</translation>
     </message>
     <message>
         <source>To create your Velmo account, read and accept the terms.</source>
-        <translation type="unfinished"></translation>
+        <translation>Para criar a sua conta no Velmo, leia e aceite os termos.</translation>
     </message>
     <message>
         <source>To keep using Velmo, read what changed and accept the new version (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Para continuar a usar o Velmo, leia o que mudou e aceite a nova versão (%1).</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished">Nome</translation>
+        <translation>Nome</translation>
     </message>
     <message>
         <source>Email</source>
-        <translation type="unfinished">E-mail</translation>
+        <translation>E-mail</translation>
     </message>
     <message>
         <source>What changed</source>
-        <translation type="unfinished"></translation>
+        <translation>O que mudou</translation>
     </message>
     <message>
         <source>Terms of use</source>
-        <translation type="unfinished">Termos de uso</translation>
+        <translation>Termos de uso</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Versão %1</translation>
     </message>
     <message>
         <source>Privacy policy</source>
-        <translation type="unfinished">Política de privacidade</translation>
+        <translation>Política de privacidade</translation>
     </message>
     <message>
         <source>I have read and accept the terms</source>
-        <translation type="unfinished"></translation>
+        <translation>Li e aceito os termos</translation>
     </message>
     <message>
         <source>I have read and accept the %1 and the %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Li e aceito os %1 e a %2.</translation>
     </message>
     <message>
         <source>Accept and continue</source>
-        <translation type="unfinished"></translation>
+        <translation>Aceitar e continuar</translation>
     </message>
     <message>
         <source>Cancel and sign out</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancelar e sair</translation>
     </message>
     <message>
         <source>Sign out</source>
-        <translation type="unfinished">Sair</translation>
+        <translation>Sair</translation>
     </message>
 </context>
 <context>
     <name>TextPromptDialog</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Cancelar</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Salvar</translation>
     </message>
 </context>
 <context>
     <name>ThemeToggle</name>
     <message>
         <source>Light</source>
-        <translation type="unfinished"></translation>
+        <translation>Claro</translation>
     </message>
     <message>
         <source>Dark</source>
-        <translation type="unfinished"></translation>
+        <translation>Escuro</translation>
     </message>
 </context>
 <context>
