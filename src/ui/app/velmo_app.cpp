@@ -1,7 +1,7 @@
 #include "velmo_app.h"
 
+#include "desktop_url_launcher.h"
 #include "l10n/app_localizations.h"
-#include "legal/legal_links.h"
 #include "library_root_model.h"
 #include "login_model.h"
 #include "password_models.h"
@@ -11,7 +11,6 @@
 #include "theme/velmo_theme.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QQmlEngine>
 #include <QTranslator>
 
@@ -24,13 +23,6 @@ QPointer<VelmoApp> &currentApp()
     static QPointer<VelmoApp> app;
     return app;
 }
-
-// Opens addresses with the desktop's handlers (the browser, the mail program).
-class DesktopUrlLauncher final : public UrlLauncher
-{
-public:
-    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
-};
 
 template <typename Model>
 Model *ownedByView(Model *model)
@@ -46,13 +38,13 @@ VelmoApp::VelmoApp(AppSettings &settings, std::shared_ptr<LocalStore> store, QOb
     , m_settings(settings)
     , m_store(std::move(store))
     , m_oauth(std::make_unique<OAuthCoordinator>(settings))
-    , m_desktopLauncher(std::make_unique<DesktopUrlLauncher>())
     , m_systemPreferred(systemPreferredLocales())
 {
     if (!currentApp())
         currentApp() = this;
-    if (!urlLauncher())
-        setUrlLauncher(m_desktopLauncher.get());
+    // Provider sign-in and the legal documents open in the desktop's browser unless a launcher
+    // (a test's) is already installed.
+    ensureUrlLauncher();
     connect(&m_settings, &AppSettings::changed, this, &VelmoApp::refresh);
     connect(m_oauth.get(), &OAuthCoordinator::resetTokenChanged, this, &VelmoApp::resetTokenChanged);
     refresh();
@@ -61,8 +53,6 @@ VelmoApp::VelmoApp(AppSettings &settings, std::shared_ptr<LocalStore> store, QOb
 VelmoApp::~VelmoApp()
 {
     stop();
-    if (urlLauncher() == m_desktopLauncher.get())
-        setUrlLauncher(nullptr);
     if (m_translator)
         QCoreApplication::removeTranslator(m_translator.get());
 }

@@ -32,7 +32,6 @@ class LoginModel;
 class NewPasswordModel;
 class OAuthCoordinator;
 class RegisterModel;
-class UrlLauncher;
 
 class VelmoApp : public QObject
 {
@@ -113,8 +112,6 @@ private:
     AppSettings &m_settings;
     std::shared_ptr<LocalStore> m_store;
     std::unique_ptr<OAuthCoordinator> m_oauth;
-    // The desktop's browser, installed as the URL launcher when nobody installed another.
-    std::unique_ptr<UrlLauncher> m_desktopLauncher;
     QPointer<QQmlEngine> m_engine;
     std::unique_ptr<QTranslator> m_translator;
     QList<QLocale> m_systemPreferred;
