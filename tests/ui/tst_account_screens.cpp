@@ -148,6 +148,9 @@ private Q_SLOTS:
         QCOMPARE(m_server.count("POST", QStringLiteral("/auth/login")), 0);
 
         type(window, "login-email", QStringLiteral(" ana@example.org "));
+        // Enter in the e-mail field moves on to the password.
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Return);
+        QVERIFY(QmlHarness::find(window, QStringLiteral("login-password"))->hasActiveFocus());
         type(window, "login-password", QStringLiteral("pass word"));
         QQuickItem *password = QmlHarness::find(window, QStringLiteral("login-password"));
         QCOMPARE(password->property("echoMode").toInt(), 2);

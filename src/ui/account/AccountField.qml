@@ -73,6 +73,7 @@ Rectangle {
                 font.family: VelmoTheme.fontFamily
                 font.pixelSize: 16
                 clip: true
+                activeFocusOnTab: true
                 selectByMouse: true
                 selectionColor: VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.30)
                 selectedTextColor: VelmoTheme.palette.ink
