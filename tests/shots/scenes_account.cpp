@@ -61,7 +61,8 @@ VELMO_SHOT_SCENE(account_register)
         stage.shoot(root, QStringLiteral("register-%1").arg(QLatin1String(layout)));
         // Validation in place: the terms come first.
         press(root, "register-submit");
-        QObject *model = QmlHarness::find(root, QStringLiteral("register-screen"))->property("model").value<QObject *>();
+        QObject *model
+            = QmlHarness::find(root, QStringLiteral("register-screen"))->property("model").value<QObject *>();
         QMetaObject::invokeMethod(model, "submit");
         stage.settle(200);
         stage.shoot(root, QStringLiteral("register-error-%1").arg(QLatin1String(layout)));
@@ -85,8 +86,8 @@ VELMO_SHOT_SCENE(account_recovery)
 {
     for (const auto &[size, layout] : layouts) {
         const QString name = QLatin1String(layout);
-        QObject *forgot = stage.show("import Velmo\nForgotPasswordScreen { }", size,
-                                     {{QStringLiteral("initialEmail"), stage.email()}});
+        QObject *forgot = stage.show(
+            "import Velmo\nForgotPasswordScreen { }", size, {{QStringLiteral("initialEmail"), stage.email()}});
         stage.settle(300);
         stage.shoot(forgot, QStringLiteral("forgot-password-%1").arg(name));
         fill(forgot, "forgot-email", QStringLiteral("   "));
@@ -95,7 +96,8 @@ VELMO_SHOT_SCENE(account_recovery)
         stage.shoot(forgot, QStringLiteral("forgot-password-error-%1").arg(name));
         delete forgot;
 
-        QObject *sent = stage.show("import Velmo\nEmailSentScreen { }", size, {{QStringLiteral("email"), stage.email()}});
+        QObject *sent
+            = stage.show("import Velmo\nEmailSentScreen { }", size, {{QStringLiteral("email"), stage.email()}});
         stage.settle(300);
         stage.shoot(sent, QStringLiteral("email-sent-%1").arg(name));
         press(sent, "have-token");
@@ -103,7 +105,8 @@ VELMO_SHOT_SCENE(account_recovery)
         stage.shoot(sent, QStringLiteral("email-sent-token-dialog-%1").arg(name));
         delete sent;
 
-        QObject *fresh = stage.show("import Velmo\nNewPasswordScreen { }", size, {{QStringLiteral("token"), QStringLiteral("t")}});
+        QObject *fresh
+            = stage.show("import Velmo\nNewPasswordScreen { }", size, {{QStringLiteral("token"), QStringLiteral("t")}});
         stage.settle(300);
         stage.shoot(fresh, QStringLiteral("new-password-%1").arg(name));
         fill(fresh, "new-password", QStringLiteral("12345678"));

@@ -75,7 +75,8 @@ ApplicationWindow {
         AccountTextButton { objectName: "text-button"; text: "Text"; pressAction: () => win.pressed++ }
     }
 }
-)").replace("WIDTH", QByteArray::number(width));
+)")
+        .replace("WIDTH", QByteArray::number(width));
 }
 
 } // namespace
@@ -182,9 +183,9 @@ private Q_SLOTS:
         QVERIFY(errorField);
         QCOMPARE(errorField->property("border").value<QObject *>()->property("width").toReal(), 1.5);
         QCOMPARE(QmlHarness::find(window, QStringLiteral("hidden-no-toggle-label"))->property("color").value<QColor>(),
-                 VelmoTheme::instance()->palette().error());
+            VelmoTheme::instance()->palette().error());
         QCOMPARE(QmlHarness::find(window, QStringLiteral("plain-label"))->property("color").value<QColor>(),
-                 VelmoTheme::instance()->palette().inkMuted);
+            VelmoTheme::instance()->palette().inkMuted);
         VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -198,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)));
         const QStringList keys{QStringLiteral("google"), QStringLiteral("apple"), QStringLiteral("orcid")};
         const QStringList labels{QStringLiteral("Continue with Google"), QStringLiteral("Continue with Apple"),
-                                 QStringLiteral("Continue with ORCID")};
+            QStringLiteral("Continue with ORCID")};
         qreal lastY = -1;
         for (int i = 0; i < keys.size(); ++i) {
             QQuickItem *button = QmlHarness::find(window, QStringLiteral("oauth-") + keys[i]);

@@ -58,8 +58,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_prefs = QSettingsPreferencesStore::openFile(m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_round)));
-        m_settings = velmo::waitFor(AppSettings::load(m_prefs, std::make_shared<MemorySecureStore>(),
-                                                      AppSettings::defaultAuthApiFactory()));
+        m_settings = velmo::waitFor(
+            AppSettings::load(m_prefs, std::make_shared<MemorySecureStore>(), AppSettings::defaultAuthApiFactory()));
         m_oauth = std::make_unique<OAuthCoordinator>(*m_settings);
         m_previousLauncher = setUrlLauncher(&m_launcher);
         m_launcher.opened.clear();
@@ -108,7 +108,7 @@ private Q_SLOTS:
     {
         HttpTestServer server;
         server.on("POST", QStringLiteral("/auth/login"),
-                  Reply::json(200, Json{{"access_token", "acc"}, {"refresh_token", "ref"}}).withDelay(200ms));
+            Reply::json(200, Json{{"access_token", "acc"}, {"refresh_token", "ref"}}).withDelay(200ms));
         useServer(server.url());
         LoginModel model(*m_settings, *m_oauth);
         model.setEmail(QStringLiteral("  ana@example.org \t"));
@@ -221,8 +221,11 @@ private Q_SLOTS:
         QCOMPARE(model.sentEmail(), QStringLiteral("ana@example.org"));
         QVERIFY(!m_settings->isConfigured());
         // The password was stored as typed, leading space included.
-        QCOMPARE(fixture.send("POST", QStringLiteral("/auth/login"),
-                              Json{{"email", "ana@example.org"}, {"password", " 8 chars"}}).status, 200);
+        QCOMPARE(fixture
+                     .send("POST", QStringLiteral("/auth/login"),
+                         Json{{"email", "ana@example.org"}, {"password", " 8 chars"}})
+                     .status,
+            200);
 
         RegisterModel again(*m_settings, *m_oauth);
         again.setAcceptedTerms(true);
@@ -241,7 +244,7 @@ private Q_SLOTS:
     {
         HttpTestServer server;
         server.on("GET", QStringLiteral("/auth/providers"),
-                  Reply::json(200, Json{{"google", true}, {"apple", "true"}}).withDelay(300ms));
+            Reply::json(200, Json{{"google", true}, {"apple", "true"}}).withDelay(300ms));
         useServer(server.url());
         LoginModel model(*m_settings, *m_oauth);
         velmo::waitFor(model.startOAuth(QStringLiteral("google")));
@@ -281,11 +284,12 @@ private Q_SLOTS:
         bool recordedFirst = false;
         server.onRequest("GET", QStringLiteral("/auth/oauth/google/authorize"), [&](const auto &request) {
             recordedFirst = m_oauth->pending().current()
-                            && m_oauth->pending().current()->pkce.state == request.queryValue(QStringLiteral("state"))
-                            && m_prefs->getString(QStringLiteral("oauth.pending")).has_value();
+                && m_oauth->pending().current()->pkce.state == request.queryValue(QStringLiteral("state"))
+                && m_prefs->getString(QStringLiteral("oauth.pending")).has_value();
             return Reply::json(200, Json{{"url", "https://accounts.example/auth?client=velmo"}}).withDelay(100ms);
         });
-        server.on("GET", QStringLiteral("/auth/oauth/orcid/authorize"), Reply::json(400, Json{{"detail", "oauth_denied"}}));
+        server.on(
+            "GET", QStringLiteral("/auth/oauth/orcid/authorize"), Reply::json(400, Json{{"detail", "oauth_denied"}}));
         useServer(server.url());
         RegisterModel model(*m_settings, *m_oauth);
         QTRY_VERIFY(model.providersLoaded());
@@ -318,7 +322,7 @@ private Q_SLOTS:
         server.on("POST", QStringLiteral("/auth/forgot"), Reply::json(200, Json::object()).withDelay(200ms));
         server.on("POST", QStringLiteral("/auth/register"), Reply::json(200, Json::object()).withDelay(200ms));
         server.on("POST", QStringLiteral("/auth/login"),
-                  Reply::json(200, Json{{"access_token", "a"}, {"refresh_token", "r"}}).withDelay(200ms));
+            Reply::json(200, Json{{"access_token", "a"}, {"refresh_token", "r"}}).withDelay(200ms));
         useServer(server.url());
         Messages::instance()->show(QStringLiteral("before"));
 
@@ -361,8 +365,8 @@ private Q_SLOTS:
     {
         HttpTestServer server;
         server.onSequence("POST", QStringLiteral("/auth/forgot"),
-                          {Reply::json(200, Json{{"status", "sent"}}), Reply::json(200, Json{{"status", "sent"}}),
-                           Reply::json(429, Json{{"detail", "too_many_attempts:45"}})});
+            {Reply::json(200, Json{{"status", "sent"}}), Reply::json(200, Json{{"status", "sent"}}),
+                Reply::json(429, Json{{"detail", "too_many_attempts:45"}})});
         useServer(server.url());
         ForgotPasswordModel forgot(*m_settings, QStringLiteral("   "));
         QSignalSpy linkSent(&forgot, &ForgotPasswordModel::linkSent);
@@ -376,11 +380,12 @@ private Q_SLOTS:
         QCOMPARE(linkSent.first().first().toString(), QStringLiteral("ana@example.org"));
         QVERIFY(forgot.error().isEmpty());
         QCOMPARE(QString::fromStdString(server.requests().last().json().at("email").get<std::string>()),
-                 QStringLiteral("ana@example.org"));
+            QStringLiteral("ana@example.org"));
 
         EmailSentModel sent(*m_settings, QStringLiteral("ana@example.org"));
         velmo::waitFor(sent.resend());
-        QCOMPARE(Messages::instance()->last(), QStringLiteral("If an account exists for this email, the link was resent."));
+        QCOMPARE(
+            Messages::instance()->last(), QStringLiteral("If an account exists for this email, the link was resent."));
         velmo::waitFor(sent.resend());
         QCOMPARE(sent.error(), QStringLiteral("Too many attempts. Wait about 45 s and try again."));
         QVERIFY(!sent.busy());

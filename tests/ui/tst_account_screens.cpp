@@ -45,8 +45,8 @@ QByteArray screenWindow(const char *screen, int width, const QByteArray &props =
 {
     return QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"
                              "ApplicationWindow { width: ")
-           + QByteArray::number(width) + " ; height: 820; visible: true\n  " + screen
-           + " { objectName: \"screen\"; anchors.fill: parent; " + props + " }\n}\n";
+        + QByteArray::number(width) + " ; height: 820; visible: true\n  " + screen
+        + " { objectName: \"screen\"; anchors.fill: parent; " + props + " }\n}\n";
 }
 
 } // namespace
@@ -62,8 +62,8 @@ private Q_SLOTS:
         VelmoTheme::instance()->setAnimationDuration(0);
         QVERIFY(m_dir.isValid());
         m_prefs = QSettingsPreferencesStore::openFile(m_dir.filePath(QStringLiteral("prefs.ini")));
-        m_settings = velmo::waitFor(AppSettings::load(m_prefs, std::make_shared<MemorySecureStore>(),
-                                                      AppSettings::defaultAuthApiFactory()));
+        m_settings = velmo::waitFor(
+            AppSettings::load(m_prefs, std::make_shared<MemorySecureStore>(), AppSettings::defaultAuthApiFactory()));
         velmo::waitFor(m_settings->setServerUrl(m_server.url()));
         m_store = std::make_shared<LocalStore>(m_dir.filePath(QStringLiteral("library")));
         m_app = std::make_unique<VelmoApp>(*m_settings, m_store);
@@ -104,12 +104,12 @@ private Q_SLOTS:
             const QByteArray suffix = width > 1000 ? " wide" : " narrow";
             QTest::newRow("login" + suffix) << QByteArray("LoginScreen") << QByteArray() << width;
             QTest::newRow("register" + suffix) << QByteArray("RegisterScreen") << QByteArray() << width;
-            QTest::newRow("forgot" + suffix) << QByteArray("ForgotPasswordScreen")
-                                             << QByteArray("initialEmail: \"a@b.c\"") << width;
-            QTest::newRow("email sent" + suffix) << QByteArray("EmailSentScreen") << QByteArray("email: \"a@b.c\"")
-                                                 << width;
-            QTest::newRow("new password" + suffix) << QByteArray("NewPasswordScreen") << QByteArray("token: \"t\"")
-                                                   << width;
+            QTest::newRow("forgot" + suffix)
+                << QByteArray("ForgotPasswordScreen") << QByteArray("initialEmail: \"a@b.c\"") << width;
+            QTest::newRow("email sent" + suffix)
+                << QByteArray("EmailSentScreen") << QByteArray("email: \"a@b.c\"") << width;
+            QTest::newRow("new password" + suffix)
+                << QByteArray("NewPasswordScreen") << QByteArray("token: \"t\"") << width;
         }
     }
 
@@ -130,7 +130,9 @@ private Q_SLOTS:
         QVERIFY(QmlHarness::find(wide, QStringLiteral("login-title"))->isVisible());
         QObject *narrow = show("LoginScreen", 420);
         QVERIFY(!QmlHarness::find(narrow, QStringLiteral("login-title"))->isVisible());
-        QVERIFY(QmlHarness::find(QmlHarness::find(narrow, QStringLiteral("account-content")), QStringLiteral("brand-title"))->isVisible());
+        QVERIFY(
+            QmlHarness::find(QmlHarness::find(narrow, QStringLiteral("account-content")), QStringLiteral("brand-title"))
+                ->isVisible());
     }
 
     // Sign-in through its keys: an empty form shows the message with both fields in the error
@@ -159,7 +161,8 @@ private Q_SLOTS:
         // Enter in the password field submits.
         password->forceActiveFocus();
         QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Return);
-        QTRY_COMPARE(textOf(window, "login-error"), QStringLiteral("Incorrect email or password. Check and try again."));
+        QTRY_COMPARE(
+            textOf(window, "login-error"), QStringLiteral("Incorrect email or password. Check and try again."));
         const Json body = m_server.requests("POST", QStringLiteral("/auth/login")).value(0).json();
         QCOMPARE(QString::fromStdString(body.at("email").get<std::string>()), QStringLiteral("ana@example.org"));
         QCOMPARE(QString::fromStdString(body.at("password").get<std::string>()), QStringLiteral("pass word"));
@@ -204,7 +207,8 @@ private Q_SLOTS:
 
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("link-terms")));
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("link-privacy")));
-        QCOMPARE(m_launcher.opened, (QList<QUrl>{legalDocUrl(LegalDocKind::terms), legalDocUrl(LegalDocKind::privacy)}));
+        QCOMPARE(
+            m_launcher.opened, (QList<QUrl>{legalDocUrl(LegalDocKind::terms), legalDocUrl(LegalDocKind::privacy)}));
         m_launcher.works = false;
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("link-terms")));
         QCOMPARE(textOf(window, "register-error"), QStringLiteral("Could not open the browser."));
@@ -220,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(!QmlHarness::find(window, QStringLiteral("register-form"))->isVisible());
         QVERIFY(!QmlHarness::find(window, QStringLiteral("account-footer-inline"))->isVisible());
         QCOMPARE(textOf(window, "register-sent-text"),
-                 QStringLiteral("We sent a link to ana@example.org. Open it to activate your account, then sign in."));
+            QStringLiteral("We sent a link to ana@example.org. Open it to activate your account, then sign in."));
         QSignalSpy close(QmlHarness::find(window, QStringLiteral("screen")), SIGNAL(closeRequested()));
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("register-back")));
         QCOMPARE(close.size(), 1);
@@ -231,7 +235,7 @@ private Q_SLOTS:
     {
         QObject *window = show("ForgotPasswordScreen", 420, "initialEmail: \"ana@example.org\"");
         QCOMPARE(QmlHarness::find(window, QStringLiteral("forgot-email"))->property("text").toString(),
-                 QStringLiteral("ana@example.org"));
+            QStringLiteral("ana@example.org"));
         type(window, "forgot-email", QStringLiteral("   "));
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("forgot-submit")));
         QCOMPARE(textOf(window, "forgot-error"), QStringLiteral("Enter the account email"));
@@ -257,8 +261,8 @@ private Q_SLOTS:
         QFETCH(QString, token);
         QObject *window = show("EmailSentScreen", 1280, "email: \"ana@example.org\"");
         QCOMPARE(textOf(window, "email-sent-text"),
-                 QStringLiteral("If an account exists for ana@example.org, you'll receive a link in a few minutes. "
-                                "The link is valid for 1 hour."));
+            QStringLiteral("If an account exists for ana@example.org, you'll receive a link in a few minutes. "
+                           "The link is valid for 1 hour."));
         QSignalSpy entered(QmlHarness::find(window, QStringLiteral("screen")), SIGNAL(tokenEntered(QString)));
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("have-token")));
         QQuickItem *field = QmlHarness::find(window, QStringLiteral("token"));
@@ -281,7 +285,8 @@ private Q_SLOTS:
         QmlHarness::click(resend);
         QVERIFY(!resend->isEnabled());
         QTRY_VERIFY(resend->isEnabled());
-        QCOMPARE(Messages::instance()->last(), QStringLiteral("If an account exists for this email, the link was resent."));
+        QCOMPARE(
+            Messages::instance()->last(), QStringLiteral("If an account exists for this email, the link was resent."));
         QCOMPARE(m_server.count("POST", QStringLiteral("/auth/forgot")), 1);
     }
 
@@ -297,7 +302,7 @@ private Q_SLOTS:
         type(window, "confirm-password", QStringLiteral("12345678"));
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("new-password-submit")));
         QTRY_COMPARE(textOf(window, "new-password-error"),
-                     QStringLiteral("This link expired or was already used. Request a new one."));
+            QStringLiteral("This link expired or was already used. Request a new one."));
     }
 
 private:

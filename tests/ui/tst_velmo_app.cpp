@@ -6,10 +6,10 @@
 #include "app/velmo_app.h"
 #include "data/local_store.h"
 #include "data/wait.h"
-#include "platform/memory_secure_store.h"
-#include "platform/qsettings_preferences_store.h"
 #include "http_test_server.h"
 #include "messages.h"
+#include "platform/memory_secure_store.h"
+#include "platform/qsettings_preferences_store.h"
 #include "qml_harness.h"
 #include "server_fixture.h"
 #include "state/settings.h"
@@ -51,7 +51,8 @@ QString newestMail(const QString &dataDir)
 // The token of the link in a mail that begins with `linkStart`.
 QString tokenIn(const QString &mail, const QString &linkStart)
 {
-    const QRegularExpression link(QRegularExpression::escape(linkStart) + QStringLiteral("\\?token=([A-Za-z0-9_.~%-]+)"));
+    const QRegularExpression link(
+        QRegularExpression::escape(linkStart) + QStringLiteral("\\?token=([A-Za-z0-9_.~%-]+)"));
     return link.match(mail).captured(1);
 }
 
@@ -72,8 +73,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_prefs = velmo::QSettingsPreferencesStore::openFile(m_dir.filePath(QStringLiteral("prefs.ini")));
-        m_settings = velmo::waitFor(AppSettings::load(m_prefs, std::make_shared<velmo::MemorySecureStore>(),
-                                                      AppSettings::defaultAuthApiFactory()));
+        m_settings = velmo::waitFor(AppSettings::load(
+            m_prefs, std::make_shared<velmo::MemorySecureStore>(), AppSettings::defaultAuthApiFactory()));
         m_store = std::make_shared<velmo::LocalStore>(m_dir.filePath(QStringLiteral("library")));
         m_app = std::make_unique<VelmoApp>(*m_settings, m_store);
         m_app->setSystemPreferredLocales({QLocale(QLocale::English, QLocale::UnitedStates)});
@@ -146,14 +147,14 @@ private Q_SLOTS:
     {
         velmo::test::HttpTestServer server;
         server.on("GET", QStringLiteral("/me"),
-                  velmo::test::Reply::json(200, velmo::Json{{"id", "u1"}, {"email", "a@b.c"}, {"name", "A"},
-                                                            {"terms_required", true}}));
+            velmo::test::Reply::json(
+                200, velmo::Json{{"id", "u1"}, {"email", "a@b.c"}, {"name", "A"}, {"terms_required", true}}));
         velmo::waitFor(m_settings->setServer(server.url(), QStringLiteral("tok")));
         QObject *window = loadMain();
         QVERIFY(window);
         server.on("POST", QStringLiteral("/me/terms"),
-                  velmo::test::Reply::json(200, velmo::Json{{"id", "u1"}, {"email", "a@b.c"}, {"name", "A"},
-                                                            {"terms_accepted_version", "2026-11"}}));
+            velmo::test::Reply::json(200,
+                velmo::Json{{"id", "u1"}, {"email", "a@b.c"}, {"name", "A"}, {"terms_accepted_version", "2026-11"}}));
         QTRY_VERIFY(isShown(window, "terms-screen"));
         QVERIFY(!QmlHarness::find(window, QStringLiteral("app-shell")));
         press(window, "terms-accept-check");
@@ -202,9 +203,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QLocale>>("preferred");
         QTest::addColumn<QString>("language");
-        QTest::newRow("English then Portuguese")
-            << QList<QLocale>{QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Portuguese, QLocale::Brazil)}
-            << QStringLiteral("pt");
+        QTest::newRow("English then Portuguese") << QList<QLocale>{QLocale(QLocale::English, QLocale::UnitedStates),
+            QLocale(QLocale::Portuguese, QLocale::Brazil)}
+                                                 << QStringLiteral("pt");
         QTest::newRow("French and German")
             << QList<QLocale>{QLocale(QLocale::French), QLocale(QLocale::German)} << QStringLiteral("en");
     }
@@ -217,7 +218,8 @@ private Q_SLOTS:
         QCOMPARE(m_app->languageCode(), language);
         QObject *window = loadMain();
         QVERIFY(window);
-        QCOMPARE(textOf(window, "login-subtitle"), language == QStringLiteral("en") ? signInSentenceEn : signInSentencePt);
+        QCOMPARE(
+            textOf(window, "login-subtitle"), language == QStringLiteral("en") ? signInSentenceEn : signInSentencePt);
     }
 
     // Register (the development server verifies at once), sign in after a wrong password, reach the
@@ -250,7 +252,8 @@ private Q_SLOTS:
         type(window, "login-email", QStringLiteral("ana@example.org"));
         type(window, "login-password", QStringLiteral("wrong horse"));
         press(window, "login-submit");
-        QTRY_COMPARE(textOf(window, "login-error"), QStringLiteral("Incorrect email or password. Check and try again."));
+        QTRY_COMPARE(
+            textOf(window, "login-error"), QStringLiteral("Incorrect email or password. Check and try again."));
         QVERIFY(!m_settings->isConfigured());
 
         signIn(window, QStringLiteral("correct horse"));
@@ -274,9 +277,13 @@ private Q_SLOTS:
     void passwordResetThroughTheOutbox()
     {
         velmo::test::ServerFixture server([](velmo::server::ServerConfig &config) { config.dev = false; });
-        QCOMPARE(server.send("POST", QStringLiteral("/auth/register"),
-                             velmo::Json{{"email", "bia@example.org"}, {"password", "old password"}, {"name", "Bia"},
-                                         {"locale", "pt"}, {"accepted_terms", true}}).status / 100, 2);
+        QCOMPARE(
+            server.send("POST", QStringLiteral("/auth/register"),
+                      velmo::Json{{"email", "bia@example.org"}, {"password", "old password"}, {"name", "Bia"},
+                          {"locale", "pt"}, {"accepted_terms", true}})
+                    .status
+                / 100,
+            2);
         const QString verify = tokenIn(newestMail(server.dataDir()), QStringLiteral("/auth/verify"));
         QVERIFY(!verify.isEmpty());
         QCOMPARE(server.get(QStringLiteral("/auth/verify?token=") + verify).status / 100, 2);
@@ -289,7 +296,7 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(window, "forgot-password-screen"));
         settle(window);
         QCOMPARE(QmlHarness::find(window, QStringLiteral("forgot-email"))->property("text").toString(),
-                 QStringLiteral("bia@example.org"));
+            QStringLiteral("bia@example.org"));
         press(window, "forgot-submit");
         QTRY_VERIFY2(isShown(window, "email-sent-screen"), qPrintable(textOf(window, "forgot-error")));
         settle(window);
@@ -308,7 +315,8 @@ private Q_SLOTS:
         type(window, "new-password", QStringLiteral("new password"));
         type(window, "confirm-password", QStringLiteral("new password"));
         press(window, "new-password-submit");
-        QTRY_COMPARE(textOf(window, "snack-message"), QStringLiteral("Password reset. Sign in with your new password."));
+        QTRY_COMPARE(
+            textOf(window, "snack-message"), QStringLiteral("Password reset. Sign in with your new password."));
         QTRY_COMPARE(window->property("navigator").value<QObject *>()->property("depth").toInt(), 1);
         settle(window);
         QVERIFY(isShown(window, "sign-in"));
@@ -316,7 +324,8 @@ private Q_SLOTS:
 
         type(window, "login-email", QStringLiteral("bia@example.org"));
         signIn(window, QStringLiteral("old password"));
-        QTRY_COMPARE(textOf(window, "login-error"), QStringLiteral("Incorrect email or password. Check and try again."));
+        QTRY_COMPARE(
+            textOf(window, "login-error"), QStringLiteral("Incorrect email or password. Check and try again."));
         signIn(window, QStringLiteral("new password"));
         QTRY_VERIFY(isShown(window, "app-shell"));
     }
@@ -330,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QTRY_VERIFY(isShown(window, "new-password-screen"));
         QCOMPARE(QmlHarness::find(window, QStringLiteral("new-password-screen"))->property("token").toString(),
-                 QStringLiteral("early"));
+            QStringLiteral("early"));
         QVERIFY(m_app->resetToken().isEmpty());
         auto *navigator = window->property("navigator").value<QObject *>();
         QQmlExpression(qmlContext(navigator), navigator, QStringLiteral("pop(null)")).evaluate();
@@ -343,7 +352,7 @@ private Q_SLOTS:
         m_app->handleDeepLink(QUrl(QStringLiteral("velmo://auth/reset?token=later")));
         QTRY_VERIFY(isShown(window, "new-password-screen"));
         QCOMPARE(QmlHarness::find(window, QStringLiteral("new-password-screen"))->property("token").toString(),
-                 QStringLiteral("later"));
+            QStringLiteral("later"));
         QVERIFY(QmlHarness::find(window, QStringLiteral("app-shell")));
         QVERIFY(m_settings->isConfigured());
         // Ending the session takes the page away with the library.
@@ -377,8 +386,8 @@ private:
             const QPointF top = item->mapToItem(up, QPointF(0, 0));
             if (top.y() < 0 || top.y() + item->height() > up->height()) {
                 const qreal contentY = up->property("contentY").toReal() + top.y() - up->height() / 2;
-                up->setProperty("contentY", qBound(0.0, contentY,
-                                                   up->property("contentHeight").toReal() - up->height()));
+                up->setProperty(
+                    "contentY", qBound(0.0, contentY, up->property("contentHeight").toReal() - up->height()));
             }
             break;
         }

@@ -31,8 +31,8 @@ QCoro::Task<> logFailure(QCoro::Task<> task, const char *what)
 const AppLocalizations &currentLocalizations()
 {
     // The application root sets the default locale to the interface language.
-    return lookupAppLocalizations(QLocale().language() == QLocale::Portuguese ? QStringLiteral("pt")
-                                                                              : QStringLiteral("en"));
+    return lookupAppLocalizations(
+        QLocale().language() == QLocale::Portuguese ? QStringLiteral("pt") : QStringLiteral("en"));
 }
 
 AccountFormModel::AccountFormModel(AppSettings &settings, QObject *parent)

@@ -6,8 +6,7 @@ namespace velmo {
 
 AccountKit::AccountKit(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 AccountKit *AccountKit::instance()
 {

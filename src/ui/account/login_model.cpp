@@ -8,8 +8,7 @@ namespace velmo {
 
 LoginModel::LoginModel(AppSettings &settings, OAuthCoordinator &oauth, QObject *parent)
     : SignInFormModel(settings, oauth, ProviderFailures::ignoreAll, parent)
-{
-}
+{ }
 
 void LoginModel::setEmail(const QString &email)
 {

@@ -11,8 +11,7 @@ namespace velmo {
 ForgotPasswordModel::ForgotPasswordModel(AppSettings &settings, const QString &initialEmail, QObject *parent)
     : AccountFormModel(settings, parent)
     , m_email(initialEmail)
-{
-}
+{ }
 
 void ForgotPasswordModel::setEmail(const QString &email)
 {
@@ -63,8 +62,7 @@ void ForgotPasswordModel::submit()
 EmailSentModel::EmailSentModel(AppSettings &settings, const QString &email, QObject *parent)
     : AccountFormModel(settings, parent)
     , m_email(email)
-{
-}
+{ }
 
 QCoro::Task<> EmailSentModel::resend()
 {
@@ -102,8 +100,7 @@ void EmailSentModel::submitResend()
 NewPasswordModel::NewPasswordModel(AppSettings &settings, const QString &token, QObject *parent)
     : AccountFormModel(settings, parent)
     , m_token(token)
-{
-}
+{ }
 
 void NewPasswordModel::setPassword(const QString &password)
 {

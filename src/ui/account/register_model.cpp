@@ -8,8 +8,7 @@ namespace velmo {
 
 namespace {
 
-template <typename T>
-bool assign(T &field, const T &value)
+template <typename T> bool assign(T &field, const T &value)
 {
     if (field == value)
         return false;
@@ -21,8 +20,7 @@ bool assign(T &field, const T &value)
 
 RegisterModel::RegisterModel(AppSettings &settings, OAuthCoordinator &oauth, QObject *parent)
     : SignInFormModel(settings, oauth, ProviderFailures::ignoreServerErrors, parent)
-{
-}
+{ }
 
 void RegisterModel::setName(const QString &name)
 {

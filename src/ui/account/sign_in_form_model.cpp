@@ -8,8 +8,8 @@
 
 namespace velmo {
 
-SignInFormModel::SignInFormModel(AppSettings &settings, OAuthCoordinator &oauth, ProviderFailures failures,
-                                 QObject *parent)
+SignInFormModel::SignInFormModel(
+    AppSettings &settings, OAuthCoordinator &oauth, ProviderFailures failures, QObject *parent)
     : AccountFormModel(settings, parent)
     , m_oauth(&oauth)
 {

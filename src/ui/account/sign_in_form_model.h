@@ -24,8 +24,8 @@ public:
     // How a failure to load the providers is treated.
     enum class ProviderFailures { ignoreAll, ignoreServerErrors };
 
-    SignInFormModel(AppSettings &settings, OAuthCoordinator &oauth, ProviderFailures failures,
-                    QObject *parent = nullptr);
+    SignInFormModel(
+        AppSettings &settings, OAuthCoordinator &oauth, ProviderFailures failures, QObject *parent = nullptr);
     ~SignInFormModel() override;
 
     [[nodiscard]] bool providersLoaded() const { return m_providersLoaded; }

@@ -24,8 +24,7 @@ QPointer<VelmoApp> &currentApp()
     return app;
 }
 
-template <typename Model>
-Model *ownedByView(Model *model)
+template <typename Model> Model *ownedByView(Model *model)
 {
     QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
     return model;
@@ -163,8 +162,8 @@ void VelmoApp::refresh()
         Q_EMIT themeModeChanged();
     }
 
-    const QString language = effectiveLanguageCode(m_settings.appLocale(),
-                                                   interfaceLocale(m_settings.appLocale(), m_systemPreferred));
+    const QString language
+        = effectiveLanguageCode(m_settings.appLocale(), interfaceLocale(m_settings.appLocale(), m_systemPreferred));
     if (language != m_languageCode)
         applyLanguage(language);
 }
