@@ -9,6 +9,7 @@
 #include "legal/legal_links.h"
 #include "profile_fixture.h"
 #include "qml_harness.h"
+#include "http_test_server.h"
 #include "server_fixture.h"
 #include "velmo_theme.h"
 
@@ -339,6 +340,64 @@ private Q_SLOTS:
         QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("app-shell")));
         QTRY_VERIFY(!isShown(window, QStringLiteral("working-dialog")));
         QCOMPARE(server.get(QStringLiteral("/me"), account.access).status, 401);
+    }
+
+    // First acceptance (scripted server): the name and e-mail boxes, the documents open in the
+    // browser, the button waits for the tick box, and "Cancel and sign out" ends the session.
+    void termsFirstAcceptance()
+    {
+        velmo::test::HttpTestServer server;
+        server.on("GET", QStringLiteral("/me"),
+                  velmo::test::Reply::json(200, velmo::Json{{"id", "u1"}, {"email", "ana@example.org"},
+                                                             {"name", "Ana Lima"}, {"terms_required", true}}));
+        server.on("POST", QStringLiteral("/auth/logout"), velmo::test::Reply::json(200, velmo::Json::object()));
+        QObject *window = m_harness->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)));
+        velmo::waitFor(settings().setServer(server.url(), QStringLiteral("tok")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("terms-screen")));
+        QCOMPARE(textOf(window, QStringLiteral("terms-title")), QStringLiteral("Almost there"));
+        QVERIFY(isShown(window, QStringLiteral("terms-name")));
+        QVERIFY(isShown(window, QStringLiteral("terms-email")));
+        QVERIFY(!isShown(window, QStringLiteral("terms-changes")));
+        QCOMPARE(textOf(window, QStringLiteral("terms-sign-out")), QStringLiteral("Cancel and sign out"));
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-open-privacy")));
+        QCOMPARE(m_launcher.opened, QList<QUrl>{velmo::legalDocUrl(velmo::LegalDocKind::privacy)});
+        QQuickItem *accept = QmlHarness::find(window, QStringLiteral("terms-accept"));
+        QVERIFY(!accept->isEnabled());
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-accept-check")));
+        QVERIFY(accept->isEnabled());
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-sign-out")));
+        QTRY_VERIFY(!settings().isConfigured());
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("terms-screen")));
+        QCOMPARE(server.count("POST", QStringLiteral("/me/terms")), 0);
+    }
+
+    // A newer version in force on the real server: the changes card, the version in the
+    // explanation, and accepting shows the shell.
+    void termsNewVersionEndToEnd()
+    {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("terms@example.org"));
+        server.restart([](velmo::server::ServerConfig &config) { config.termsVersion = QStringLiteral("2027-01"); });
+        QObject *window = m_harness->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)));
+        velmo::waitFor(settings().setServer(QUrl(server.baseUrl()), account.access, account.refresh));
+        QTRY_VERIFY(isShown(window, QStringLiteral("terms-screen")));
+        QCOMPARE(textOf(window, QStringLiteral("terms-title")), QStringLiteral("We updated our terms"));
+        QVERIFY(textOf(window, QStringLiteral("terms-explanation")).contains(QStringLiteral("(2027-01)")));
+        QVERIFY(isShown(window, QStringLiteral("terms-changes")));
+        QVERIFY(!isShown(window, QStringLiteral("terms-name")));
+        QCOMPARE(textOf(window, QStringLiteral("terms-sign-out")), QStringLiteral("Sign out"));
+
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-accept-check")));
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-accept")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("app-shell")));
+        QCOMPARE(settings().termsAcceptedVersion(), std::optional<QString>(QStringLiteral("2027-01")));
+        QCOMPARE(server.get(QStringLiteral("/me"), account.access).json()["terms_required"].get<bool>(), false);
     }
 
 private:

@@ -13,6 +13,7 @@ BottomSheet {
     signal chosen(string code)
 
     objectName: "language-sheet"
+    focus: true
 
     contentItem: ColumnLayout {
         objectName: "language-sheet"

@@ -19,7 +19,7 @@ AbstractButton {
 
     enabled: actionable
     opacity: actionable ? 1 : 0.5
-    hoverEnabled: true
+    hoverEnabled: actionable
     implicitHeight: 52
     leftPadding: 16
     rightPadding: 12

@@ -12,6 +12,7 @@ Popup {
     objectName: "server-dialog"
     parent: T.Overlay.overlay
     modal: true
+    focus: true
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 480, 480)
     height: Math.min(implicitHeight, parent ? parent.height - 48 : implicitHeight)

@@ -11,6 +11,7 @@ Popup {
     objectName: "sources-dialog"
     parent: T.Overlay.overlay
     modal: true
+    focus: true
     anchors.centerIn: parent
     width: Math.min(560, parent ? parent.width - 48 : 560)
     height: parent ? parent.height * 0.8 : 600
