@@ -14,6 +14,10 @@ Rectangle {
 
     objectName: "sources-screen"
     color: VelmoTheme.palette.background
+    // In a dialog, a hairline keeps its edge visible where the page and the dimmed window behind
+    // are close in colour (the dark theme).
+    border.width: asDialog ? 1 : 0
+    border.color: VelmoTheme.palette.border
 
     SourcesModel { id: sourcesModel }
 

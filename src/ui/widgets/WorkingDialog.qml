@@ -38,6 +38,9 @@ Popup {
     background: Rectangle {
         radius: 20
         color: VelmoTheme.palette.surface
+        // Keeps the edge visible over the dimmed window in the dark theme.
+        border.width: 1
+        border.color: VelmoTheme.palette.border
     }
     T.Overlay.modal: Rectangle { color: VelmoTheme.withOpacity(VelmoTheme.palette.inverseSurface, 0.45) }
 }
