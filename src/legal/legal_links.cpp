@@ -74,8 +74,8 @@ UrlLauncher *setUrlLauncher(UrlLauncher *launcher)
 bool openExternalUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")
-                           && scheme != QLatin1String("mailto"))) {
+    if (!url.isValid()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))) {
         qCDebug(lcLegal) << "refusing to open" << url.toDisplayString();
         return false;
     }

@@ -29,10 +29,7 @@ class TestLegalLinks : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        velmo::setUrlLauncher(nullptr);
-    }
+    void cleanup() { velmo::setUrlLauncher(nullptr); }
 
     void documentAddresses()
     {
@@ -67,7 +64,7 @@ private Q_SLOTS:
         launcher.answer = false;
         QVERIFY(!velmo::openLegalDoc(LegalDocKind::terms));
         QCOMPARE(launcher.opened,
-                 (QList<QUrl>{velmo::legalDocUrl(LegalDocKind::privacy), velmo::legalDocUrl(LegalDocKind::terms)}));
+            (QList<QUrl>{velmo::legalDocUrl(LegalDocKind::privacy), velmo::legalDocUrl(LegalDocKind::terms)}));
     }
 
     void onlyWebAndMailAddressesOpen_data()

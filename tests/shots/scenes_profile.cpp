@@ -53,8 +53,8 @@ void click(velmo::shots::Stage &stage, QObject *root, const char *key)
     stage.settle(450);
 }
 
-const std::pair<QSize, QString> layouts[] = {{QSize(1280, 820), QStringLiteral("wide")},
-                                             {QSize(420, 820), QStringLiteral("narrow")}};
+const std::pair<QSize, QString> layouts[]
+    = {{QSize(1280, 820), QStringLiteral("wide")}, {QSize(420, 820), QStringLiteral("narrow")}};
 
 } // namespace
 
@@ -66,7 +66,8 @@ VELMO_SHOT_SCENE(profile)
 
         // The server form: a dialog on the wide window, the "setup" page on the narrow one.
         click(stage, window, "profile-server");
-        stage.shoot(window, QStringLiteral("profile-server-%1").arg(layout == QLatin1String("wide") ? "dialog" : "page"));
+        stage.shoot(
+            window, QStringLiteral("profile-server-%1").arg(layout == QLatin1String("wide") ? "dialog" : "page"));
         QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
         stage.settle(300);
         if (shown(window, "setup"))
@@ -99,10 +100,12 @@ VELMO_SHOT_SCENE(terms)
     profile.termsVersion = QStringLiteral("2027-01");
     profile.termsRequired = true;
     for (const bool firstAcceptance : {true, false}) {
-        profile.termsAcceptedVersion = firstAcceptance ? std::nullopt : std::optional<QString>(QStringLiteral("2026-11"));
+        profile.termsAcceptedVersion
+            = firstAcceptance ? std::nullopt : std::optional<QString>(QStringLiteral("2026-11"));
         for (const auto &[size, layout] : layouts) {
             QObject *root = stage.show("import Velmo\nTermsAcceptScreen { }", size);
-            auto *model = qobject_cast<velmo::TermsAcceptModel *>(need(root, "terms-screen")->property("model").value<QObject *>());
+            auto *model = qobject_cast<velmo::TermsAcceptModel *>(
+                need(root, "terms-screen")->property("model").value<QObject *>());
             if (!model)
                 throw std::runtime_error("the terms screen has no model");
             model->setProfile(profile);

@@ -19,16 +19,13 @@ struct SettingsFixture
     SettingsFixture()
     {
         auto prefs = QSettingsPreferencesStore::openFile(dir.filePath(QStringLiteral("prefs.ini")));
-        settings = velmo::waitFor(AppSettings::load(prefs, std::make_shared<MemorySecureStore>(),
-                                                    AppSettings::defaultAuthApiFactory()));
+        settings = velmo::waitFor(
+            AppSettings::load(prefs, std::make_shared<MemorySecureStore>(), AppSettings::defaultAuthApiFactory()));
         settings->setAppLocale(QStringLiteral("en"));
     }
 
     // Stores a session on `server` with `token` (no refresh token).
-    void signIn(const QUrl &server, const QString &token)
-    {
-        velmo::waitFor(settings->setServer(server, token));
-    }
+    void signIn(const QUrl &server, const QString &token) { velmo::waitFor(settings->setServer(server, token)); }
 
     QTemporaryDir dir;
     std::unique_ptr<AppSettings> settings;

@@ -67,10 +67,7 @@ private Q_SLOTS:
         m_launcher.answer = true;
     }
 
-    void cleanup()
-    {
-        velmo::setUrlLauncher(nullptr);
-    }
+    void cleanup() { velmo::setUrlLauncher(nullptr); }
 
     void termsCases_data()
     {
@@ -78,12 +75,12 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("version");
         QTest::addColumn<bool>("first");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("first acceptance") << std::optional<QString>() << std::optional<QString>(QStringLiteral("2027-01"))
-                                          << true << "2027-01";
+        QTest::newRow("first acceptance")
+            << std::optional<QString>() << std::optional<QString>(QStringLiteral("2027-01")) << true << "2027-01";
         QTest::newRow("new version") << std::optional<QString>(QStringLiteral("2026-11"))
                                      << std::optional<QString>(QStringLiteral("2027-01")) << false << "2027-01";
-        QTest::newRow("server names no version") << std::optional<QString>() << std::optional<QString>() << true
-                                                 << "2026-11";
+        QTest::newRow("server names no version")
+            << std::optional<QString>() << std::optional<QString>() << true << "2026-11";
     }
 
     void termsCases()
@@ -140,8 +137,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("server code") << 401 << QByteArray(R"({"detail":"unauthorized"})") << "Unauthorized";
         QTest::newRow("server error") << 500 << QByteArray("oops") << "Could not complete. Try again.";
-        QTest::newRow("answer of the wrong shape") << 200 << QByteArray(R"({"id":"u1"})")
-                                                   << "Could not record your acceptance. Try again.";
+        QTest::newRow("answer of the wrong shape")
+            << 200 << QByteArray(R"({"id":"u1"})") << "Could not record your acceptance. Try again.";
     }
 
     void acceptanceErrors()
@@ -180,8 +177,9 @@ private Q_SLOTS:
     {
         HttpTestServer server;
         velmo::Json answer{{"id", "u1"}, {"email", "ana@example.org"}, {"name", "Ana"},
-                           {"terms_accepted_version", "2026-11"}, {"terms_accepted_at", 1772700000000}};
-        server.on("POST", QStringLiteral("/me/terms"), Reply::json(200, answer).withDelay(std::chrono::milliseconds(100)));
+            {"terms_accepted_version", "2026-11"}, {"terms_accepted_at", 1772700000000}};
+        server.on(
+            "POST", QStringLiteral("/me/terms"), Reply::json(200, answer).withDelay(std::chrono::milliseconds(100)));
         SettingsFixture f;
         f.signIn(server.url(), QStringLiteral("tok"));
         auto model = std::make_unique<TermsAcceptModel>(*f.settings, profile(std::nullopt, std::nullopt));
@@ -201,8 +199,9 @@ private Q_SLOTS:
         TermsAcceptModel model(*f.settings, profile(std::nullopt, std::nullopt));
         model.openTerms();
         model.openPrivacy();
-        QCOMPARE(m_launcher.opened, (QList<QUrl>{velmo::legalDocUrl(velmo::LegalDocKind::terms),
-                                                 velmo::legalDocUrl(velmo::LegalDocKind::privacy)}));
+        QCOMPARE(m_launcher.opened,
+            (QList<QUrl>{
+                velmo::legalDocUrl(velmo::LegalDocKind::terms), velmo::legalDocUrl(velmo::LegalDocKind::privacy)}));
         QCOMPARE(model.error(), QString());
         m_launcher.answer = false;
         model.openTerms();

@@ -25,8 +25,8 @@ namespace {
 
 velmo::Json meJson(bool hasPassword = true)
 {
-    return velmo::Json{{"id", "u1"},          {"email", "ana@example.org"}, {"name", "Ana"},
-                       {"has_password", hasPassword}, {"storage_used_bytes", 10},  {"storage_quota_bytes", 100}};
+    return velmo::Json{{"id", "u1"}, {"email", "ana@example.org"}, {"name", "Ana"}, {"has_password", hasPassword},
+        {"storage_used_bytes", 10}, {"storage_quota_bytes", 100}};
 }
 
 QByteArray pngBytes(QColor colour)
@@ -52,10 +52,7 @@ class TestProfileModel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        velmo::Messages::instance()->show(QStringLiteral("-"));
-    }
+    void init() { velmo::Messages::instance()->show(QStringLiteral("-")); }
 
     void storageSizes_data()
     {
@@ -108,13 +105,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("storage");
         QTest::addColumn<bool>("translation");
         QTest::addColumn<double>("storageFill");
-        QTest::newRow("no quotas") << qint64(0) << qint64(0) << qint64(0) << qint64(0) << false << false << false << 0.0;
-        QTest::newRow("translation only") << qint64(5) << qint64(0) << qint64(1500) << qint64(100000) << true << false
-                                          << true << 0.0;
-        QTest::newRow("both, storage half") << qint64(1073741824) << qint64(2147483648) << qint64(0) << qint64(10)
-                                            << true << true << true << 0.5;
-        QTest::newRow("used beyond quota") << qint64(300) << qint64(100) << qint64(0) << qint64(0) << true << true
-                                           << false << 1.0;
+        QTest::newRow("no quotas") << qint64(0) << qint64(0) << qint64(0) << qint64(0) << false << false << false
+                                   << 0.0;
+        QTest::newRow("translation only")
+            << qint64(5) << qint64(0) << qint64(1500) << qint64(100000) << true << false << true << 0.0;
+        QTest::newRow("both, storage half")
+            << qint64(1073741824) << qint64(2147483648) << qint64(0) << qint64(10) << true << true << true << 0.5;
+        QTest::newRow("used beyond quota")
+            << qint64(300) << qint64(100) << qint64(0) << qint64(0) << true << true << false << 1.0;
     }
 
     void planCard()
@@ -158,12 +156,24 @@ private Q_SLOTS:
         const QStringList none;
         const QStringList one{QStringLiteral("arxiv")};
         const QStringList three{QStringLiteral("openalex"), QStringLiteral("arxiv"), QStringLiteral("crossref")};
-        QTest::newRow("en, none") << "en" << none << "English" << "APA" << "0 active";
-        QTest::newRow("en, one") << "en" << one << "English" << "APA" << "1 active";
-        QTest::newRow("en, three") << "en" << three << "English" << "APA" << "3 active";
-        QTest::newRow("pt, none") << "pt" << none << "Português" << "ABNT" << "0 ativas";
-        QTest::newRow("pt, one") << "pt" << one << "Português" << "ABNT" << "1 ativa";
-        QTest::newRow("pt, three") << "pt" << three << "Português" << "ABNT" << "3 ativas";
+        QTest::newRow("en, none") << "en" << none << "English"
+                                  << "APA"
+                                  << "0 active";
+        QTest::newRow("en, one") << "en" << one << "English"
+                                 << "APA"
+                                 << "1 active";
+        QTest::newRow("en, three") << "en" << three << "English"
+                                   << "APA"
+                                   << "3 active";
+        QTest::newRow("pt, none") << "pt" << none << "Português"
+                                  << "ABNT"
+                                  << "0 ativas";
+        QTest::newRow("pt, one") << "pt" << one << "Português"
+                                 << "ABNT"
+                                 << "1 ativa";
+        QTest::newRow("pt, three") << "pt" << three << "Português"
+                                   << "ABNT"
+                                   << "3 ativas";
     }
 
     void preferenceRows()
@@ -190,9 +200,9 @@ private Q_SLOTS:
     {
         ServerFixture server;
         const auto account = server.signUp(QStringLiteral("ana@example.org"));
-        QCOMPARE(server.request("PUT", QStringLiteral("/me/avatar"), pngBytes(Qt::red), account.access, "image/png")
-                     .status,
-                 200);
+        QCOMPARE(
+            server.request("PUT", QStringLiteral("/me/avatar"), pngBytes(Qt::red), account.access, "image/png").status,
+            200);
         SettingsFixture f;
         f.signIn(QUrl(server.baseUrl()), account.access);
         ProfileModel model(*f.settings);
@@ -214,7 +224,9 @@ private Q_SLOTS:
         velmo::waitFor(model.editName(QStringLiteral("  Ana Lima ")));
         QCOMPARE(model.displayName(), QStringLiteral("Ana Lima"));
         QCOMPARE(f.settings->accountName(), std::optional<QString>(QStringLiteral("Ana Lima")));
-        QCOMPARE(QString::fromStdString(server.get(QStringLiteral("/me"), account.access).json()["name"].get<std::string>()), QStringLiteral("Ana Lima"));
+        QCOMPARE(
+            QString::fromStdString(server.get(QStringLiteral("/me"), account.access).json()["name"].get<std::string>()),
+            QStringLiteral("Ana Lima"));
     }
 
     // No avatar (404), a failing server, or no session: the packaged picture. A new token or
@@ -235,7 +247,7 @@ private Q_SLOTS:
         f.signIn(server.url(), QStringLiteral("tok2"));
         QTRY_VERIFY(model.avatarSource().scheme() == QLatin1String("data"));
         QCOMPARE(server.requests("GET", QStringLiteral("/me/avatar")).last().header("authorization"),
-                 QByteArray("Bearer tok2"));
+            QByteArray("Bearer tok2"));
         const int fetches = server.count("GET", QStringLiteral("/me/avatar"));
 
         // Another setting changes nothing about the picture.
@@ -245,7 +257,8 @@ private Q_SLOTS:
 
         // Bytes that are no picture, and then a server error: the packaged picture again.
         server.on("GET", QStringLiteral("/me/avatar"), Reply::bytes(200, "not an image", "image/png"));
-        f.settings->applyProfile(velmo::MeProfile::fromJson(velmo::Json{{"id", "u2"}, {"email", "b@x.org"}, {"name", "B"}}));
+        f.settings->applyProfile(
+            velmo::MeProfile::fromJson(velmo::Json{{"id", "u2"}, {"email", "b@x.org"}, {"name", "B"}}));
         QTRY_COMPARE(server.count("GET", QStringLiteral("/me/avatar")), fetches + 1);
         QTRY_VERIFY(model.avatarLoaded());
         QCOMPARE(model.avatarSource(), ProfileModel::fallbackAvatar());
@@ -449,10 +462,12 @@ private Q_SLOTS:
         QVERIFY(!model.working());
         QCOMPARE(lastMessage(), QStringLiteral("-"));
 
-        model.setAccountActions([]() -> QCoro::Task<> {
-            throw std::runtime_error("logout failed");
-            co_return;
-        }, {});
+        model.setAccountActions(
+            []() -> QCoro::Task<> {
+                throw std::runtime_error("logout failed");
+                co_return;
+            },
+            {});
         velmo::waitFor(model.signOut());
         QCOMPARE(lastMessage(), QStringLiteral("Could not sign out. Try again."));
         QVERIFY(!model.working());

@@ -6,10 +6,10 @@
 #include "app/velmo_app.h"
 #include "data/auth_api.h"
 #include "data/local_store.h"
+#include "http_test_server.h"
 #include "legal/legal_links.h"
 #include "profile_fixture.h"
 #include "qml_harness.h"
-#include "http_test_server.h"
 #include "server_fixture.h"
 #include "velmo_theme.h"
 
@@ -45,6 +45,22 @@ QString textOf(QObject *root, const QString &key)
 {
     QQuickItem *item = QmlHarness::find(root, key);
     return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(key);
+}
+
+// Clicks the item with `key` once it is laid out inside its window (a screen that just appeared
+// may still be placing its content).
+void tap(QObject *root, const QString &key)
+{
+    QQuickItem *item = nullptr;
+    const auto placed = [&] {
+        item = QmlHarness::find(root, key);
+        if (!item || !item->isVisible() || item->width() <= 0 || !item->window())
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        return QRectF(QPointF(0, 0), item->window()->size()).contains(centre);
+    };
+    QTRY_VERIFY2(placed(), qPrintable(key));
+    QmlHarness::click(item);
 }
 
 // Types ASCII text into the window's focused item, key by key.
@@ -90,13 +106,15 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (m_harness)
-            VERIFY_NO_QML_WARNINGS(*m_harness);
+        // Everything is torn down before the warnings are checked, so that a failing check cannot
+        // leave this test's application root alive into the next test.
+        const QStringList warnings = m_harness ? m_harness->takeWarnings() : QStringList();
         m_harness.reset();
         m_app.reset();
         m_store.reset();
         m_fixture.reset();
         velmo::setUrlLauncher(nullptr);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     // The switches follow and change the settings; the only enabled source cannot be switched off.
@@ -110,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(!QmlHarness::find(window, QStringLiteral("source-semanticscholar"))->property("checked").toBool());
 
         for (const char *key : {"source-openalex", "source-crossref"})
-            QmlHarness::click(QmlHarness::find(window, QString::fromLatin1(key)));
+            tap(window, QString::fromLatin1(key));
         QCOMPARE(settings().enabledSources(), QSet<QString>{QStringLiteral("arxiv")});
         arxiv = QmlHarness::find(window, QStringLiteral("source-arxiv"));
         QVERIFY(!arxiv->isEnabled());
@@ -118,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(settings().enabledSources(), QSet<QString>{QStringLiteral("arxiv")});
         QVERIFY(QmlHarness::find(window, QStringLiteral("source-arxiv"))->property("checked").toBool());
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("source-semanticscholar")));
+        tap(window, QStringLiteral("source-semanticscholar"));
         QVERIFY(QmlHarness::find(window, QStringLiteral("source-arxiv"))->isEnabled());
         QCOMPARE(settings().enabledSources().size(), 2);
         QmlHarness::saveShot(window, QStringLiteral("sources-page"));
@@ -139,7 +157,7 @@ private Q_SLOTS:
         QFETCH(bool, dialog);
         QObject *window = show("StackView { id: nav; objectName: \"nav\"; anchors.fill: parent; initialItem: Item {}\n"
                                "  SourcesOpener { id: opener; objectName: \"opener\"; navigator: nav } }",
-                               width);
+            width);
         QVERIFY(window);
         QQuickItem *opener = QmlHarness::find(window, QStringLiteral("opener"));
         QVERIFY(QMetaObject::invokeMethod(opener, "open"));
@@ -151,14 +169,14 @@ private Q_SLOTS:
             QCOMPARE(popup->width(), 560.0);
             QCOMPARE(popup->height(), 820 * 0.8);
             QmlHarness::saveShot(window, QStringLiteral("sources-dialog"));
-            QmlHarness::click(QmlHarness::find(window, QStringLiteral("sources-close")));
+            tap(window, QStringLiteral("sources-close"));
             QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("sources-dialog")));
         } else {
             QCOMPARE(nav->property("depth").toInt(), 2);
             QTRY_VERIFY(isShown(window, QStringLiteral("sources")));
             QTRY_VERIFY(!nav->property("busy").toBool());
             QVERIFY(!QmlHarness::find(window, QStringLiteral("sources-dialog")));
-            QmlHarness::click(QmlHarness::find(window, QStringLiteral("back-button")));
+            tap(window, QStringLiteral("back-button"));
             QTRY_COMPARE(nav->property("depth").toInt(), 1);
         }
     }
@@ -170,18 +188,18 @@ private Q_SLOTS:
         ServerFixture server;
         QObject *window = show("Item { anchors.fill: parent; property int backs: 0\n"
                                "  SetupScreen { anchors.fill: parent; onBack: parent.backs++ } }",
-                               420);
+            420);
         QVERIFY(window);
         QCOMPARE(textOf(window, QStringLiteral("url")), velmo::defaultServerUrl().toString());
         QVERIFY(isShown(window, QStringLiteral("token-help")));
         QCOMPARE(textOf(window, QStringLiteral("setup-version")), QStringLiteral("Velmo 1.1.0 (2)"));
 
         typeInto(QmlHarness::find(window, QStringLiteral("url")), QStringLiteral("example.org"));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("setup-connect")));
+        tap(window, QStringLiteral("setup-connect"));
         QTRY_COMPARE(textOf(window, QStringLiteral("setup-error")), QStringLiteral("Enter the server address"));
 
         typeInto(QmlHarness::find(window, QStringLiteral("url")), QStringLiteral("  %1 ").arg(server.baseUrl()));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("setup-connect")));
+        tap(window, QStringLiteral("setup-connect"));
         QQuickItem *host = QmlHarness::windowOf(window)->contentItem()->childItems().first();
         QTRY_COMPARE(host->property("backs").toInt(), 1);
         QCOMPARE(settings().serverUrl(), std::optional(QUrl(server.baseUrl())));
@@ -201,10 +219,10 @@ private Q_SLOTS:
         QCOMPARE(textOf(window, QStringLiteral("legal-accepted-version")), QStringLiteral("2026-11"));
         QCOMPARE(textOf(window, QStringLiteral("legal-accepted-at")), QStringLiteral("Accepted on 05/03/2026, 09:07"));
         QVERIFY(textOf(window, QStringLiteral("legal-intro")).contains(velmo::productSiteHost()));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("legal-open-terms")));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("legal-contact")));
-        QCOMPARE(m_launcher.opened,
-                 (QList<QUrl>{velmo::legalDocUrl(velmo::LegalDocKind::terms), velmo::supportMailUrl()}));
+        tap(window, QStringLiteral("legal-open-terms"));
+        tap(window, QStringLiteral("legal-contact"));
+        QCOMPARE(
+            m_launcher.opened, (QList<QUrl>{velmo::legalDocUrl(velmo::LegalDocKind::terms), velmo::supportMailUrl()}));
 
         // In Portuguese, without an accepted version: no date line.
         profile.termsAcceptedVersion.reset();
@@ -230,7 +248,7 @@ private Q_SLOTS:
         QFETCH(bool, wide);
         QObject *window = show("StackView { id: nav; objectName: \"nav\"; anchors.fill: parent\n"
                                "  initialItem: ProfileScreen { navigator: nav } }",
-                               width);
+            width);
         QVERIFY(window);
         QTRY_COMPARE(textOf(window, QStringLiteral("profile-name")), QStringLiteral("—"));
         QVERIFY(isShown(window, QStringLiteral("profile-avatar")));
@@ -239,11 +257,11 @@ private Q_SLOTS:
         QVERIFY(!isShown(window, QStringLiteral("profile-plan")));
         QCOMPARE(textOf(window, QStringLiteral("profile-sources-value")), QStringLiteral("3 active"));
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-server")));
+        tap(window, QStringLiteral("profile-server"));
         if (wide) {
             QTRY_VERIFY(isShown(window, QStringLiteral("server-dialog")));
             QVERIFY(isShown(window, QStringLiteral("url")));
-            QmlHarness::click(QmlHarness::find(window, QStringLiteral("server-dialog-close")));
+            tap(window, QStringLiteral("server-dialog-close"));
             QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("server-dialog")));
         } else {
             QTRY_VERIFY(isShown(window, QStringLiteral("setup")));
@@ -256,22 +274,22 @@ private Q_SLOTS:
     {
         QObject *window = show("StackView { id: nav; objectName: \"nav\"; anchors.fill: parent\n"
                                "  initialItem: ProfileScreen { navigator: nav } }",
-                               420);
+            420);
         QVERIFY(window);
         QCOMPARE(settings().appTheme(), velmo::AppTheme::system);
         QVERIFY(!isShown(window, QStringLiteral("theme-selection")));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("theme-dark")));
+        tap(window, QStringLiteral("theme-dark"));
         QCOMPARE(settings().appTheme(), velmo::AppTheme::dark);
         QVERIFY(isShown(window, QStringLiteral("theme-selection")));
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-language")));
+        tap(window, QStringLiteral("profile-language"));
         QTRY_VERIFY(isShown(window, QStringLiteral("language-sheet")));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("language-pt")));
+        tap(window, QStringLiteral("language-pt"));
         QCOMPARE(settings().appLocale(), std::optional<QString>(QStringLiteral("pt")));
         QTRY_COMPARE(textOf(window, QStringLiteral("profile-language-value")), QStringLiteral("Português"));
         QTRY_VERIFY(!isShown(window, QStringLiteral("language-sheet")));
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-legal")));
+        tap(window, QStringLiteral("profile-legal"));
         QTRY_VERIFY(isShown(window, QStringLiteral("legal-index")));
     }
 
@@ -287,17 +305,17 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(window, QStringLiteral("profile-name")), QStringLiteral("Test Reader"));
         QCOMPARE(textOf(window, QStringLiteral("profile-email")), QStringLiteral("gone@example.org"));
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-sign-out")));
+        tap(window, QStringLiteral("profile-sign-out"));
         QTRY_VERIFY(isShown(window, QStringLiteral("confirm-dialog")));
         QCOMPARE(textOf(window, QStringLiteral("confirm-title")), QStringLiteral("Sign out?"));
         QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
         QTRY_VERIFY(!isShown(window, QStringLiteral("confirm-dialog")));
         QVERIFY(settings().isConfigured());
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-delete")));
+        tap(window, QStringLiteral("profile-delete"));
         QTRY_VERIFY(isShown(window, QStringLiteral("confirm-yes")));
         QCOMPARE(textOf(window, QStringLiteral("confirm-title")), QStringLiteral("Delete account?"));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("confirm-yes")));
+        tap(window, QStringLiteral("confirm-yes"));
         QTRY_VERIFY(isShown(window, QStringLiteral("password-dialog")));
         QQuickItem *password = QmlHarness::find(window, QStringLiteral("delete-password"));
         QTRY_VERIFY(password->hasActiveFocus());
@@ -324,18 +342,20 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(window, QStringLiteral("profile-name")), QStringLiteral("Test Reader"));
         QCOMPARE(textOf(window, QStringLiteral("profile-email")), QStringLiteral("e2e@example.org"));
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-edit")));
+        tap(window, QStringLiteral("profile-edit"));
         QTRY_VERIFY(isShown(window, QStringLiteral("text-prompt")));
         QQuickItem *field = QmlHarness::find(window, QStringLiteral("text-prompt-field"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("Test Reader"));
         typeInto(field, QStringLiteral("  Ana Lima  "));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("text-prompt-save")));
+        tap(window, QStringLiteral("text-prompt-save"));
         QTRY_COMPARE(textOf(window, QStringLiteral("profile-name")), QStringLiteral("Ana Lima"));
-        QCOMPARE(QString::fromStdString(server.get(QStringLiteral("/me"), account.access).json()["name"].get<std::string>()), QStringLiteral("Ana Lima"));
+        QCOMPARE(
+            QString::fromStdString(server.get(QStringLiteral("/me"), account.access).json()["name"].get<std::string>()),
+            QStringLiteral("Ana Lima"));
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-sign-out")));
+        tap(window, QStringLiteral("profile-sign-out"));
         QTRY_VERIFY(isShown(window, QStringLiteral("confirm-yes")));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("confirm-yes")));
+        tap(window, QStringLiteral("confirm-yes"));
         QTRY_VERIFY_WITH_TIMEOUT(!settings().isConfigured(), 20000);
         QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("app-shell")));
         QTRY_VERIFY(!isShown(window, QStringLiteral("working-dialog")));
@@ -348,8 +368,9 @@ private Q_SLOTS:
     {
         velmo::test::HttpTestServer server;
         server.on("GET", QStringLiteral("/me"),
-                  velmo::test::Reply::json(200, velmo::Json{{"id", "u1"}, {"email", "ana@example.org"},
-                                                             {"name", "Ana Lima"}, {"terms_required", true}}));
+            velmo::test::Reply::json(200,
+                velmo::Json{
+                    {"id", "u1"}, {"email", "ana@example.org"}, {"name", "Ana Lima"}, {"terms_required", true}}));
         server.on("POST", QStringLiteral("/auth/logout"), velmo::test::Reply::json(200, velmo::Json::object()));
         QObject *window = m_harness->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
         QVERIFY(window);
@@ -362,14 +383,14 @@ private Q_SLOTS:
         QVERIFY(!isShown(window, QStringLiteral("terms-changes")));
         QCOMPARE(textOf(window, QStringLiteral("terms-sign-out")), QStringLiteral("Cancel and sign out"));
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-open-privacy")));
+        tap(window, QStringLiteral("terms-open-privacy"));
         QCOMPARE(m_launcher.opened, QList<QUrl>{velmo::legalDocUrl(velmo::LegalDocKind::privacy)});
         QQuickItem *accept = QmlHarness::find(window, QStringLiteral("terms-accept"));
         QVERIFY(!accept->isEnabled());
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-accept-check")));
+        tap(window, QStringLiteral("terms-accept-check"));
         QVERIFY(accept->isEnabled());
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-sign-out")));
+        tap(window, QStringLiteral("terms-sign-out"));
         QTRY_VERIFY(!settings().isConfigured());
         QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("terms-screen")));
         QCOMPARE(server.count("POST", QStringLiteral("/me/terms")), 0);
@@ -393,8 +414,8 @@ private Q_SLOTS:
         QVERIFY(!isShown(window, QStringLiteral("terms-name")));
         QCOMPARE(textOf(window, QStringLiteral("terms-sign-out")), QStringLiteral("Sign out"));
 
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-accept-check")));
-        QmlHarness::click(QmlHarness::find(window, QStringLiteral("terms-accept")));
+        tap(window, QStringLiteral("terms-accept-check"));
+        tap(window, QStringLiteral("terms-accept"));
         QTRY_VERIFY(isShown(window, QStringLiteral("app-shell")));
         QCOMPARE(settings().termsAcceptedVersion(), std::optional<QString>(QStringLiteral("2027-01")));
         QCOMPARE(server.get(QStringLiteral("/me"), account.access).json()["terms_required"].get<bool>(), false);
@@ -407,8 +428,11 @@ private:
     QObject *show(const QByteArray &item, int width)
     {
         const QByteArray qml = "import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"
-                               "Window { width: " + QByteArray::number(width) + "; height: 820; visible: true\n"
-                               "  color: VelmoTheme.palette.background\n" + item + "\n}\n";
+                               "Window { width: "
+            + QByteArray::number(width)
+            + "; height: 820; visible: true\n"
+              "  color: VelmoTheme.palette.background\n"
+            + item + "\n}\n";
         QObject *window = m_harness->loadSource(qml);
         if (window && !QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)))
             return nullptr;

@@ -26,13 +26,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("parsed");
-        QTest::newRow("http with port") << "http://127.0.0.1:8765" << "http://127.0.0.1:8765";
-        QTest::newRow("surrounding spaces") << "  https://velmo.example.org/api/ \n" << "https://velmo.example.org/api/";
-        QTest::newRow("bare host") << "velmo.example.org" << "";
-        QTest::newRow("host and port without scheme") << "localhost:8765" << "";
-        QTest::newRow("other scheme") << "ftp://velmo.example.org" << "";
-        QTest::newRow("scheme without host") << "http://" << "";
-        QTest::newRow("empty") << "   " << "";
+        QTest::newRow("http with port") << "http://127.0.0.1:8765"
+                                        << "http://127.0.0.1:8765";
+        QTest::newRow("surrounding spaces") << "  https://velmo.example.org/api/ \n"
+                                            << "https://velmo.example.org/api/";
+        QTest::newRow("bare host") << "velmo.example.org"
+                                   << "";
+        QTest::newRow("host and port without scheme") << "localhost:8765"
+                                                      << "";
+        QTest::newRow("other scheme") << "ftp://velmo.example.org"
+                                      << "";
+        QTest::newRow("scheme without host") << "http://"
+                                             << "";
+        QTest::newRow("empty") << "   "
+                               << "";
     }
 
     void parsesAddresses()
@@ -68,9 +75,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("error");
-        QTest::newRow("bare host") << false << "127.0.0.1" << "" << "Enter the server address";
-        QTest::newRow("no address") << true << "" << "tok" << "Enter the server address";
-        QTest::newRow("signed in, empty token") << true << "SERVER" << "  " << "Enter the token";
+        QTest::newRow("bare host") << false << "127.0.0.1"
+                                   << ""
+                                   << "Enter the server address";
+        QTest::newRow("no address") << true << ""
+                                    << "tok"
+                                    << "Enter the server address";
+        QTest::newRow("signed in, empty token") << true << "SERVER"
+                                                << "  "
+                                                << "Enter the token";
     }
 
     void refusedWithoutContactingTheServer()
@@ -92,7 +105,8 @@ private Q_SLOTS:
         QVERIFY(!model.busy());
         QCOMPARE(done.size(), 0);
         QCOMPARE(server.requests().size(), 0);
-        QCOMPARE(f.settings->serverUrl(), signedIn ? std::optional(QUrl(QStringLiteral("http://127.0.0.1:9"))) : std::nullopt);
+        QCOMPARE(f.settings->serverUrl(),
+            signedIn ? std::optional(QUrl(QStringLiteral("http://127.0.0.1:9"))) : std::nullopt);
     }
 
     // Against the real server: a correct token becomes the session (the refresh token is removed);
@@ -105,8 +119,8 @@ private Q_SLOTS:
         const QUrl address(server.baseUrl());
 
         SettingsFixture f;
-        velmo::waitFor(f.settings->setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("old"),
-                                             QStringLiteral("refresh")));
+        velmo::waitFor(f.settings->setServer(
+            QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("old"), QStringLiteral("refresh")));
         {
             SetupModel model(*f.settings);
             model.setAddress(QStringLiteral(" %1 ").arg(address.toString()));
@@ -158,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         auto server = std::make_unique<HttpTestServer>();
         server->on("GET", QStringLiteral("/articles"),
-                   answer == 200 ? Reply::text(200, "<html>hello</html>", "text/html") : Reply::empty(answer));
+            answer == 200 ? Reply::text(200, "<html>hello</html>", "text/html") : Reply::empty(answer));
         const QUrl address = server->url();
         if (answer == 0)
             server.reset();
@@ -179,7 +193,8 @@ private Q_SLOTS:
     void formGoneDuringTheProbe()
     {
         HttpTestServer server;
-        server.on("GET", QStringLiteral("/articles"), Reply::json(200, velmo::Json::array()).withDelay(std::chrono::milliseconds(100)));
+        server.on("GET", QStringLiteral("/articles"),
+            Reply::json(200, velmo::Json::array()).withDelay(std::chrono::milliseconds(100)));
         SettingsFixture f;
         auto model = std::make_unique<SetupModel>(*f.settings);
         model->setAddress(server.url().toString());

@@ -41,7 +41,7 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{"OpenAlex", "arXiv", "Crossref", "Semantic Scholar"}));
         QCOMPARE(enabledKeys(model), (QStringList{"openalex", "arxiv", "crossref"}));
         QCOMPARE(rows.at(1).toMap().value(QStringLiteral("description")).toString(),
-                 QStringLiteral("Preprints in STEM and computing"));
+            QStringLiteral("Preprints in STEM and computing"));
         QCOMPARE(model.description(QStringLiteral("unknown")), QString());
     }
 

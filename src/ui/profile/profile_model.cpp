@@ -17,7 +17,6 @@ namespace velmo {
 
 namespace {
 
-
 struct Session
 {
     QUrl server;
@@ -255,8 +254,8 @@ QString ProfileModel::sourcesValue() const
     if (!m_settings)
         return QString::number(count);
     const AppLocalizations &l10n = interfaceL10n(*m_settings);
-    return AppLocalizations::plural(count, l10n.translate("ProfileModel", "0 active"), l10n.translate("ProfileModel", "1 active"),
-                                    l10n.translate("ProfileModel", "%1 active"));
+    return AppLocalizations::plural(count, l10n.translate("ProfileModel", "0 active"),
+        l10n.translate("ProfileModel", "1 active"), l10n.translate("ProfileModel", "%1 active"));
 }
 
 QString ProfileModel::versionText()
@@ -547,8 +546,7 @@ QCoro::Task<> ProfileModel::deleteAccount(std::optional<QString> password)
             QCoro::Task<> task = afterDeletion();
             co_await task;
             cleaned = true;
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }
     if (!cleaned) {
         QCoro::Task<> clearing = settings.clearSession();
@@ -560,8 +558,8 @@ void ProfileModel::requestDeleteAccount(const QString &password)
 {
     if (needsPassword() && password.isEmpty())
         return;
-    runDetached(deleteAccount(needsPassword() ? std::optional<QString>(password) : std::nullopt),
-                "deleting the account");
+    runDetached(
+        deleteAccount(needsPassword() ? std::optional<QString>(password) : std::nullopt), "deleting the account");
 }
 
 } // namespace velmo

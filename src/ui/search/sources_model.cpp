@@ -78,11 +78,9 @@ QVariantList SourcesModel::sources() const
     QVariantList rows;
     const QSet<QString> enabled = m_settings ? m_settings->enabledSources() : QSet<QString>();
     for (const QString &id : AppSettings::knownSources()) {
-        rows.append(QVariantMap{{QStringLiteral("key"), id},
-                                {QStringLiteral("name"), displayName(id)},
-                                {QStringLiteral("description"), description(id)},
-                                {QStringLiteral("enabled"), enabled.contains(id)},
-                                {QStringLiteral("switchable"), switchable(id)}});
+        rows.append(QVariantMap{{QStringLiteral("key"), id}, {QStringLiteral("name"), displayName(id)},
+            {QStringLiteral("description"), description(id)}, {QStringLiteral("enabled"), enabled.contains(id)},
+            {QStringLiteral("switchable"), switchable(id)}});
     }
     return rows;
 }

@@ -77,8 +77,7 @@ std::optional<QUrl> SetupModel::parseAddress(const QString &text)
     const QString scheme = url.scheme().toLower();
     // A bare host ("example.org") has no scheme; "localhost:8765" reads as the scheme "localhost"
     // with no host. Only web addresses with a host can reach a server.
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty())
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return std::nullopt;
     return url;
 }
