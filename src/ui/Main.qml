@@ -82,6 +82,12 @@ ThemedWindow {
         objectName: "home"
     }
 
+    // PDF files dropped anywhere on the window go to the library's inbox (a hint shows while they
+    // are dragged over it).
+    FileDropArea {
+        anchors.fill: parent
+    }
+
     // The window's transient messages, from any screen or view model (Messages.show).
     SnackBar {
         id: snackBar

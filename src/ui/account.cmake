@@ -36,5 +36,3 @@ list(APPEND velmo_ui_sources
   account/register_model.h account/register_model.cpp
   account/password_models.h account/password_models.cpp
 )
-# The sign-in screen took the placeholder's place.
-list(REMOVE_ITEM velmo_ui_qml app/SignInPlaceholder.qml)
