@@ -73,6 +73,16 @@ VELMO_SHOT_SCENE(profile)
         if (shown(window, "setup"))
             click(stage, window, "back-button");
 
+        // The name prompt and the language sheet.
+        click(stage, window, "profile-edit");
+        stage.shoot(window, QStringLiteral("profile-edit-name-%1").arg(layout));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
+        stage.settle(300);
+        click(stage, window, "profile-language");
+        stage.shoot(window, QStringLiteral("profile-language-%1").arg(layout));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
+        stage.settle(300);
+
         click(stage, window, "profile-sources");
         stage.shoot(window, QStringLiteral("sources-%1").arg(layout == QLatin1String("wide") ? "dialog" : "page"));
         if (shown(window, "sources-close"))
