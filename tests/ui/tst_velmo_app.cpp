@@ -83,14 +83,29 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (m_harness)
-            VERIFY_NO_QML_WARNINGS(*m_harness);
+        // Everything is taken down before the warnings are checked: a failed check returns at
+        // once, and a root left registered would spoil every later test.
+        const QStringList qmlWarnings = m_harness ? m_harness->takeWarnings() : QStringList();
         m_harness.reset();
         m_app.reset();
         m_settings.reset();
         m_store.reset();
         m_prefs.reset();
         QFile::remove(m_dir.filePath(QStringLiteral("prefs.ini")));
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join(QLatin1Char('\n'))));
+    }
+
+    // A message a view model posts from C++ reaches the snack bar of the window (QML sees the same
+    // Messages object as C++, not a second instance).
+    void transientMessagesReachTheWindow()
+    {
+        QObject *window = loadMain();
+        QVERIFY(window);
+        auto *snackBar = window->findChild<QObject *>(QStringLiteral("window-snack-bar"));
+        QVERIFY(snackBar);
+        velmo::Messages::instance()->show(QStringLiteral("Password reset. Sign in with your new password."));
+        QTRY_VERIFY(snackBar->property("opened").toBool());
+        QCOMPARE(snackBar->property("message").toString(), QStringLiteral("Password reset. Sign in with your new password."));
     }
 
     void withoutSessionShowsSignIn_data()
