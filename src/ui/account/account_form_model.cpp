@@ -90,6 +90,30 @@ void AccountFormModel::clearError()
     Q_EMIT errorChanged();
 }
 
+QCoro::Task<bool> AccountFormModel::runRequest(std::function<QCoro::Task<>()> action)
+{
+    QPointer<AccountFormModel> self(this);
+    setBusy(true);
+    clearError();
+    bool completed = false;
+    std::exception_ptr failure;
+    try {
+        auto running = action();
+        co_await running;
+        completed = true;
+    } catch (const ApiException &e) {
+        if (self)
+            self->setApiError(e);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->setBusy(false);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return completed;
+}
+
 void AccountFormModel::detach(QCoro::Task<> task, const char *what)
 {
     // The task runs on; its frame goes away by itself when it ends.

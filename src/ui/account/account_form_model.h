@@ -62,6 +62,11 @@ protected:
     void setApiError(const ApiException &exception);
     void clearError();
 
+    // Runs `action` as the screen's request: busy while it runs, the error cleared first, and an
+    // ApiException turned into the error on screen (when the screen is still there). Answers
+    // whether the action completed. Any other failure propagates once busy is reset.
+    [[nodiscard]] QCoro::Task<bool> runRequest(std::function<QCoro::Task<>()> action);
+
     // Runs a task to its end without waiting for it; a failure other than the ones the task
     // handles itself is written to the log (there is no one left to show it to).
     static void detach(QCoro::Task<> task, const char *what);

@@ -44,29 +44,17 @@ QCoro::Task<> LoginModel::signIn()
         setError([] { return tr("Enter email and password"); });
         co_return;
     }
-    QPointer<LoginModel> self(this);
     AppSettings &store = settings();
-    setBusy(true);
-    clearError();
     const QUrl server = serverAddress();
-    const std::unique_ptr<AuthApi> api = makeApi();
-    std::exception_ptr failure;
-    try {
+    const std::shared_ptr<AuthApi> api = makeApi();
+    auto request = runRequest([api, email, password, server, &store]() -> QCoro::Task<> {
         auto signingIn = api->login(email, password);
         const AuthTokens tokens = co_await signingIn;
         // The session goes to the address the tokens came from.
         auto storing = store.setServer(server, tokens.accessToken, tokens.refreshToken);
         co_await storing;
-    } catch (const ApiException &e) {
-        if (self)
-            self->setApiError(e);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        self->setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
+    });
+    (void)co_await request;
 }
 
 void LoginModel::submit()

@@ -6,6 +6,19 @@
 
 namespace velmo {
 
+namespace {
+
+// The request of both screens that ask for a reset link.
+std::function<QCoro::Task<>()> sendResetLink(std::shared_ptr<AuthApi> api, const QString &email)
+{
+    return [api = std::move(api), email]() -> QCoro::Task<> {
+        auto sending = api->forgotPassword(email);
+        (void)co_await sending;
+    };
+}
+
+} // namespace
+
 // ForgotPasswordModel
 
 ForgotPasswordModel::ForgotPasswordModel(AppSettings &settings, const QString &initialEmail, QObject *parent)
@@ -31,25 +44,10 @@ QCoro::Task<> ForgotPasswordModel::sendLink()
         co_return;
     }
     QPointer<ForgotPasswordModel> self(this);
-    setBusy(true);
-    clearError();
-    const std::unique_ptr<AuthApi> api = makeApi();
-    std::exception_ptr failure;
-    try {
-        auto sending = api->forgotPassword(email);
-        (void)co_await sending;
-        if (self)
-            Q_EMIT self->linkSent(email);
-    } catch (const ApiException &e) {
-        if (self)
-            self->setApiError(e);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        self->setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
+    auto request = runRequest(sendResetLink(makeApi(), email));
+    const bool sent = co_await request;
+    if (sent && self)
+        Q_EMIT self->linkSent(email);
 }
 
 void ForgotPasswordModel::submit()
@@ -69,25 +67,10 @@ QCoro::Task<> EmailSentModel::resend()
     if (busy())
         co_return;
     QPointer<EmailSentModel> self(this);
-    setBusy(true);
-    clearError();
-    const std::unique_ptr<AuthApi> api = makeApi();
-    std::exception_ptr failure;
-    try {
-        auto sending = api->forgotPassword(m_email);
-        (void)co_await sending;
-        if (self)
-            Messages::instance()->show(tr("If an account exists for this email, the link was resent."));
-    } catch (const ApiException &e) {
-        if (self)
-            self->setApiError(e);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        self->setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
+    auto request = runRequest(sendResetLink(makeApi(), m_email));
+    const bool sent = co_await request;
+    if (sent && self)
+        Messages::instance()->show(tr("If an account exists for this email, the link was resent."));
 }
 
 void EmailSentModel::submitResend()
@@ -140,27 +123,16 @@ QCoro::Task<> NewPasswordModel::save()
         co_return;
     }
     QPointer<NewPasswordModel> self(this);
-    setBusy(true);
-    clearError();
-    const std::unique_ptr<AuthApi> api = makeApi();
-    std::exception_ptr failure;
-    try {
-        auto resetting = api->resetPassword(password, m_token);
+    const std::shared_ptr<AuthApi> api = makeApi();
+    auto request = runRequest([api, password, token = m_token]() -> QCoro::Task<> {
+        auto resetting = api->resetPassword(password, token);
         (void)co_await resetting;
-        if (self) {
-            Messages::instance()->show(tr("Password reset. Sign in with your new password."));
-            Q_EMIT self->saved();
-        }
-    } catch (const ApiException &e) {
-        if (self)
-            self->setApiError(e);
-    } catch (...) {
-        failure = std::current_exception();
+    });
+    const bool reset = co_await request;
+    if (reset && self) {
+        Messages::instance()->show(tr("Password reset. Sign in with your new password."));
+        Q_EMIT self->saved();
     }
-    if (self)
-        self->setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void NewPasswordModel::submit()

@@ -82,28 +82,17 @@ QCoro::Task<> RegisterModel::registerAccount()
         co_return;
     }
     QPointer<RegisterModel> self(this);
-    setBusy(true);
-    clearError();
-    const std::unique_ptr<AuthApi> api = makeApi();
-    std::exception_ptr failure;
-    try {
+    const std::shared_ptr<AuthApi> api = makeApi();
+    auto request = runRequest([api, email, name, password]() -> QCoro::Task<> {
         auto registering = api->registerAccount(email, name, password);
         (void)co_await registering;
-        if (self) {
-            self->m_sentEmail = email;
-            self->m_sent = true;
-            Q_EMIT self->sentChanged();
-        }
-    } catch (const ApiException &e) {
-        if (self)
-            self->setApiError(e);
-    } catch (...) {
-        failure = std::current_exception();
+    });
+    const bool registered = co_await request;
+    if (registered && self) {
+        self->m_sentEmail = email;
+        self->m_sent = true;
+        Q_EMIT self->sentChanged();
     }
-    if (self)
-        self->setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void RegisterModel::submit()

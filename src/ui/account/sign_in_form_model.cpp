@@ -62,26 +62,19 @@ QCoro::Task<> SignInFormModel::startOAuth(QString provider)
     if (busy() || !m_oauth)
         co_return;
     QPointer<SignInFormModel> self(this);
-    setBusy(true);
-    clearError();
-    std::exception_ptr failure;
-    try {
+    QPointer<OAuthCoordinator> oauth(m_oauth);
+    auto address = std::make_shared<QUrl>();
+    auto request = runRequest([oauth, provider, address]() -> QCoro::Task<> {
+        if (!oauth)
+            co_return;
         // The coordinator records the attempt before anything is sent and forgets it again when
         // the server cannot give the provider's address.
-        auto starting = m_oauth->startAttempt(provider);
-        const QUrl address = co_await starting;
-        if (!openExternalUrl(address) && self)
-            self->setError([] { return tr("Could not open the browser."); });
-    } catch (const ApiException &e) {
-        if (self)
-            self->setApiError(e);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        self->setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
+        auto starting = oauth->startAttempt(provider);
+        *address = co_await starting;
+    });
+    const bool started = co_await request;
+    if (started && !address->isEmpty() && !openExternalUrl(*address) && self)
+        self->setError([] { return tr("Could not open the browser."); });
 }
 
 void SignInFormModel::continueWith(const QString &provider)
