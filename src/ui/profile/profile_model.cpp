@@ -404,12 +404,20 @@ QCoro::Task<> ProfileModel::editName(QString name)
     const std::optional<Session> session = storedSession(settings);
     if (!session)
         co_return;
+    auto patching = patchProfile(session->server, session->token, name, std::nullopt);
+    co_await patching;
+}
+
+QCoro::Task<> ProfileModel::patchProfile(QUrl server, QString token, std::optional<QString> name,
+                                         std::optional<QString> locale)
+{
+    AppSettings &settings = *m_settings;
     QPointer<ProfileModel> self(this);
-    std::unique_ptr<AuthApi> api = settings.authApiFactory()(session->server);
+    std::unique_ptr<AuthApi> api = settings.authApiFactory()(server);
     std::exception_ptr failure;
     std::optional<MeProfile> updated;
     try {
-        QCoro::Task<MeProfile> call = api->patchMe(session->token, name);
+        QCoro::Task<MeProfile> call = api->patchMe(token, name, locale);
         updated = co_await call;
     } catch (...) {
         failure = std::current_exception();
@@ -445,24 +453,8 @@ QCoro::Task<> ProfileModel::chooseLanguage(QString code)
     if (!session)
         co_return;
     const QString effective = effectiveLanguageCode(choice, QLocale(interfaceLanguage(settings)));
-    QPointer<ProfileModel> self(this);
-    std::unique_ptr<AuthApi> api = settings.authApiFactory()(session->server);
-    std::exception_ptr failure;
-    std::optional<MeProfile> updated;
-    try {
-        QCoro::Task<MeProfile> call = api->patchMe(session->token, std::nullopt, effective);
-        updated = co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (updated)
-        settings.applyProfile(*updated);
-    if (!self)
-        co_return;
-    if (updated)
-        adoptProfile(*updated);
-    else
-        reportSaveFailure(failure);
+    auto patching = patchProfile(session->server, session->token, std::nullopt, effective);
+    co_await patching;
 }
 
 void ProfileModel::requestLanguage(const QString &code)

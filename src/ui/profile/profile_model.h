@@ -147,6 +147,10 @@ private:
     void adoptProfile(const MeProfile &profile);
     // The transient message for a failed profile change.
     void reportSaveFailure(const std::exception_ptr &error);
+    // Sends a change of name and/or language with the stored session; the answer is stored and
+    // shown, a failure reported in a transient message.
+    [[nodiscard]] QCoro::Task<> patchProfile(QUrl server, QString token, std::optional<QString> name,
+                                             std::optional<QString> locale);
     [[nodiscard]] QString text(const char *source) const;
 
     AppSettings *m_settings = nullptr;
