@@ -150,6 +150,49 @@ private Q_SLOTS:
         QmlHarness::saveShot(window, QStringLiteral("controls-") + mode);
         VERIFY_NO_QML_WARNINGS(harness);
     }
+
+    // A sheet whose text wraps only once its width is known grows to its whole content and keeps
+    // its bottom on the window's edge: the last button of a confirmation stays on screen.
+    void sheetGrowsWithWrappedContent()
+    {
+        QmlHarness harness;
+        QObject *window = harness.loadSource(R"(
+            import QtQuick
+            import QtQuick.Layouts
+            import Velmo
+            ThemedWindow {
+                width: 420; height: 820; visible: true
+                property alias sheet: sheet
+                BottomSheet {
+                    id: sheet
+                    contentItem: ColumnLayout {
+                        spacing: 12
+                        Text {
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 14
+                            text: "Your articles, highlights, and references stay saved in your account. The copy downloaded on this device is removed, and anything that could not upload before sign-out is lost."
+                        }
+                        FilledButton { Layout.fillWidth: true; text: "Sign out" }
+                        OutlinedButton { objectName: "last-button"; Layout.fillWidth: true; text: "Cancel" }
+                    }
+                }
+            })");
+        QVERIFY2(window, qPrintable(harness.warnings().join(u'\n')));
+        QQuickWindow *quickWindow = QmlHarness::windowOf(window);
+        QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+        auto *sheet = window->property("sheet").value<QObject *>();
+        QMetaObject::invokeMethod(sheet, "open");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTest::qWait(100);
+        QCOMPARE(sheet->property("height").toDouble(), sheet->property("implicitHeight").toDouble());
+        QCOMPARE(sheet->property("y").toDouble() + sheet->property("height").toDouble(), 820.0);
+        QQuickItem *last = QmlHarness::find(window, QStringLiteral("last-button"));
+        QVERIFY(last);
+        const QPointF bottom = last->mapToScene(QPointF(0, last->height()));
+        QVERIFY2(bottom.y() <= 820.0, qPrintable(QString::number(bottom.y())));
+        VERIFY_NO_QML_WARNINGS(harness);
+    }
 };
 
 QTEST_MAIN(TestVelmoControls)

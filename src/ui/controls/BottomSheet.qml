@@ -11,12 +11,17 @@ Popup {
     parent: T.Overlay.overlay
     modal: true
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height : 0
+    y: parent ? parent.height - implicitHeight : 0
     width: parent ? Math.min(parent.width, 640) : 640
     topPadding: 28
     leftPadding: 20
     rightPadding: 20
     bottomPadding: 20
+
+    // The rising animation writes y and so ends its binding: bind it again once the sheet is up,
+    // so that content that grows afterwards (text wrapping once the width is known) keeps the
+    // sheet's bottom on the window's edge.
+    onOpened: y = Qt.binding(() => control.parent ? control.parent.height - control.implicitHeight : 0)
 
     enter: Transition {
         NumberAnimation { property: "y"; from: control.parent ? control.parent.height : 0; duration: 220; easing.type: Easing.OutCubic }
