@@ -66,7 +66,8 @@ QString staged(const LocalStore &store, const QString &id, const QString &finalP
 // Saves the library; a store that is closed writes nothing (LocalStore::save answers at once).
 QCoro::Task<> saveLibrary(LocalStore &store, const LocalLibrary &library)
 {
-    co_await store.save(library);
+    auto writing = store.save(library);
+    co_await writing;
 }
 
 } // namespace
@@ -114,12 +115,17 @@ QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library
             notify();
     };
     try {
-        co_await uploads(library, tell);
-        co_await progress(library);
-        co_await annotations(library);
-        co_await mirror(library);
+        auto uploading = uploads(library, tell);
+        co_await uploading;
+        auto pushingProgress = progress(library);
+        co_await pushingProgress;
+        auto syncingAnnotations = annotations(library);
+        co_await syncingAnnotations;
+        auto mirroring = mirror(library);
+        co_await mirroring;
         tell();
-        co_await downloads(library, tell);
+        auto downloading = downloads(library, tell);
+        co_await downloading;
     } catch (const ApiException &error) {
         co_return error.status() == 401 ? SyncOutcome::unauthorized : SyncOutcome::offline;
     }
@@ -135,7 +141,8 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
         std::optional<UploadResult> result;
         std::optional<QString> error;
         try {
-            result = co_await m_api->upload(upload.path, upload.filename);
+            auto sending = m_api->upload(upload.path, upload.filename);
+            result = co_await sending;
         } catch (const ApiException &e) {
             if (fatal(e))
                 throw;
@@ -152,7 +159,8 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
             const Article &article = result->article;
             if (!library->articles.contains(article.id))
                 library->addArticle(std::make_shared<LocalArticle>(article));
-            co_await saveLibrary(*m_store, *library);
+            auto saving = saveLibrary(*m_store, *library);
+            co_await saving;
             std::error_code ec;
             fs::remove(toPath(upload.path), ec);
             notify();
@@ -167,7 +175,8 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
                 notify();
             }
         }
-        co_await saveLibrary(*m_store, *library);
+        auto saving = saveLibrary(*m_store, *library);
+        co_await saving;
     }
 }
 
@@ -184,7 +193,8 @@ QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
 
     for (const auto &[entry, sent] : progressToSend) {
         try {
-            const Progress answer = co_await m_api->putProgress(entry->meta.id, sent);
+            auto putting = m_api->putProgress(entry->meta.id, sent);
+            const Progress answer = co_await putting;
             // Adopt the answer only when the reader did not move on during the request.
             if (entry->progress == sent) {
                 entry->progress = answer;
@@ -197,7 +207,8 @@ QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
     }
     for (const auto &[entry, sent] : marksToSend) {
         try {
-            const ReadingMark answer = co_await m_api->putReadingState(entry->meta.id, sent);
+            auto putting = m_api->putReadingState(entry->meta.id, sent);
+            const ReadingMark answer = co_await putting;
             if (entry->mark == sent) {
                 entry->mark = answer;
                 entry->markDirty = false;
@@ -207,8 +218,10 @@ QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
                 throw;
         }
     }
-    if (!progressToSend.isEmpty() || !marksToSend.isEmpty())
-        co_await saveLibrary(*m_store, *library);
+    if (!progressToSend.isEmpty() || !marksToSend.isEmpty()) {
+        auto saving = saveLibrary(*m_store, *library);
+        co_await saving;
+    }
 }
 
 QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
@@ -235,7 +248,8 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
         const QByteArray sentText = json::dump(*record);
         Json answer;
         try {
-            answer = co_await m_api->putAnnotation(kind, id, *record);
+            auto putting = m_api->putAnnotation(kind, id, *record);
+            answer = co_await putting;
         } catch (const ApiException &e) {
             if (fatal(e))
                 throw;
@@ -256,14 +270,17 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
     // Pull every change after the last revision seen.
     std::optional<AnnotationChanges> pulled;
     try {
-        pulled = co_await m_api->listAnnotations(library->annotationsRev);
+        auto pulling = m_api->listAnnotations(library->annotationsRev);
+        pulled = co_await pulling;
     } catch (const ApiException &e) {
         if (fatal(e))
             throw;
     }
     if (!pulled) {
-        if (!keys.isEmpty())
-            co_await saveLibrary(*m_store, *library);
+        if (!keys.isEmpty()) {
+            auto saving = saveLibrary(*m_store, *library);
+            co_await saving;
+        }
         co_return;
     }
     const AnnotationChanges &changes = *pulled;
@@ -285,13 +302,16 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
     // Nothing pushed, nothing received: the file already says all this.
     const bool unchanged = keys.isEmpty() && changes.items.isEmpty() && library->annotationsRev == changes.rev;
     library->annotationsRev = changes.rev;
-    if (!unchanged)
-        co_await saveLibrary(*m_store, *library);
+    if (!unchanged) {
+        auto saving = saveLibrary(*m_store, *library);
+        co_await saving;
+    }
 }
 
 QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
 {
-    const QList<Article> listed = co_await m_api->listArticles();
+    auto listing = m_api->listArticles();
+    const QList<Article> listed = co_await listing;
 
     QSet<QString> listedIds;
     listedIds.reserve(listed.size());
@@ -322,8 +342,10 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
             if (!gone.contains(highlight.articleId))
                 kept.insert(id, highlight);
         library->highlights = std::move(kept);
-        for (const QString &id : std::as_const(gone))
-            co_await dropArticleFiles(id);
+        for (const QString &id : std::as_const(gone)) {
+            auto dropping = dropArticleFiles(id);
+            co_await dropping;
+        }
     }
 
     for (const Article &article : listed) {
@@ -351,8 +373,10 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
         }
     }
     // An idle pass over a large library writes nothing.
-    if (changed)
-        co_await saveLibrary(*m_store, *library);
+    if (changed) {
+        auto saving = saveLibrary(*m_store, *library);
+        co_await saving;
+    }
 }
 
 QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Notify notify)
@@ -362,10 +386,13 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
         if (m_store->closed())
             co_return;
         const QString id = entry->meta.id;
-        if (co_await downloadCover(library, entry))
+        auto fetchingCover = downloadCover(library, entry);
+        const bool coverChanged = co_await fetchingCover;
+        if (coverChanged)
             notify();
         if (m_store->closed()) {
-            co_await dropArticleFiles(id);
+            auto dropping = dropArticleFiles(id);
+            co_await dropping;
             co_return;
         }
 
@@ -376,8 +403,11 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
         if (!wanted)
             continue;
         try {
-            if (!co_await download(entry)) {
-                co_await dropArticleFiles(id);
+            auto fetchingArticle = download(entry);
+            const bool complete = co_await fetchingArticle;
+            if (!complete) {
+                auto dropping = dropArticleFiles(id);
+                co_await dropping;
                 co_return;
             }
         } catch (const ApiException &e) {
@@ -386,15 +416,18 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
             continue;
         }
         if (m_store->closed()) {
-            co_await dropArticleFiles(id);
+            auto dropping = dropArticleFiles(id);
+            co_await dropping;
             co_return;
         }
         if (!holdsEntry(*library, entry)) {
             // Deleted or replaced while its files arrived.
-            co_await dropArticleFiles(id);
+            auto dropping = dropArticleFiles(id);
+            co_await dropping;
             continue;
         }
-        co_await saveLibrary(*m_store, *library);
+        auto saving = saveLibrary(*m_store, *library);
+        co_await saving;
         notify();
     }
 
@@ -409,7 +442,8 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
         if (!entry->downloadedConvertedAt || entry->downloadedConvertedAt != entry->meta.convertedAt)
             continue;
         const std::optional<qint64> before = entry->downloadedTranslatedAt;
-        co_await syncTranslation(library, entry);
+        auto translating = syncTranslation(library, entry);
+        co_await translating;
         if (entry->downloadedTranslatedAt != before)
             notify();
     }
@@ -423,7 +457,8 @@ QCoro::Task<bool> SyncService::downloadCover(std::shared_ptr<LocalLibrary> libra
     const QString id = entry->meta.id;
     try {
         makeDir(m_store->articleDir(id));
-        co_await m_api->downloadTo(ApiClient::coverPath(id), m_store->coverFile(id));
+        auto fetching = m_api->downloadTo(ApiClient::coverPath(id), m_store->coverFile(id));
+        co_await fetching;
     } catch (const ApiException &e) {
         if (fatal(e))
             throw;
@@ -434,11 +469,13 @@ QCoro::Task<bool> SyncService::downloadCover(std::shared_ptr<LocalLibrary> libra
         // The store was wiped under the download (sign-out): nothing to keep.
     }
     if (m_store->closed() || !holdsEntry(*library, entry)) {
-        co_await dropArticleFiles(id);
+        auto dropping = dropArticleFiles(id);
+        co_await dropping;
         co_return false;
     }
     entry->downloadedCoverAt = coverAt;
-    co_await saveLibrary(*m_store, *library);
+    auto saving = saveLibrary(*m_store, *library);
+    co_await saving;
     co_return true;
 }
 
@@ -456,7 +493,8 @@ QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
     try {
         makeDir(partial + QStringLiteral("/assets"));
 
-        const Json content = co_await m_api->contentJson(id);
+        auto fetchingContent = m_api->contentJson(id);
+        const Json content = co_await fetchingContent;
         if (store.closed()) {
             removeTree(partial);
             co_return false;
@@ -477,8 +515,9 @@ QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
                 const QString name = json::toQString(image->get<std::string>());
                 if (!isBareFileName(name))
                     continue; // a path with directories is never fetched
-                co_await m_api->downloadTo(
-                    ApiClient::assetPath(id, name), staged(store, id, store.assetFile(id, name)));
+                auto fetchingAsset
+                    = m_api->downloadTo(ApiClient::assetPath(id, name), staged(store, id, store.assetFile(id, name)));
+                co_await fetchingAsset;
             }
         }
         if (store.closed()) {
@@ -488,8 +527,10 @@ QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
 
         // The cover and the PDF carry over; the PDF is fetched only once per article.
         copyIfPresent(store.coverFile(id), staged(store, id, store.coverFile(id)));
-        if (!copyIfPresent(store.pdfFile(id), staged(store, id, store.pdfFile(id))))
-            co_await m_api->downloadTo(ApiClient::pdfPath(id), staged(store, id, store.pdfFile(id)));
+        if (!copyIfPresent(store.pdfFile(id), staged(store, id, store.pdfFile(id)))) {
+            auto fetching = m_api->downloadTo(ApiClient::pdfPath(id), staged(store, id, store.pdfFile(id)));
+            co_await fetching;
+        }
         if (store.closed()) {
             removeTree(partial);
             co_return false;
@@ -530,14 +571,16 @@ QCoro::Task<bool> SyncService::syncTranslation(std::shared_ptr<LocalLibrary> lib
         QFile::remove(file);
         if (entry->downloadedTranslatedAt) {
             entry->downloadedTranslatedAt.reset();
-            co_await saveLibrary(store, *library);
+            auto saving = saveLibrary(store, *library);
+            co_await saving;
         }
         co_return true;
     }
     if (entry->downloadedTranslatedAt == translation.translatedAt && QFileInfo::exists(file))
         co_return true;
     try {
-        co_await m_api->downloadTo(ApiClient::translationPath(id), file);
+        auto fetching = m_api->downloadTo(ApiClient::translationPath(id), file);
+        co_await fetching;
     } catch (const ApiException &e) {
         if (fatal(e))
             throw;
@@ -552,9 +595,11 @@ QCoro::Task<bool> SyncService::syncTranslation(std::shared_ptr<LocalLibrary> lib
     }
     if (holdsEntry(*library, entry)) {
         entry->downloadedTranslatedAt = translation.translatedAt;
-        co_await saveLibrary(store, *library);
+        auto saving = saveLibrary(store, *library);
+        co_await saving;
     } else {
-        co_await dropArticleFiles(id);
+        auto dropping = dropArticleFiles(id);
+        co_await dropping;
     }
     co_return true;
 }
@@ -562,7 +607,8 @@ QCoro::Task<bool> SyncService::syncTranslation(std::shared_ptr<LocalLibrary> lib
 QCoro::Task<> SyncService::dropArticleFiles(QString id)
 {
     try {
-        co_await m_store->deleteArticleFiles(id);
+        auto deleting = m_store->deleteArticleFiles(id);
+        co_await deleting;
     } catch (const StoreError &e) {
         qWarning("velmo: %s", e.what());
     }
