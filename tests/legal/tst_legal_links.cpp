@@ -2,27 +2,13 @@
 // handed to the URL launcher (only web and mail addresses, and only when a launcher is installed).
 
 #include "legal/legal_links.h"
+#include "recording_launcher.h"
 
 #include <QTest>
 
 using velmo::LegalDocKind;
 
-namespace {
-
-class RecordingLauncher final : public velmo::UrlLauncher
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return answer;
-    }
-
-    QList<QUrl> opened;
-    bool answer = true;
-};
-
-} // namespace
+using velmo::test::RecordingLauncher;
 
 class TestLegalLinks : public QObject
 {
@@ -61,7 +47,7 @@ private Q_SLOTS:
         RecordingLauncher launcher;
         velmo::setUrlLauncher(&launcher);
         QVERIFY(velmo::openLegalDoc(LegalDocKind::privacy));
-        launcher.answer = false;
+        launcher.works = false;
         QVERIFY(!velmo::openLegalDoc(LegalDocKind::terms));
         QCOMPARE(launcher.opened,
             (QList<QUrl>{velmo::legalDocUrl(LegalDocKind::privacy), velmo::legalDocUrl(LegalDocKind::terms)}));

@@ -12,6 +12,7 @@
 #include "password_models.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
+#include "recording_launcher.h"
 #include "register_model.h"
 #include "server_fixture.h"
 #include "state/oauth_coordinator.h"
@@ -29,20 +30,9 @@ using velmo::test::HttpTestServer;
 using velmo::test::Reply;
 using namespace std::chrono_literals;
 
-namespace {
+using velmo::test::RecordingLauncher;
 
-// Records what would have been opened in the browser.
-class RecordingLauncher final : public UrlLauncher
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return works;
-    }
-    QList<QUrl> opened;
-    bool works = true;
-};
+namespace {
 
 const QString offlineSentence = QStringLiteral("No connection to the server. Is Tailscale connected?");
 const QString notAvailable = QStringLiteral("This sign-in method is not available on this server.");

@@ -12,6 +12,7 @@
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
 #include "qml_harness.h"
+#include "recording_launcher.h"
 #include "state/settings.h"
 #include "velmo_theme.h"
 
@@ -26,19 +27,9 @@ using velmo::test::QmlHarness;
 using velmo::test::Reply;
 using namespace std::chrono_literals;
 
-namespace {
+using velmo::test::RecordingLauncher;
 
-class RecordingLauncher final : public UrlLauncher
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return works;
-    }
-    QList<QUrl> opened;
-    bool works = true;
-};
+namespace {
 
 // A window of the given width showing one screen; `props` are the screen's own properties.
 QByteArray screenWindow(const char *screen, int width, const QByteArray &props = {})

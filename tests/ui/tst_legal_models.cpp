@@ -8,6 +8,7 @@
 #include "legal/terms_accept_model.h"
 #include "legal_index_model.h"
 #include "profile_fixture.h"
+#include "recording_launcher.h"
 #include "server_fixture.h"
 
 #include <QDateTime>
@@ -22,19 +23,9 @@ using velmo::test::Reply;
 using velmo::test::ServerFixture;
 using velmo::test::SettingsFixture;
 
-namespace {
+using velmo::test::RecordingLauncher;
 
-class RecordingLauncher final : public velmo::UrlLauncher
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return answer;
-    }
-    QList<QUrl> opened;
-    bool answer = true;
-};
+namespace {
 
 MeProfile profile(std::optional<QString> accepted, std::optional<QString> version)
 {
@@ -64,7 +55,7 @@ private Q_SLOTS:
     {
         velmo::setUrlLauncher(&m_launcher);
         m_launcher.opened.clear();
-        m_launcher.answer = true;
+        m_launcher.works = true;
     }
 
     void cleanup() { velmo::setUrlLauncher(nullptr); }
@@ -203,7 +194,7 @@ private Q_SLOTS:
             (QList<QUrl>{
                 velmo::legalDocUrl(velmo::LegalDocKind::terms), velmo::legalDocUrl(velmo::LegalDocKind::privacy)}));
         QCOMPARE(model.error(), QString());
-        m_launcher.answer = false;
+        m_launcher.works = false;
         model.openTerms();
         QCOMPARE(model.error(), QStringLiteral("Could not open the browser."));
 

@@ -10,6 +10,7 @@
 #include "legal/legal_links.h"
 #include "profile_fixture.h"
 #include "qml_harness.h"
+#include "recording_launcher.h"
 #include "server_fixture.h"
 #include "velmo_theme.h"
 
@@ -22,18 +23,9 @@ using velmo::VelmoApp;
 using velmo::test::QmlHarness;
 using velmo::test::ServerFixture;
 
-namespace {
+using velmo::test::RecordingLauncher;
 
-class RecordingLauncher final : public velmo::UrlLauncher
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
+namespace {
 
 bool isShown(QObject *root, const QString &key)
 {
