@@ -123,8 +123,8 @@ Json VelmoServer::profileJson(const UserRecord &user)
     p["email_verified"] = user.emailVerified;
     p["storage_used_bytes"] = m_store->storageUsed(user.id);
     p["storage_quota_bytes"] = user.storageQuotaBytes;
-    p["translation_used_chars"] = 0;
-    p["translation_quota_chars"] = 0;
+    p["translation_used_chars"] = m_translations ? m_translations->usedChars(user.id) : 0;
+    p["translation_quota_chars"] = m_translations ? m_translations->quotaChars() : 0;
     p["terms_version"] = json::toStd(m_config.termsVersion);
     p["terms_accepted_version"] = json::fromOptional(user.termsAcceptedVersion);
     p["terms_accepted_at"] = json::fromOptional(user.termsAcceptedAt);

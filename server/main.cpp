@@ -1,5 +1,6 @@
 // velmo-server: the local Velmo server.
 
+#include "translation_options.h"
 #include "velmo_server.h"
 
 #include <QCommandLineParser>
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
                                          QStringLiteral("version"), QLatin1String(velmo::server::defaultTermsVersion));
     parser.addOptions(
         {dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption, termsOption});
+    velmo::server::addTranslationOptions(parser);
     parser.process(app);
 
     velmo::server::ServerConfig config;
@@ -95,6 +97,11 @@ int main(int argc, char *argv[])
     config.termsVersion = parser.value(termsOption).trimmed();
     if (config.termsVersion.isEmpty()) {
         qCritical("velmo-server: --terms-version wants a version, such as %s", velmo::server::defaultTermsVersion);
+        return 2;
+    }
+    QString translationError;
+    if (!velmo::server::readTranslationOptions(parser, config.translation, &translationError)) {
+        qCritical().noquote() << "velmo-server:" << translationError;
         return 2;
     }
     if (!address.isLoopback())

@@ -79,6 +79,12 @@ const char *const migrations[] = {
         PRIMARY KEY (user_id, kind, id)
     );
     CREATE INDEX annotations_rev ON annotations(user_id, rev);)",
+    R"(CREATE TABLE translation_usage (
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        month TEXT NOT NULL,
+        chars INTEGER NOT NULL DEFAULT 0,
+        PRIMARY KEY (user_id, month)
+    );)",
 };
 
 QVariant optionalText(const std::optional<QString> &value)
@@ -482,6 +488,31 @@ QList<ArticleRecord> SqliteStore::unfinishedArticles()
     while (q.next())
         result.append(articleFromRow(q));
     return result;
+}
+
+QList<ArticleRecord> SqliteStore::unfinishedTranslations()
+{
+    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT %1 FROM articles WHERE json_extract(translation, '$.status') "
+                                                  "IN ('queued', 'translating') ORDER BY created_at")
+                                       .arg(QLatin1String(articleColumns)));
+    QList<ArticleRecord> result;
+    while (q.next())
+        result.append(articleFromRow(q));
+    return result;
+}
+
+qint64 SqliteStore::translationUsed(const QString &userId, const QString &month)
+{
+    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT chars FROM translation_usage WHERE user_id = ? AND month = ?"),
+                                   {userId, month});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void SqliteStore::addTranslationUsage(const QString &userId, const QString &month, qint64 chars)
+{
+    Runner(m_db).run(QStringLiteral("INSERT INTO translation_usage (user_id, month, chars) VALUES (?, ?, ?) "
+                                    "ON CONFLICT (user_id, month) DO UPDATE SET chars = chars + excluded.chars"),
+                     {userId, month, chars});
 }
 
 QStringList SqliteStore::allArticleIds()

@@ -47,6 +47,9 @@ public:
     bool deleteArticle(const QString &userId, const QString &id) override;
     QList<ArticleRecord> unfinishedArticles() override;
     QStringList allArticleIds() override;
+    QList<ArticleRecord> unfinishedTranslations() override;
+    qint64 translationUsed(const QString &userId, const QString &month) override;
+    void addTranslationUsage(const QString &userId, const QString &month, qint64 chars) override;
 
     Json putAnnotation(const QString &userId, const QString &kind, const QString &id, const Json &record) override;
     AnnotationChanges annotationsSince(const QString &userId, qint64 since) override;

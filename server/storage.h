@@ -110,6 +110,12 @@ public:
     // Articles of every account whose status is queued or converting (for resuming after a restart).
     [[nodiscard]] virtual QList<ArticleRecord> unfinishedArticles() = 0;
     [[nodiscard]] virtual QStringList allArticleIds() = 0;
+    // Articles of every account whose translation is queued or translating (for resuming after a restart).
+    [[nodiscard]] virtual QList<ArticleRecord> unfinishedTranslations() = 0;
+
+    // Characters translated for an account in one month ("2026-12").
+    [[nodiscard]] virtual qint64 translationUsed(const QString &userId, const QString &month) = 0;
+    virtual void addTranslationUsage(const QString &userId, const QString &month, qint64 chars) = 0;
 
     // Annotations. putAnnotation keeps the stored record when it is newer than `record` ("updated_at")
     // and answers what is stored afterwards; every change raises the account's revision.

@@ -65,6 +65,13 @@ bool VelmoServer::start(QString *error)
     }
 
     m_network = new QNetworkAccessManager(this);
+    try {
+        m_translations = std::make_unique<TranslationService>(m_config.translation, *m_store, *m_files, m_config.clock,
+                                                              m_network);
+        m_translations->resume();
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
     HttpLimits limits;
     limits.maxBodyBytes = m_config.maxPdfBytes + 256 * 1024;
     m_http = std::make_unique<HttpServer>([this](const HttpRequest &request) { return handle(request); }, limits);
@@ -268,9 +275,9 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
             if (!m_store->article(caller.userId, id))
                 co_return HttpResponse::error(404, QStringLiteral("article_not_found"));
             if (m == "POST")
-                co_return HttpResponse::error(503, QStringLiteral("translation_not_configured"));
+                co_return co_await m_translations->request(caller.userId, id);
             if (m == "GET")
-                co_return HttpResponse::error(404, QStringLiteral("translation_not_found"));
+                co_return m_translations->file(caller.userId, id);
             co_return methodNotAllowed;
         }
         if (is({"articles", "*", "content"}) || is({"articles", "*", "pdf"}) || is({"articles", "*", "cover"}))
@@ -384,6 +391,8 @@ void VelmoServer::pumpConversions()
                                         ? std::optional<qint64>(stamp)
                                         : std::nullopt;
                         r.contentDir = name;
+                        // A translation of the previous content is stale; the next request makes a new one.
+                        a.translation = TranslationInfo{};
                         if (!r.cslEdited) {
                             a.csl = SharedJson(out.csl);
                             a.cslIncomplete = out.cslIncomplete;

@@ -8,6 +8,7 @@
 #include "http_server.h"
 #include "mailer.h"
 #include "storage.h"
+#include "translation_service.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -49,6 +50,7 @@ struct ServerConfig
     // The version of the terms of use in force. Accounts that accepted another version are asked to
     // accept this one (the profile's "terms_required"); a newer version takes effect at the next start.
     QString termsVersion = QString::fromLatin1(defaultTermsVersion);
+    TranslationConfig translation;
 };
 
 class VelmoServer : public QObject
@@ -64,6 +66,8 @@ public:
     [[nodiscard]] quint16 port() const;
     [[nodiscard]] QString baseUrl() const;
     [[nodiscard]] int pendingConversions() const { return int(m_queue.size()) + m_running; }
+    // The translation jobs; exists once started.
+    [[nodiscard]] TranslationService *translations() const { return m_translations.get(); }
 
     // Coroutines of this class take their arguments by reference: every caller awaits them.
     QCoro::Task<HttpResponse> handle(const HttpRequest &request);
@@ -142,6 +146,7 @@ private:
     std::unique_ptr<Store> m_store;
     std::unique_ptr<ArticleFiles> m_files;
     std::unique_ptr<Mailer> m_mailer;
+    std::unique_ptr<TranslationService> m_translations;
     std::unique_ptr<HttpServer> m_http;
     QNetworkAccessManager *m_network = nullptr;
     QThreadPool m_workers;

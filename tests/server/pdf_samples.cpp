@@ -69,8 +69,12 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
             y += drawWrapped(p, 0, y, width, QStringLiteral("%1 Section %1").arg(page)) + gap;
         }
         p.setFont(body);
-        for (int i = 0; i < sample.paragraphsPerPage; ++i)
-            y += drawWrapped(p, 0, y, width, QStringLiteral("Paragraph %1.%2. ").arg(page).arg(i + 1) + paragraph) + gap;
+        for (int i = 0; i < sample.paragraphsPerPage; ++i) {
+            const QString text = sample.paragraphs.isEmpty()
+                                     ? QStringLiteral("Paragraph %1.%2. ").arg(page).arg(i + 1) + paragraph
+                                     : sample.paragraphs[((page - 1) * sample.paragraphsPerPage + i) % sample.paragraphs.size()];
+            y += drawWrapped(p, 0, y, width, text) + gap;
+        }
         if (page == 1 && sample.list) {
             for (const QString &item : {QStringLiteral("first item of the list"), QStringLiteral("second item of the list"),
                                         QStringLiteral("third item of the list")})

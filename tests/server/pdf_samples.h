@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace velmo::test {
 
@@ -20,6 +21,8 @@ struct SamplePdf
     QString header = QStringLiteral("Journal of Reading Studies, vol. 12, 2021");
     QString copyright = QStringLiteral("\u00A9 2021 The authors. https://doi.org/10.1234/jrs.2021.001.");
     int paragraphsPerPage = 3;
+    // Body paragraphs used in turn instead of the built-in English one (another language, real text).
+    QStringList paragraphs;
 };
 
 [[nodiscard]] QByteArray makeArticlePdf(const SamplePdf &sample = {});

@@ -165,6 +165,23 @@ Json ServerFixture::waitForConversion(const QString &token, const QString &artic
     throw std::runtime_error("conversion did not finish in time");
 }
 
+Json ServerFixture::waitForTranslation(const QString &token, const QString &articleId, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const HttpResult r = get(QStringLiteral("/articles/") + articleId, token);
+        if (r.status != 200)
+            throw std::runtime_error("article lookup failed: " + r.body.toStdString());
+        const Json article = r.json();
+        const std::string status = article["translation"].value("status", "none");
+        if (status != "queued" && status != "translating")
+            return article;
+        QSignalSpy spy(m_server->translations(), &server::TranslationService::translationFinished);
+        spy.wait(500);
+    }
+    throw std::runtime_error("translation did not finish in time");
+}
+
 QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs)
 {
     QTcpSocket socket;

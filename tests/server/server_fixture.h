@@ -68,6 +68,8 @@ public:
     Account signUp(const QString &email, const QString &password = QStringLiteral("correct horse"));
     // Waits until the article is ready or failed and answers it.
     Json waitForConversion(const QString &token, const QString &articleId, int timeoutMs = 120000);
+    // Waits until the article's translation is neither queued nor translating and answers the article.
+    Json waitForTranslation(const QString &token, const QString &articleId, int timeoutMs = 120000);
 
 private:
     void startServer();
