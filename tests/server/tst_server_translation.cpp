@@ -60,10 +60,18 @@ void answerLikeLibreTranslate(HttpTestServer &fake)
 {
     fake.onRequest("POST", QStringLiteral("/translate"), [](const RecordedRequest &r) {
         Json out = Json::array();
-        for (const Json &q : r.json()["q"])
+        const Json body = r.json();
+        for (const Json &q : body["q"])
             out.push_back("[pt] " + q.get<std::string>());
         return Reply::json(200, Json{{"translatedText", out}});
     });
+}
+
+// Signs in again (after a restart or a jump of the clock); answers the access token.
+QString signIn(ServerFixture &server)
+{
+    const Json body{{"email", "ana@example.org"}, {"password", "correct horse"}};
+    return QString::fromStdString(server.send("POST", QStringLiteral("/auth/login"), body).json()["access_token"].get<std::string>());
 }
 
 void useLibreTranslate(server::ServerConfig &config, const HttpTestServer &fake)
@@ -200,10 +208,7 @@ private Q_SLOTS:
         for (const Case &c : cases) {
             server.restart(c.configure);
             Account signedIn = account;
-            signedIn.access = QString::fromStdString(server.send("POST", QStringLiteral("/auth/login"),
-                                                                 Json{{"email", "ana@example.org"}, {"password", "correct horse"}})
-                                                         .json()["access_token"]
-                                                         .get<std::string>());
+            signedIn.access = signIn(server);
             const test::HttpResult r = server.request("POST", path(c.article, "/translation"), {}, signedIn.access);
             QVERIFY2(r.status == c.status, c.name);
             QVERIFY2(r.detail() == c.detail, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), r.detail())));
@@ -266,15 +271,16 @@ private Q_SLOTS:
         QCOMPARE(server.request("POST", path(id, "/translation"), {}, account.access).status, 200);
         const Json done = server.waitForTranslation(account.access, id);
         QCOMPARE(translationStatus(done), status);
-        QCOMPARE(QString::fromStdString(done["translation"].value("error", std::string())), error);
+        const Json &failed = done["translation"]["error"];
+        QCOMPARE(failed.is_string() ? QString::fromStdString(failed.get<std::string>()) : QString(), error);
 
         const QList<RecordedRequest> sent = fake.requests("POST", QStringLiteral("/translate"));
         QVERIFY(!sent.isEmpty());
         const Json body = sent.first().json();
-        QCOMPARE(body["source"], "en");
-        QCOMPARE(body["target"], "pt");
-        QCOMPARE(body["format"], "text");
-        QCOMPARE(body["api_key"], "secret-key");
+        QCOMPARE(QString::fromStdString(body["source"].get<std::string>()), QStringLiteral("en"));
+        QCOMPARE(QString::fromStdString(body["target"].get<std::string>()), QStringLiteral("pt"));
+        QCOMPARE(QString::fromStdString(body["format"].get<std::string>()), QStringLiteral("text"));
+        QCOMPARE(QString::fromStdString(body["api_key"].get<std::string>()), QStringLiteral("secret-key"));
         QVERIFY(body["q"].is_array() && !body["q"].empty());
         if (failure) {
             QCOMPARE(server.get(path(id, "/translation"), account.access).status, 404);
@@ -285,9 +291,10 @@ private Q_SLOTS:
         QVERIFY(sent.size() > 3);
         for (const RecordedRequest &r : sent) {
             qsizetype chars = 0;
-            for (const Json &q : r.json()["q"])
+            const Json request = r.json();
+            for (const Json &q : request["q"])
                 chars += QString::fromStdString(q.get<std::string>()).size();
-            QVERIFY(chars <= 400 || r.json()["q"].size() == 1);
+            QVERIFY(chars <= 400 || request["q"].size() == 1);
         }
         const ArticleTranslation translation =
             ArticleTranslation::parse(server.get(path(id, "/translation"), account.access).body);
@@ -313,16 +320,14 @@ private Q_SLOTS:
 
         // The same article again would need as many characters: one and a half articles' worth is not enough.
         server.restart([used](server::ServerConfig &c) { c.translation.monthlyQuotaChars = used + used / 2; });
-        const QString token = QString::fromStdString(server.send("POST", QStringLiteral("/auth/login"),
-                                                                 Json{{"email", "ana@example.org"}, {"password", "correct horse"}})
-                                                         .json()["access_token"]
-                                                         .get<std::string>());
+        QString token = signIn(server);
         const test::HttpResult refused = server.request("POST", path(second, "/translation"), {}, token);
         QCOMPARE(refused.status, 429);
         QCOMPARE(refused.detail(), QStringLiteral("translation_quota_exceeded"));
         QCOMPARE(server.get(QStringLiteral("/me"), token).json()["translation_quota_chars"].get<qint64>(), used + used / 2);
 
         server.advance(32LL * 24 * 60 * 60 * 1000); // next month
+        token = signIn(server);
         QCOMPARE(server.get(QStringLiteral("/me"), token).json()["translation_used_chars"].get<qint64>(), 0);
         QCOMPARE(server.request("POST", path(second, "/translation"), {}, token).status, 200);
         QCOMPARE(translationStatus(server.waitForTranslation(token, second)), QStringLiteral("ready"));
@@ -344,10 +349,7 @@ private Q_SLOTS:
 
         answerLikeLibreTranslate(fake);
         server.restart();
-        const QString token = QString::fromStdString(server.send("POST", QStringLiteral("/auth/login"),
-                                                                 Json{{"email", "ana@example.org"}, {"password", "correct horse"}})
-                                                         .json()["access_token"]
-                                                         .get<std::string>());
+        QString token = signIn(server);
         const Json done = server.waitForTranslation(token, id);
         QCOMPARE(translationStatus(done), QStringLiteral("ready"));
         QCOMPARE(server.get(path(id, "/translation"), token).status, 200);

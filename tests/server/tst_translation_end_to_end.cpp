@@ -62,7 +62,8 @@ private Q_SLOTS:
             }(),
             120000);
         const QString id = entry->meta.id;
-        QCOMPARE(velmo::waitFor(controller.requestTranslation(id)), std::optional<QString>());
+        const std::optional<QString> refused = velmo::waitFor(controller.requestTranslation(id));
+        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
         QVERIFY(controller.byId(id)->meta.translation.isWorking());
 
         QTRY_VERIFY_WITH_TIMEOUT(
