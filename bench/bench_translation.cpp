@@ -7,6 +7,7 @@
 // Both report "cpu_ms", the processor time of this process and its child processes, which stays
 // meaningful when other work shares the machine.
 
+#include "data/wait.h"
 #include "pdf_samples.h"
 #include "server_fixture.h"
 #include "translation_engine.h"
@@ -33,8 +34,8 @@ QStringList realParagraphs()
     int words = 0;
     const QDir licenses(QStringLiteral("/usr/share/common-licenses"));
     for (const QString &name : {QStringLiteral("GPL-3"), QStringLiteral("LGPL-2.1"), QStringLiteral("GPL-2"),
-                                QStringLiteral("GFDL-1.3"), QStringLiteral("MPL-2.0"), QStringLiteral("Apache-2.0"),
-                                QStringLiteral("Artistic"), QStringLiteral("MPL-1.1")}) {
+             QStringLiteral("GFDL-1.3"), QStringLiteral("MPL-2.0"), QStringLiteral("Apache-2.0"),
+             QStringLiteral("Artistic"), QStringLiteral("MPL-1.1")}) {
         QFile file(licenses.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -59,7 +60,7 @@ double cpuMs()
         rusage usage{};
         getrusage(who, &usage);
         total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-                 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     }
     return total;
 }
@@ -83,13 +84,13 @@ void BM_ApertiumEngine(benchmark::State &state)
     }
     const double start = cpuMs();
     for (auto _ : state) {
-        const QList<QStringList> out = velmo::waitFor(engine->translate(article.batches(), QStringLiteral("en"),
-                                                                         std::chrono::minutes(30)));
+        const QList<QStringList> out
+            = velmo::waitFor(engine->translate(article.batches(), QStringLiteral("en"), std::chrono::minutes(30)));
         benchmark::DoNotOptimize(out);
     }
     state.counters["cpu_ms"] = (cpuMs() - start) / double(state.iterations());
-    state.counters["chars_per_s"] =
-        benchmark::Counter(double(article.chars) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["chars_per_s"]
+        = benchmark::Counter(double(article.chars) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["chars"] = double(article.chars);
     state.counters["blocks"] = double(content.blocks.size());
 }
@@ -104,18 +105,22 @@ void BM_TimeToReadyTranslation(benchmark::State &state)
     sample.paragraphsPerPage = 2;
     sample.pages = int(sample.paragraphs.size() + 1) / 2;
     sample.figure = false;
-    const QString id = QString::fromStdString(server.upload(account.access, velmo::test::makeArticlePdf(sample)).json()["id"].get<std::string>());
+    const QString id = QString::fromStdString(
+        server.upload(account.access, velmo::test::makeArticlePdf(sample)).json()["id"].get<std::string>());
     if (server.waitForConversion(account.access, id, 600000)["status"] != "ready") {
         state.SkipWithError("conversion failed");
         return;
     }
-    const QByteArray login = velmo::json::dump(velmo::Json{{"email", "bench@example.org"}, {"password", "correct horse"}});
+    const QByteArray login
+        = velmo::json::dump(velmo::Json{{"email", "bench@example.org"}, {"password", "correct horse"}});
     double slowestSignIn = 0;
     int signIns = 0;
     const double start = cpuMs();
     for (auto _ : state) {
-        if (server.request("POST", QStringLiteral("/articles/") + id + QStringLiteral("/translation"), {}, account.access)
-                .status != 200) {
+        if (server
+                .request("POST", QStringLiteral("/articles/") + id + QStringLiteral("/translation"), {}, account.access)
+                .status
+            != 200) {
             state.SkipWithError("translation refused");
             return;
         }

@@ -21,8 +21,18 @@ namespace {
 bool isStreamSpecial(QChar c)
 {
     switch (c.unicode()) {
-    case u'\\': case u'[': case u']': case u'^': case u'$': case u'/': case u'<': case u'>': case u'@':
-    case u'{': case u'}': case u'~':
+    case u'\\':
+    case u'[':
+    case u']':
+    case u'^':
+    case u'$':
+    case u'/':
+    case u'<':
+    case u'>':
+    case u'@':
+    case u'{':
+    case u'}':
+    case u'~':
         return true;
     default:
         return false;
@@ -62,8 +72,7 @@ class ApertiumEngine final : public TranslationEngine
 public:
     explicit ApertiumEngine(ApertiumSettings settings)
         : m_settings(std::move(settings))
-    {
-    }
+    { }
 
     ~ApertiumEngine() override
     {
@@ -82,7 +91,8 @@ public:
 
     bool isAvailable(QString *why) const override
     {
-        if (QStandardPaths::findExecutable(m_settings.program).isEmpty() && !QFileInfo(m_settings.program).isExecutable()) {
+        if (QStandardPaths::findExecutable(m_settings.program).isEmpty()
+            && !QFileInfo(m_settings.program).isExecutable()) {
             if (why)
                 *why = QStringLiteral("the program %1 is not installed").arg(m_settings.program);
             return false;
@@ -99,13 +109,13 @@ public:
 
     bool supports(const QString &language) const override { return !modesFor(language).isEmpty(); }
 
-    QCoro::Task<QList<QStringList>> translate(QList<QStringList> batches, QString language,
-                                              std::chrono::milliseconds limit) override
+    QCoro::Task<QList<QStringList>> translate(
+        QList<QStringList> batches, QString language, std::chrono::milliseconds limit) override
     {
         const QStringList modes = modesFor(language);
         if (modes.isEmpty())
             throw TranslationFailure(QStringLiteral("translation_not_configured"),
-                                     QStringLiteral("Apertium cannot translate from %1").arg(language));
+                QStringLiteral("Apertium cannot translate from %1").arg(language));
         qsizetype count = 0;
         QByteArray input;
         for (const QStringList &batch : std::as_const(batches)) {
@@ -125,8 +135,8 @@ public:
         for (const QString &mode : modes) {
             auto *p = new QProcess(m_owner);
             p->setProgram(m_settings.program);
-            p->setArguments({QStringLiteral("-u"), QStringLiteral("-z"), QStringLiteral("-f"), QStringLiteral("none"),
-                             mode});
+            p->setArguments(
+                {QStringLiteral("-u"), QStringLiteral("-z"), QStringLiteral("-f"), QStringLiteral("none"), mode});
             // Its own process group, so that a time-out ends the whole pipeline the script starts.
             p->setChildProcessModifier([] { ::setpgid(0, 0); });
             if (!chain.isEmpty())
@@ -177,7 +187,7 @@ public:
         const QList<QByteArray> pieces = output.split('\0');
         if (pieces.size() < count)
             throw TranslationFailure(QStringLiteral("translation_unavailable"),
-                                     QStringLiteral("Apertium answered %1 of %2 sentences").arg(pieces.size()).arg(count));
+                QStringLiteral("Apertium answered %1 of %2 sentences").arg(pieces.size()).arg(count));
         QList<QStringList> out;
         qsizetype next = 0;
         for (const QStringList &batch : std::as_const(batches)) {

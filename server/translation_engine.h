@@ -24,8 +24,7 @@ public:
     TranslationFailure(QString code, const QString &message)
         : std::runtime_error(message.toStdString())
         , m_code(std::move(code))
-    {
-    }
+    { }
     [[nodiscard]] const QString &code() const { return m_code; }
 
 private:
@@ -46,8 +45,9 @@ public:
 
     // Translates every piece of every batch (a batch is one block's sentences) from `language`;
     // answers the translations in the same shape. Throws TranslationFailure, also when `limit` passes.
-    virtual QCoro::Task<QList<QStringList>> translate(QList<QStringList> batches, QString language,
-                                                      std::chrono::milliseconds limit) = 0;
+    virtual QCoro::Task<QList<QStringList>> translate(
+        QList<QStringList> batches, QString language, std::chrono::milliseconds limit)
+        = 0;
 };
 
 // Apertium from the system's packages: English through Spanish ("eng-spa", then "es-pt_BR"), or
@@ -63,15 +63,15 @@ struct ApertiumSettings
 // Any service that speaks the LibreTranslate API ("POST /translate" with a list of texts).
 struct LibreTranslateSettings
 {
-    QString url;     // base address, such as http://127.0.0.1:5000
-    QString apiKey;  // sent as "api_key" when not empty
+    QString url; // base address, such as http://127.0.0.1:5000
+    QString apiKey; // sent as "api_key" when not empty
     QString target = QStringLiteral("pt"); // the service's code for (Brazilian) Portuguese
-    QStringList sources = {QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("de"),
-                           QStringLiteral("it")};
+    QStringList sources = {
+        QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("de"), QStringLiteral("it")};
     qsizetype maxRequestChars = 5000; // texts are sent in requests of at most this many characters
 };
 
-[[nodiscard]] std::unique_ptr<TranslationEngine> makeLibreTranslateEngine(LibreTranslateSettings settings,
-                                                                          QNetworkAccessManager *network);
+[[nodiscard]] std::unique_ptr<TranslationEngine> makeLibreTranslateEngine(
+    LibreTranslateSettings settings, QNetworkAccessManager *network);
 
 } // namespace velmo::server

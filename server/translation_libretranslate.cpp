@@ -46,8 +46,8 @@ public:
         return language != QLatin1String("pt") && m_settings.sources.contains(language);
     }
 
-    QCoro::Task<QList<QStringList>> translate(QList<QStringList> batches, QString language,
-                                              std::chrono::milliseconds limit) override
+    QCoro::Task<QList<QStringList>> translate(
+        QList<QStringList> batches, QString language, std::chrono::milliseconds limit) override
     {
         QElapsedTimer clock;
         clock.start();
@@ -64,7 +64,7 @@ public:
                 const qint64 left = limit.count() - clock.elapsed();
                 if (left <= 0)
                     throw TranslationFailure(QStringLiteral("translation_unavailable"),
-                                             QStringLiteral("the translation service took too long"));
+                        QStringLiteral("the translation service took too long"));
                 const QStringList part = batch.mid(from, to - from);
                 QCoro::Task<QStringList> sending = request(part, language, left);
                 const QStringList answer = co_await std::move(sending);
@@ -109,20 +109,18 @@ private:
                 const Json j = json::parse(answer);
                 if (j.is_object() && j.contains("error") && j["error"].is_string())
                     return json::toQString(j["error"].get<std::string>());
-            } catch (const std::exception &) {
-            }
+            } catch (const std::exception &) { }
             return QString::fromUtf8(answer.left(200));
         };
         if (status == 429)
             throw TranslationFailure(QStringLiteral("translation_paused"),
-                                     QStringLiteral("the translation service refuses more requests for now: %1")
-                                         .arg(serviceError()));
+                QStringLiteral("the translation service refuses more requests for now: %1").arg(serviceError()));
         if (status >= 400)
             throw TranslationFailure(QStringLiteral("translation_unavailable"),
-                                     QStringLiteral("the translation service answered %1: %2").arg(status).arg(serviceError()));
+                QStringLiteral("the translation service answered %1: %2").arg(status).arg(serviceError()));
         if (reply->error() != QNetworkReply::NoError || status == 0)
             throw TranslationFailure(QStringLiteral("translation_unavailable"),
-                                     QStringLiteral("the translation service cannot be reached: %1").arg(reply->errorString()));
+                QStringLiteral("the translation service cannot be reached: %1").arg(reply->errorString()));
 
         QStringList out;
         try {
@@ -134,8 +132,8 @@ private:
                 out.append(json::toQString(t.get<std::string>()));
         } catch (const std::exception &e) {
             throw TranslationFailure(QStringLiteral("translation_unavailable"),
-                                     QStringLiteral("the translation service answered an unexpected body: %1")
-                                         .arg(QString::fromUtf8(e.what())));
+                QStringLiteral("the translation service answered an unexpected body: %1")
+                    .arg(QString::fromUtf8(e.what())));
         }
         co_return out;
     }
@@ -146,8 +144,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TranslationEngine> makeLibreTranslateEngine(LibreTranslateSettings settings,
-                                                            QNetworkAccessManager *network)
+std::unique_ptr<TranslationEngine> makeLibreTranslateEngine(
+    LibreTranslateSettings settings, QNetworkAccessManager *network)
 {
     return std::make_unique<LibreTranslateEngine>(std::move(settings), network);
 }

@@ -7,21 +7,20 @@ namespace velmo::server {
 namespace {
 
 const QCommandLineOption engineOption(QStringLiteral("translation"),
-                                      QStringLiteral("Translation engine: apertium (default, offline), libretranslate "
-                                                     "(a service at --libretranslate-url) or none."),
-                                      QStringLiteral("engine"), QStringLiteral("apertium"));
+    QStringLiteral("Translation engine: apertium (default, offline), libretranslate "
+                   "(a service at --libretranslate-url) or none."),
+    QStringLiteral("engine"), QStringLiteral("apertium"));
 const QCommandLineOption urlOption(QStringLiteral("libretranslate-url"),
-                                   QStringLiteral("Address of a service that speaks the LibreTranslate API."),
-                                   QStringLiteral("url"));
+    QStringLiteral("Address of a service that speaks the LibreTranslate API."), QStringLiteral("url"));
 const QCommandLineOption keyOption(QStringLiteral("libretranslate-key-file"),
-                                   QStringLiteral("File holding the API key of that service."), QStringLiteral("file"));
+    QStringLiteral("File holding the API key of that service."), QStringLiteral("file"));
 const QCommandLineOption quotaOption(QStringLiteral("translation-quota"),
-                                     QStringLiteral("Characters each account may translate per month (default "
-                                                    "5000000; 0: no limit)."),
-                                     QStringLiteral("chars"), QStringLiteral("5000000"));
+    QStringLiteral("Characters each account may translate per month (default "
+                   "5000000; 0: no limit)."),
+    QStringLiteral("chars"), QStringLiteral("5000000"));
 const QCommandLineOption maxOption(QStringLiteral("translation-max-chars"),
-                                   QStringLiteral("Longest article translated, in characters (default 1000000)."),
-                                   QStringLiteral("chars"), QStringLiteral("1000000"));
+    QStringLiteral("Longest article translated, in characters (default 1000000)."), QStringLiteral("chars"),
+    QStringLiteral("1000000"));
 
 } // namespace
 

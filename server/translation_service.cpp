@@ -43,7 +43,7 @@ Preparation prepareFrom(const QString &contentPath)
 } // namespace
 
 TranslationService::TranslationService(TranslationConfig config, Store &store, ArticleFiles &files, Clock clock,
-                                       QNetworkAccessManager *network, QObject *parent)
+    QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
     , m_store(store)
@@ -115,8 +115,7 @@ QCoro::Task<HttpResponse> TranslationService::request(const QString &userId, con
         co_return HttpResponse::error(503, QStringLiteral("translation_unavailable"));
     }
 
-    const QString contentPath =
-        m_files.conversionDir(articleId, *record->contentDir) + QStringLiteral("/content.json");
+    const QString contentPath = m_files.conversionDir(articleId, *record->contentDir) + QStringLiteral("/content.json");
     QFuture<Preparation> future = QtConcurrent::run([contentPath] { return prepareFrom(contentPath); });
     const Preparation prepared = co_await future;
     if (!self)
@@ -163,8 +162,8 @@ HttpResponse TranslationService::file(const QString &userId, const QString &arti
         return HttpResponse::error(404, QStringLiteral("article_not_found"));
     if (!record->article.translation.isReady() || !record->contentDir)
         return HttpResponse::error(404, QStringLiteral("translation_not_found"));
-    const QString path = m_files.conversionDir(articleId, *record->contentDir) + u'/'
-                         + QLatin1String(translationFileName);
+    const QString path
+        = m_files.conversionDir(articleId, *record->contentDir) + u'/' + QLatin1String(translationFileName);
     if (!QFile::exists(path))
         return HttpResponse::error(404, QStringLiteral("translation_not_found"));
     return HttpResponse::file(path, "application/json");
@@ -222,8 +221,8 @@ QCoro::Task<> TranslationService::run(Job job)
         m_store.updateArticle(*record);
 
         const QString folder = m_files.conversionDir(job.articleId, contentDir);
-        QFuture<Preparation> preparing =
-            QtConcurrent::run([path = folder + QStringLiteral("/content.json")] { return prepareFrom(path); });
+        QFuture<Preparation> preparing
+            = QtConcurrent::run([path = folder + QStringLiteral("/content.json")] { return prepareFrom(path); });
         const Preparation prepared = co_await preparing;
         if (!self)
             co_return;
@@ -244,8 +243,8 @@ QCoro::Task<> TranslationService::run(Job job)
 
         QList<QStringList> translated;
         try {
-            QCoro::Task<QList<QStringList>> call =
-                m_engine->translate(prepared.article.batches(), language, m_config.jobTimeLimit);
+            QCoro::Task<QList<QStringList>> call
+                = m_engine->translate(prepared.article.batches(), language, m_config.jobTimeLimit);
             translated = co_await std::move(call);
         } catch (const TranslationFailure &e) {
             if (!self)

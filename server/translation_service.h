@@ -32,7 +32,7 @@ struct TranslationConfig
     int jobs = 1; // jobs at once
     std::chrono::milliseconds jobTimeLimit = std::chrono::minutes(10);
     qint64 monthlyQuotaChars = 5'000'000; // per account; 0 means no limit
-    qint64 maxArticleChars = 1'000'000;   // larger articles are refused
+    qint64 maxArticleChars = 1'000'000; // larger articles are refused
 };
 
 // The file name of a translation inside the conversion folder it was made from.
@@ -43,7 +43,7 @@ class TranslationService : public QObject
     Q_OBJECT
 public:
     TranslationService(TranslationConfig config, Store &store, ArticleFiles &files, Clock clock,
-                       QNetworkAccessManager *network, QObject *parent = nullptr);
+        QNetworkAccessManager *network, QObject *parent = nullptr);
     ~TranslationService() override;
 
     // Queues again every job that a stop interrupted.

@@ -14,18 +14,54 @@ namespace {
 const QSet<QString> &abbreviations()
 {
     static const QSet<QString> words = {
-        QStringLiteral("e.g"),   QStringLiteral("i.e"),  QStringLiteral("al"),    QStringLiteral("fig"),
-        QStringLiteral("figs"),  QStringLiteral("eq"),   QStringLiteral("eqs"),   QStringLiteral("ref"),
-        QStringLiteral("refs"),  QStringLiteral("tab"),  QStringLiteral("sec"),   QStringLiteral("secs"),
-        QStringLiteral("vs"),    QStringLiteral("cf"),   QStringLiteral("approx"), QStringLiteral("no"),
-        QStringLiteral("nos"),   QStringLiteral("vol"),  QStringLiteral("vols"),  QStringLiteral("pp"),
-        QStringLiteral("p"),     QStringLiteral("dr"),   QStringLiteral("mr"),    QStringLiteral("mrs"),
-        QStringLiteral("ms"),    QStringLiteral("prof"), QStringLiteral("st"),    QStringLiteral("jr"),
-        QStringLiteral("sr"),    QStringLiteral("ch"),   QStringLiteral("chap"),  QStringLiteral("eds"),
-        QStringLiteral("ed"),    QStringLiteral("resp"), QStringLiteral("viz"),   QStringLiteral("ca"),
-        QStringLiteral("inc"),   QStringLiteral("ltd"),  QStringLiteral("co"),    QStringLiteral("dept"),
-        QStringLiteral("univ"),  QStringLiteral("est"),  QStringLiteral("min"),   QStringLiteral("max"),
-        QStringLiteral("tbl"),   QStringLiteral("app"),  QStringLiteral("eqn"),   QStringLiteral("var"),
+        QStringLiteral("e.g"),
+        QStringLiteral("i.e"),
+        QStringLiteral("al"),
+        QStringLiteral("fig"),
+        QStringLiteral("figs"),
+        QStringLiteral("eq"),
+        QStringLiteral("eqs"),
+        QStringLiteral("ref"),
+        QStringLiteral("refs"),
+        QStringLiteral("tab"),
+        QStringLiteral("sec"),
+        QStringLiteral("secs"),
+        QStringLiteral("vs"),
+        QStringLiteral("cf"),
+        QStringLiteral("approx"),
+        QStringLiteral("no"),
+        QStringLiteral("nos"),
+        QStringLiteral("vol"),
+        QStringLiteral("vols"),
+        QStringLiteral("pp"),
+        QStringLiteral("p"),
+        QStringLiteral("dr"),
+        QStringLiteral("mr"),
+        QStringLiteral("mrs"),
+        QStringLiteral("ms"),
+        QStringLiteral("prof"),
+        QStringLiteral("st"),
+        QStringLiteral("jr"),
+        QStringLiteral("sr"),
+        QStringLiteral("ch"),
+        QStringLiteral("chap"),
+        QStringLiteral("eds"),
+        QStringLiteral("ed"),
+        QStringLiteral("resp"),
+        QStringLiteral("viz"),
+        QStringLiteral("ca"),
+        QStringLiteral("inc"),
+        QStringLiteral("ltd"),
+        QStringLiteral("co"),
+        QStringLiteral("dept"),
+        QStringLiteral("univ"),
+        QStringLiteral("est"),
+        QStringLiteral("min"),
+        QStringLiteral("max"),
+        QStringLiteral("tbl"),
+        QStringLiteral("app"),
+        QStringLiteral("eqn"),
+        QStringLiteral("var"),
     };
     return words;
 }
@@ -130,18 +166,24 @@ std::optional<QString> detectLanguage(const QString &text)
             return s;
         };
         return QList<Language>{
-            {"en", set({"the", "and", "of", "to", "is", "in", "that", "with", "for", "this", "are", "was", "we",
-                        "which", "be", "from", "by", "on", "it", "an", "as", "not", "have", "these", "their"})},
-            {"pt", set({"o", "os", "as", "e", "do", "da", "dos", "das", "não", "uma", "um", "que", "para", "com",
-                        "em", "no", "na", "nos", "nas", "é", "são", "pelo", "pela", "mais", "foi", "ao"})},
-            {"es", set({"el", "los", "las", "la", "y", "del", "que", "es", "un", "una", "para", "con", "en",
-                        "por", "se", "al", "lo", "como", "más", "son", "fue", "pero", "sus", "este", "esta"})},
-            {"fr", set({"le", "les", "la", "et", "des", "du", "un", "une", "est", "pour", "dans", "que", "qui",
-                        "sur", "pas", "par", "au", "aux", "ce", "cette", "sont", "avec", "nous", "il"})},
-            {"de", set({"der", "die", "das", "und", "ist", "nicht", "ein", "eine", "zu", "den", "dem", "mit",
-                        "von", "im", "auf", "sich", "für", "des", "auch", "wir", "sind", "wird", "werden"})},
-            {"it", set({"il", "lo", "gli", "e", "di", "che", "è", "non", "un", "una", "per", "con", "del",
-                        "della", "dei", "delle", "nel", "nella", "sono", "anche", "questo", "alla"})},
+            {"en",
+                set({"the", "and", "of", "to", "is", "in", "that", "with", "for", "this", "are", "was", "we", "which",
+                    "be", "from", "by", "on", "it", "an", "as", "not", "have", "these", "their"})},
+            {"pt",
+                set({"o", "os", "as", "e", "do", "da", "dos", "das", "não", "uma", "um", "que", "para", "com", "em",
+                    "no", "na", "nos", "nas", "é", "são", "pelo", "pela", "mais", "foi", "ao"})},
+            {"es",
+                set({"el", "los", "las", "la", "y", "del", "que", "es", "un", "una", "para", "con", "en", "por", "se",
+                    "al", "lo", "como", "más", "son", "fue", "pero", "sus", "este", "esta"})},
+            {"fr",
+                set({"le", "les", "la", "et", "des", "du", "un", "une", "est", "pour", "dans", "que", "qui", "sur",
+                    "pas", "par", "au", "aux", "ce", "cette", "sont", "avec", "nous", "il"})},
+            {"de",
+                set({"der", "die", "das", "und", "ist", "nicht", "ein", "eine", "zu", "den", "dem", "mit", "von", "im",
+                    "auf", "sich", "für", "des", "auch", "wir", "sind", "wird", "werden"})},
+            {"it",
+                set({"il", "lo", "gli", "e", "di", "che", "è", "non", "un", "una", "per", "con", "del", "della", "dei",
+                    "delle", "nel", "nella", "sono", "anche", "questo", "alla"})},
         };
     }();
 
@@ -282,8 +324,8 @@ QList<QStringList> PreparedArticle::batches() const
     return out;
 }
 
-Json translationJson(const PreparedArticle &article, const QList<QStringList> &translations,
-                     std::optional<qint64> convertedAt)
+Json translationJson(
+    const PreparedArticle &article, const QList<QStringList> &translations, std::optional<qint64> convertedAt)
 {
     qsizetype next = 0;
     auto take = [&]() -> const QStringList & {

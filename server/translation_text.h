@@ -85,7 +85,7 @@ struct PreparedArticle
 
 // The translation file: {"title", "converted_at", "blocks": [...]} with one entry per content block,
 // from the engine's answers to batches(). Throws std::invalid_argument when the answers do not fit.
-[[nodiscard]] Json translationJson(const PreparedArticle &article, const QList<QStringList> &translations,
-                                   std::optional<qint64> convertedAt);
+[[nodiscard]] Json translationJson(
+    const PreparedArticle &article, const QList<QStringList> &translations, std::optional<qint64> convertedAt);
 
 } // namespace velmo::server

@@ -71,7 +71,8 @@ void answerLikeLibreTranslate(HttpTestServer &fake)
 QString signIn(ServerFixture &server)
 {
     const Json body{{"email", "ana@example.org"}, {"password", "correct horse"}};
-    return QString::fromStdString(server.send("POST", QStringLiteral("/auth/login"), body).json()["access_token"].get<std::string>());
+    return QString::fromStdString(
+        server.send("POST", QStringLiteral("/auth/login"), body).json()["access_token"].get<std::string>());
 }
 
 void useLibreTranslate(server::ServerConfig &config, const HttpTestServer &fake)
@@ -122,7 +123,7 @@ private Q_SLOTS:
             const QString original = block.textOrEmpty();
             const QString translated = shown.blocks[i].textOrEmpty();
             sawPortuguese = sawPortuguese || translated.contains(QStringLiteral("leitores"))
-                            || translated.contains(QStringLiteral(" que "));
+                || translated.contains(QStringLiteral(" que "));
             qint64 at = 0;
             qint64 translatedAt = 0;
             for (const AlignedSentence &s : translation.sentences[i]) {
@@ -139,11 +140,13 @@ private Q_SLOTS:
         QVERIFY2(sawPortuguese, "no Portuguese in the translation");
         QVERIFY(translation.title.has_value());
 
-        const qint64 used = server.get(QStringLiteral("/me"), account.access).json()["translation_used_chars"].get<qint64>();
+        const qint64 used
+            = server.get(QStringLiteral("/me"), account.access).json()["translation_used_chars"].get<qint64>();
         QVERIFY(used > 500);
         const test::HttpResult again = server.request("POST", path(id, "/translation"), {}, account.access);
         QCOMPARE(translationStatus(again.json()), QStringLiteral("ready"));
-        QCOMPARE(server.get(QStringLiteral("/me"), account.access).json()["translation_used_chars"].get<qint64>(), used);
+        QCOMPARE(
+            server.get(QStringLiteral("/me"), account.access).json()["translation_used_chars"].get<qint64>(), used);
 
         // Another account sees neither the article's translation nor its usage.
         const Account other = server.signUp(QStringLiteral("bruno@example.org"));
@@ -178,31 +181,33 @@ private Q_SLOTS:
         };
         const QList<Case> cases = {
             {"disabled", [](server::ServerConfig &c) { c.translation.engine = server::TranslationEngineKind::none; },
-             english, 503, QStringLiteral("translation_not_configured")},
+                english, 503, QStringLiteral("translation_not_configured")},
             {"engine missing",
-             [](server::ServerConfig &c) {
-                 c.translation.engine = server::TranslationEngineKind::apertium;
-                 c.translation.apertium.program = QStringLiteral("/nonexistent/apertium");
-             },
-             english, 503, QStringLiteral("translation_unavailable")},
+                [](server::ServerConfig &c) {
+                    c.translation.engine = server::TranslationEngineKind::apertium;
+                    c.translation.apertium.program = QStringLiteral("/nonexistent/apertium");
+                },
+                english, 503, QStringLiteral("translation_unavailable")},
             {"mode missing",
-             [](server::ServerConfig &c) {
-                 c.translation.apertium = {};
-                 c.translation.apertium.modesDir = QStringLiteral("/nonexistent");
-             },
-             english, 503, QStringLiteral("translation_unavailable")},
-            {"quota", [](server::ServerConfig &c) {
-                 c.translation.apertium = {};
-                 c.translation.monthlyQuotaChars = 100;
-             },
-             english, 429, QStringLiteral("translation_quota_exceeded")},
-            {"too large", [](server::ServerConfig &c) {
-                 c.translation.monthlyQuotaChars = 0;
-                 c.translation.maxArticleChars = 100;
-             },
-             english, 413, QStringLiteral("translation_article_too_large")},
+                [](server::ServerConfig &c) {
+                    c.translation.apertium = {};
+                    c.translation.apertium.modesDir = QStringLiteral("/nonexistent");
+                },
+                english, 503, QStringLiteral("translation_unavailable")},
+            {"quota",
+                [](server::ServerConfig &c) {
+                    c.translation.apertium = {};
+                    c.translation.monthlyQuotaChars = 100;
+                },
+                english, 429, QStringLiteral("translation_quota_exceeded")},
+            {"too large",
+                [](server::ServerConfig &c) {
+                    c.translation.monthlyQuotaChars = 0;
+                    c.translation.maxArticleChars = 100;
+                },
+                english, 413, QStringLiteral("translation_article_too_large")},
             {"language", [](server::ServerConfig &c) { c.translation.maxArticleChars = 1'000'000; }, inFrench, 422,
-             QStringLiteral("translation_not_configured")},
+                QStringLiteral("translation_not_configured")},
             {"unknown article", {}, QStringLiteral("nope"), 404, QStringLiteral("article_not_found")},
         };
         for (const Case &c : cases) {
@@ -211,9 +216,11 @@ private Q_SLOTS:
             signedIn.access = signIn(server);
             const test::HttpResult r = server.request("POST", path(c.article, "/translation"), {}, signedIn.access);
             QVERIFY2(r.status == c.status, c.name);
-            QVERIFY2(r.detail() == c.detail, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), r.detail())));
+            QVERIFY2(
+                r.detail() == c.detail, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), r.detail())));
             if (c.status != 404)
-                QCOMPARE(translationStatus(server.get(path(c.article), signedIn.access).json()), QStringLiteral("none"));
+                QCOMPARE(
+                    translationStatus(server.get(path(c.article), signedIn.access).json()), QStringLiteral("none"));
         }
     }
 
@@ -241,8 +248,8 @@ private Q_SLOTS:
         QTest::newRow("answers") << std::optional<Reply>() << QStringLiteral("ready") << QString();
         QTest::newRow("429") << std::optional<Reply>(Reply::json(429, Json{{"error", "Too many requests"}}))
                              << QStringLiteral("error") << QStringLiteral("translation_paused");
-        QTest::newRow("500") << std::optional<Reply>(Reply::json(500, Json{{"error", "boom"}})) << QStringLiteral("error")
-                             << QStringLiteral("translation_unavailable");
+        QTest::newRow("500") << std::optional<Reply>(Reply::json(500, Json{{"error", "boom"}}))
+                             << QStringLiteral("error") << QStringLiteral("translation_unavailable");
         QTest::newRow("403 bad key") << std::optional<Reply>(Reply::json(403, Json{{"error", "Invalid API key"}}))
                                      << QStringLiteral("error") << QStringLiteral("translation_unavailable");
         QTest::newRow("time-out") << std::optional<Reply>(Reply::json(200, Json::object()).withDelay(20s))
@@ -284,7 +291,8 @@ private Q_SLOTS:
         QVERIFY(body["q"].is_array() && !body["q"].empty());
         if (failure) {
             QCOMPARE(server.get(path(id, "/translation"), account.access).status, 404);
-            QCOMPARE(server.get(QStringLiteral("/me"), account.access).json()["translation_used_chars"].get<qint64>(), 0);
+            QCOMPARE(
+                server.get(QStringLiteral("/me"), account.access).json()["translation_used_chars"].get<qint64>(), 0);
             return;
         }
         // Requests stay under the configured size, and the file holds what the service answered.
@@ -296,8 +304,8 @@ private Q_SLOTS:
                 chars += QString::fromStdString(q.get<std::string>()).size();
             QVERIFY(chars <= 400 || request["q"].size() == 1);
         }
-        const ArticleTranslation translation =
-            ArticleTranslation::parse(server.get(path(id, "/translation"), account.access).body);
+        const ArticleTranslation translation
+            = ArticleTranslation::parse(server.get(path(id, "/translation"), account.access).body);
         QVERIFY(translation.title && translation.title->startsWith(QStringLiteral("[pt] ")));
     }
 
@@ -324,7 +332,8 @@ private Q_SLOTS:
         const test::HttpResult refused = server.request("POST", path(second, "/translation"), {}, token);
         QCOMPARE(refused.status, 429);
         QCOMPARE(refused.detail(), QStringLiteral("translation_quota_exceeded"));
-        QCOMPARE(server.get(QStringLiteral("/me"), token).json()["translation_quota_chars"].get<qint64>(), used + used / 2);
+        QCOMPARE(
+            server.get(QStringLiteral("/me"), token).json()["translation_quota_chars"].get<qint64>(), used + used / 2);
 
         server.advance(32LL * 24 * 60 * 60 * 1000); // next month
         token = signIn(server);

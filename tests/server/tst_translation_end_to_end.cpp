@@ -108,7 +108,7 @@ private Q_SLOTS:
         const Anchor saved = translation.toOriginal(picked, content, true);
         QCOMPARE(saved.startOffset, second.originalStart);
         QCOMPARE(original.mid(saved.startOffset, saved.endOffset - saved.startOffset),
-                 original.mid(second.originalStart, second.originalEnd - second.originalStart).trimmed());
+            original.mid(second.originalStart, second.originalEnd - second.originalStart).trimmed());
         // And a highlight of that original sentence lands inside the translated one.
         const Anchor painted = translation.toTranslated(saved);
         QVERIFY(painted.startOffset >= second.translatedStart);

@@ -93,22 +93,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("sentences");
         QTest::newRow("two sentences") << QStringLiteral("Reading is slow. Writing is slower.")
-                                       << QStringList{QStringLiteral("Reading is slow. "), QStringLiteral("Writing is slower.")};
+                                       << QStringList{QStringLiteral("Reading is slow. "),
+                                              QStringLiteral("Writing is slower.")};
         QTest::newRow("e.g. and i.e.") << QStringLiteral("Some media, e.g. Paper, help. Others, i.e. Screens, do not.")
                                        << QStringList{QStringLiteral("Some media, e.g. Paper, help. "),
-                                                      QStringLiteral("Others, i.e. Screens, do not.")};
+                                              QStringLiteral("Others, i.e. Screens, do not.")};
         QTest::newRow("figure") << QStringLiteral("See Fig. 2 for the data. It is clear.")
-                                << QStringList{QStringLiteral("See Fig. 2 for the data. "), QStringLiteral("It is clear.")};
+                                << QStringList{
+                                       QStringLiteral("See Fig. 2 for the data. "), QStringLiteral("It is clear.")};
         QTest::newRow("et al.") << QStringLiteral("As Silva et al. Showed, it works. Yes.")
-                                << QStringList{QStringLiteral("As Silva et al. Showed, it works. "), QStringLiteral("Yes.")};
+                                << QStringList{
+                                       QStringLiteral("As Silva et al. Showed, it works. "), QStringLiteral("Yes.")};
         QTest::newRow("decimal") << QStringLiteral("The mean was 3.14 seconds. Fine.")
                                  << QStringList{QStringLiteral("The mean was 3.14 seconds. "), QStringLiteral("Fine.")};
         QTest::newRow("initial") << QStringLiteral("Written by J. Smith in Oxford. Then read.")
-                                 << QStringList{QStringLiteral("Written by J. Smith in Oxford. "), QStringLiteral("Then read.")};
+                                 << QStringList{QStringLiteral("Written by J. Smith in Oxford. "),
+                                        QStringLiteral("Then read.")};
         QTest::newRow("question and exclamation")
-            << QStringLiteral("Why read? Because! Done") << QStringList{QStringLiteral("Why read? "), QStringLiteral("Because! "), QStringLiteral("Done")};
-        QTest::newRow("leading white space") << QStringLiteral("  Hello there.")
-                                             << QStringList{QStringLiteral("  Hello there.")};
+            << QStringLiteral("Why read? Because! Done")
+            << QStringList{QStringLiteral("Why read? "), QStringLiteral("Because! "), QStringLiteral("Done")};
+        QTest::newRow("leading white space")
+            << QStringLiteral("  Hello there.") << QStringList{QStringLiteral("  Hello there.")};
         QTest::newRow("empty") << QString() << QStringList{};
     }
     void splitsSentences()
@@ -122,15 +127,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("The results of this study show that the readers were faster on paper than on screens.")
+        QTest::newRow("en") << QStringLiteral(
+            "The results of this study show that the readers were faster on paper than on screens.")
                             << QStringLiteral("en");
-        QTest::newRow("pt") << QStringLiteral("Os resultados deste estudo mostram que os leitores foram mais rápidos no papel do que na tela.")
+        QTest::newRow("pt") << QStringLiteral(
+            "Os resultados deste estudo mostram que os leitores foram mais rápidos no papel do que na tela.")
                             << QStringLiteral("pt");
-        QTest::newRow("es") << QStringLiteral("Los resultados de este estudio muestran que los lectores fueron más rápidos en el papel que en la pantalla.")
+        QTest::newRow("es") << QStringLiteral("Los resultados de este estudio muestran que los lectores fueron más "
+                                              "rápidos en el papel que en la pantalla.")
                             << QStringLiteral("es");
-        QTest::newRow("fr") << QStringLiteral("Les résultats de cette étude montrent que les lecteurs sont plus rapides sur le papier que sur les écrans.")
+        QTest::newRow("fr") << QStringLiteral("Les résultats de cette étude montrent que les lecteurs sont plus "
+                                              "rapides sur le papier que sur les écrans.")
                             << QStringLiteral("fr");
-        QTest::newRow("de") << QStringLiteral("Die Ergebnisse der Studie zeigen, dass die Leser auf Papier schneller sind als auf dem Bildschirm und das ist nicht neu.")
+        QTest::newRow("de") << QStringLiteral("Die Ergebnisse der Studie zeigen, dass die Leser auf Papier schneller "
+                                              "sind als auf dem Bildschirm und das ist nicht neu.")
                             << QStringLiteral("de");
         QTest::newRow("too short") << QStringLiteral("Reading time") << QString();
         QTest::newRow("numbers only") << QStringLiteral("1 2 3 4 5 6 7 8 9") << QString();
@@ -147,11 +157,11 @@ private Q_SLOTS:
     void alignsGeneratedText()
     {
         const QStringList parts = {QStringLiteral("Reading"), QStringLiteral("e.g."), QStringLiteral("Fig. 3"),
-                                   QStringLiteral("et al."), QStringLiteral("3.5"), QStringLiteral("\U0001F4D6"),
-                                   QStringLiteral("cafe\u0301"), QStringLiteral("na\u0303o"), QStringLiteral("\U0001D400x"),
-                                   QStringLiteral("(2020)"), QStringLiteral("text"), QStringLiteral("screens")};
-        const QStringList ends = {QStringLiteral(". "), QStringLiteral("? "), QStringLiteral("!  "), QStringLiteral(".\n"),
-                                  QStringLiteral(" "), QStringLiteral(", ")};
+            QStringLiteral("et al."), QStringLiteral("3.5"), QStringLiteral("\U0001F4D6"), QStringLiteral("cafe\u0301"),
+            QStringLiteral("na\u0303o"), QStringLiteral("\U0001D400x"), QStringLiteral("(2020)"),
+            QStringLiteral("text"), QStringLiteral("screens")};
+        const QStringList ends = {QStringLiteral(". "), QStringLiteral("? "), QStringLiteral("!  "),
+            QStringLiteral(".\n"), QStringLiteral(" "), QStringLiteral(", ")};
         QRandomGenerator random(18);
         for (int round = 0; round < 300; ++round) {
             QString text;
@@ -193,12 +203,13 @@ private Q_SLOTS:
         const QString text = QStringLiteral("(1) 12.5%. The cat sat.  The dog ran.");
         const BlockSentences block = sentencesOf(text);
         QCOMPARE(block.pieces(), (QStringList{QStringLiteral("The cat sat."), QStringLiteral("The dog ran.")}));
-        const AlignedBlock aligned = assembleBlock(block, {QStringLiteral("O gato sentou."), QStringLiteral("O cão correu.")});
+        const AlignedBlock aligned
+            = assembleBlock(block, {QStringLiteral("O gato sentou."), QStringLiteral("O cão correu.")});
         QCOMPARE(aligned.text, QStringLiteral("(1) 12.5%. O gato sentou.  O cão correu."));
         checkAlignment(text, aligned);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)assembleBlock(block, {QStringLiteral("one")}));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 (void)assembleBlock(block, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+            (void)assembleBlock(block, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     }
 
     // The file as the reader reads it: media and empty blocks keep the original, offsets map inside the
@@ -208,7 +219,7 @@ private Q_SLOTS:
         ArticleContent content;
         content.title = QStringLiteral("Reading on screens");
         const QStringList blockTexts = {QStringLiteral("Introduction"), QStringLiteral("We read. Then we write a lot."),
-                                        QString(), QStringLiteral("42")};
+            QString(), QStringLiteral("42")};
         for (int i = 0; i < 5; ++i) {
             Block b;
             b.index = i;
