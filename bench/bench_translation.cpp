@@ -21,7 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include "cpu_time.h"
+
 
 namespace {
 
@@ -53,17 +54,7 @@ QStringList realParagraphs()
     return paragraphs;
 }
 
-double cpuMs()
-{
-    double total = 0;
-    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        getrusage(who, &usage);
-        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    }
-    return total;
-}
+using velmo::bench::cpuMs;
 
 void BM_ApertiumEngine(benchmark::State &state)
 {

@@ -196,6 +196,14 @@ UserRecord userFromRow(const QSqlQuery &q)
 constexpr const char *userColumns = "id, email, name, password_hash, locale, email_verified, terms_accepted_version, "
                                     "terms_accepted_at, created_at, storage_quota";
 
+QList<ArticleRecord> articleRows(QSqlQuery q)
+{
+    QList<ArticleRecord> result;
+    while (q.next())
+        result.append(articleFromRow(q));
+    return result;
+}
+
 class Runner
 {
 public:
@@ -481,24 +489,16 @@ bool SqliteStore::deleteArticle(const QString &userId, const QString &id)
 
 QList<ArticleRecord> SqliteStore::unfinishedArticles()
 {
-    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT %1 FROM articles WHERE status IN ('queued', 'converting') "
-                                                  "ORDER BY created_at")
-                                       .arg(QLatin1String(articleColumns)));
-    QList<ArticleRecord> result;
-    while (q.next())
-        result.append(articleFromRow(q));
-    return result;
+    return articleRows(Runner(m_db).run(QStringLiteral("SELECT %1 FROM articles WHERE status IN ('queued', 'converting') "
+                                                      "ORDER BY created_at")
+                                           .arg(QLatin1String(articleColumns))));
 }
 
 QList<ArticleRecord> SqliteStore::unfinishedTranslations()
 {
-    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT %1 FROM articles WHERE json_extract(translation, '$.status') "
-                                                  "IN ('queued', 'translating') ORDER BY created_at")
-                                       .arg(QLatin1String(articleColumns)));
-    QList<ArticleRecord> result;
-    while (q.next())
-        result.append(articleFromRow(q));
-    return result;
+    return articleRows(Runner(m_db).run(QStringLiteral("SELECT %1 FROM articles WHERE json_extract(translation, "
+                                                      "'$.status') IN ('queued', 'translating') ORDER BY created_at")
+                                           .arg(QLatin1String(articleColumns))));
 }
 
 qint64 SqliteStore::translationUsed(const QString &userId, const QString &month)

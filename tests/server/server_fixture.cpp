@@ -148,38 +148,49 @@ Account ServerFixture::signUp(const QString &email, const QString &password)
                    json::toQString(tokens["refresh_token"].get<std::string>())};
 }
 
-Json ServerFixture::waitForConversion(const QString &token, const QString &articleId, int timeoutMs)
+namespace {
+
+// Reads the article until `finished` accepts it, waiting for `signal` of `sender` in between.
+template <typename Sender, typename Signal>
+Json pollArticle(ServerFixture &fixture, const QString &token, const QString &articleId, int timeoutMs,
+                 Sender *sender, Signal signal, const std::function<bool(const Json &)> &finished, const char *what)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        const HttpResult r = get(QStringLiteral("/articles/") + articleId, token);
+        const HttpResult r = fixture.get(QStringLiteral("/articles/") + articleId, token);
         if (r.status != 200)
             throw std::runtime_error("article lookup failed: " + r.body.toStdString());
         const Json article = r.json();
-        const std::string status = article["status"].get<std::string>();
-        if (status == "ready" || status == "error")
+        if (finished(article))
             return article;
-        QSignalSpy spy(m_server.get(), &server::VelmoServer::conversionFinished);
+        QSignalSpy spy(sender, signal);
         spy.wait(500);
     }
-    throw std::runtime_error("conversion did not finish in time");
+    throw std::runtime_error(std::string(what) + " did not finish in time");
+}
+
+} // namespace
+
+Json ServerFixture::waitForConversion(const QString &token, const QString &articleId, int timeoutMs)
+{
+    return pollArticle(
+        *this, token, articleId, timeoutMs, m_server.get(), &server::VelmoServer::conversionFinished,
+        [](const Json &article) {
+            const std::string status = article["status"].get<std::string>();
+            return status == "ready" || status == "error";
+        },
+        "conversion");
 }
 
 Json ServerFixture::waitForTranslation(const QString &token, const QString &articleId, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        const HttpResult r = get(QStringLiteral("/articles/") + articleId, token);
-        if (r.status != 200)
-            throw std::runtime_error("article lookup failed: " + r.body.toStdString());
-        const Json article = r.json();
-        const std::string status = article["translation"].value("status", "none");
-        if (status != "queued" && status != "translating")
-            return article;
-        QSignalSpy spy(m_server->translations(), &server::TranslationService::translationFinished);
-        spy.wait(500);
-    }
-    throw std::runtime_error("translation did not finish in time");
+    return pollArticle(
+        *this, token, articleId, timeoutMs, m_server->translations(), &server::TranslationService::translationFinished,
+        [](const Json &article) {
+            const std::string status = article["translation"].value("status", "none");
+            return status != "queued" && status != "translating";
+        },
+        "translation");
 }
 
 QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs)

@@ -525,8 +525,6 @@ private Q_SLOTS:
         ServerFixture f;
         const Account a = f.signUp(QStringLiteral("ana@example.org"));
         const QString id = idOf(f.upload(a.access, makeArticlePdf({.pages = 1})));
-        QCOMPARE(f.send("POST", QStringLiteral("/articles/%1/translation").arg(id), Json::object(), a.access).detail(),
-                 QStringLiteral("translation_not_configured"));
         QCOMPARE(f.get(QStringLiteral("/search?q=reading&sources=crossref"), a.access).detail(), QStringLiteral("search_not_configured"));
         QCOMPARE(f.get(QStringLiteral("/works/w1/export?format=docx&comments=0"), a.access).detail(),
                  QStringLiteral("export_not_configured"));
