@@ -32,7 +32,6 @@ bool isStreamSpecial(QChar c)
     case u'@':
     case u'{':
     case u'}':
-    case u'~':
         return true;
     default:
         return false;
@@ -46,6 +45,8 @@ QString escapePiece(const QString &text)
     for (const QChar c : text) {
         if (c.unicode() == 0 || c == u'\n' || c == u'\r')
             out += u' ';
+        else if (c == u'~')
+            out += QStringLiteral("[~]"); // dropped even when escaped; a format block passes through
         else {
             if (isStreamSpecial(c))
                 out += u'\\';
@@ -55,16 +56,28 @@ QString escapePiece(const QString &text)
     return out;
 }
 
-QString unescapePiece(const QString &text)
+// A translated piece as text: escapes and the brackets of format blocks removed, the marks Apertium leaves on words it
+// could not handle ("#" for a failed generation, "@" for a word missing from a dictionary, "*" for an unknown one)
+// dropped unless the original had such a character, and runs of blanks made one.
+QString cleanPiece(const QString &translated, const QString &original)
 {
     QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\' && i + 1 < text.size())
-            ++i;
-        out += text[i];
+    out.reserve(translated.size());
+    for (qsizetype i = 0; i < translated.size(); ++i) {
+        const QChar c = translated[i];
+        if (c == u'\\' && i + 1 < translated.size()) {
+            out += translated[++i];
+            continue;
+        }
+        if (c == u'[' || c == u']') // the brackets of a format block
+            continue;
+        if ((c == u'#' || c == u'@' || c == u'*') && !original.contains(c))
+            continue;
+        if (c == u' ' && out.endsWith(u' '))
+            continue;
+        out += c;
     }
-    return out;
+    return out.trimmed();
 }
 
 class ApertiumEngine final : public TranslationEngine
@@ -193,7 +206,7 @@ public:
         for (const QStringList &batch : std::as_const(batches)) {
             QStringList translated;
             for (qsizetype i = 0; i < batch.size(); ++i)
-                translated.append(unescapePiece(QString::fromUtf8(pieces[next++])).trimmed());
+                translated.append(cleanPiece(QString::fromUtf8(pieces[next++]), batch[i]));
             out.append(translated);
         }
         co_return out;

@@ -3,11 +3,13 @@
 // against a local fake of that service (answers, 429, 500, time-outs, bad bodies), quota
 // accounting, and a job that survives a restart.
 
+#include "data/wait.h"
 #include "http_test_server.h"
 #include "pdf_samples.h"
 #include "reading/content.h"
 #include "reading/translation.h"
 #include "server_fixture.h"
+#include "translation_engine.h"
 
 #include <QTest>
 
@@ -159,6 +161,40 @@ private Q_SLOTS:
         const test::HttpResult stale = server.get(path(id, "/translation"), account.access);
         QCOMPARE(stale.status, 404);
         QCOMPARE(stale.detail(), QStringLiteral("translation_not_found"));
+    }
+
+    // The engine alone: one answer per sentence, characters of Apertium's stream format kept as text,
+    // no marks of words it could not handle, no doubled blanks.
+    void apertiumEngineAnswersEverySentence()
+    {
+        const auto engine = server::makeApertiumEngine();
+        QVERIFY2(engine->isAvailable(), "apertium, apertium-eng-spa and apertium-es-pt are installed by ./velmo");
+        QVERIFY(engine->supports(QStringLiteral("en")) && engine->supports(QStringLiteral("es")));
+        QVERIFY(!engine->supports(QStringLiteral("fr")));
+        const QList<QStringList> batches = {
+            {QStringLiteral("It is useful for different programs to use the same database."),
+                QStringLiteral("The value of a[i] is <b> ^x$ or {y} @ home, see a/b ~ c\\d.")},
+            {},
+            {QStringLiteral("The readers were faster on paper"), QStringLiteral("\U0001F4D6 Books.")},
+        };
+        const QList<QStringList> out
+            = velmo::waitFor(engine->translate(batches, QStringLiteral("en"), std::chrono::minutes(2)));
+        QCOMPARE(out.size(), batches.size());
+        for (qsizetype b = 0; b < batches.size(); ++b)
+            QCOMPARE(out[b].size(), batches[b].size());
+        QVERIFY2(out[0][0].contains(QStringLiteral("banco de dados")), qPrintable(out[0][0]));
+        for (const QString &kept : {QStringLiteral("[i]"), QStringLiteral("<b>"), QStringLiteral("^x$"),
+                 QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("@"), QStringLiteral("/b"),
+                 QStringLiteral("~"), QStringLiteral("c\\d")})
+            QVERIFY2(out[0][1].contains(kept), qPrintable(out[0][1] + QStringLiteral(" lacks ") + kept));
+        QVERIFY2(out[2][0].contains(QStringLiteral("leitores")), qPrintable(out[2][0]));
+        QVERIFY(out[2][1].startsWith(QStringLiteral("\U0001F4D6")));
+        for (const QStringList &batch : out) {
+            for (const QString &t : batch) {
+                QVERIFY2(!t.contains(u'#') && !t.contains(u'*') && !t.contains(QStringLiteral("  ")), qPrintable(t));
+                QCOMPARE(t, t.trimmed());
+            }
+        }
     }
 
     // Every refusal names its reason and leaves the article's translation as it was.
