@@ -197,6 +197,22 @@ private Q_SLOTS:
         }
     }
 
+    // A pipeline that outlives its time limit is ended and reported as unavailable.
+    void apertiumTimeLimitEndsTheJob()
+    {
+        const auto engine = server::makeApertiumEngine();
+        QStringList many;
+        for (int i = 0; i < 2000; ++i)
+            many.append(
+                QStringLiteral("Readers who move between paper and screen report that long texts feel different."));
+        try {
+            velmo::waitFor(engine->translate({many}, QStringLiteral("en"), std::chrono::milliseconds(50)));
+            QFAIL("the translation finished within 50 ms");
+        } catch (const server::TranslationFailure &e) {
+            QCOMPARE(e.code(), QStringLiteral("translation_unavailable"));
+        }
+    }
+
     // Every refusal names its reason and leaves the article's translation as it was.
     void refusesWithTheContractsCodes()
     {
