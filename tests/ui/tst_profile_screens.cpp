@@ -380,6 +380,8 @@ private Q_SLOTS:
         // reach the window that has the focus, as the user's does).
         tap(window, QStringLiteral("profile-legal"));
         QTRY_VERIFY(isShown(window, QStringLiteral("legal-index")));
+        auto *shellNavigator = shell->property("navigator").value<QObject *>();
+        QTRY_VERIFY(!shellNavigator->property("busy").toBool());
         QmlHarness::windowOf(window)->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(QmlHarness::windowOf(window)));
         QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Backspace);

@@ -486,22 +486,28 @@ private:
         QTRY_VERIFY(!navigator->property("busy").toBool());
     }
 
-    // Scrolls the item with the key into view, as a user would, and clicks it.
+    // Scrolls the item with the key into view, as a user would, and clicks it once it lies inside
+    // the window (a screen that just appeared may still be laying itself out).
     static void press(QObject *window, const char *key)
     {
         QQuickItem *item = QmlHarness::find(window, QString::fromLatin1(key));
         QVERIFY2(item, key);
-        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
-            if (up->objectName() != QLatin1String("account-scroll") || !up->property("contentY").isValid())
-                continue;
-            const QPointF top = item->mapToItem(up, QPointF(0, 0));
-            if (top.y() < 0 || top.y() + item->height() > up->height()) {
-                const qreal contentY = up->property("contentY").toReal() + top.y() - up->height() / 2;
-                up->setProperty(
-                    "contentY", qBound(0.0, contentY, up->property("contentHeight").toReal() - up->height()));
+        const auto scrolledIntoView = [item] {
+            for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+                if (up->objectName() != QLatin1String("account-scroll") || !up->property("contentY").isValid())
+                    continue;
+                const QPointF top = item->mapToItem(up, QPointF(0, 0));
+                if (top.y() < 0 || top.y() + item->height() > up->height()) {
+                    const qreal contentY = up->property("contentY").toReal() + top.y() - up->height() / 2;
+                    up->setProperty(
+                        "contentY", qBound(0.0, contentY, up->property("contentHeight").toReal() - up->height()));
+                }
+                break;
             }
-            break;
-        }
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            return item->window() && QRectF(QPointF(0, 0), item->window()->size()).contains(centre);
+        };
+        QTRY_VERIFY2(scrolledIntoView(), key);
         QmlHarness::click(item);
     }
 
