@@ -13,6 +13,7 @@
 #include "state/library_controller.h"
 #include "state/settings.h"
 #include "state/shelf_query.h"
+#include "velmo_version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -83,7 +84,8 @@ Options:
   --config DIR              Preferences directory (default: the application's)
   --json                    ls: print JSON for scripts
   --text TEXT               ls: only articles matching TEXT
-  --state STATE             ls: notStarted, want, reading, read or abandoned
+  --state STATE             ls: notStarted (or not_started), want, reading, read
+                            or abandoned
   --topic TOPIC             ls: only articles with this topic
   --publisher NAME          ls: only articles of this publisher without a journal
   --journal NAME            ls: only articles of this journal
@@ -202,6 +204,19 @@ int cmdLogin(Context &ctx)
     try {
         const AuthTokens tokens = velmo::waitFor(auth->login(email, password));
         velmo::waitFor(ctx.settings->setServer(server, tokens.accessToken, tokens.refreshToken));
+        if (!ctx.settings->secureAvailable()) {
+            // A session that ends with this command is no sign-in at all: the next command would
+            // find none. It is ended on the server too, and nothing local is touched.
+            try {
+                velmo::waitFor(auth->logout(tokens.accessToken));
+            } catch (const ApiException &) {
+            }
+            return fail(exitFailure,
+                        QStringLiteral("sign-in failed: the session could not be saved in the system's key ring (%1); "
+                                       "velmo-cli needs a running Secret Service (such as gnome-keyring) to stay "
+                                       "signed in")
+                            .arg(ctx.settings->secureFailure().value_or(QStringLiteral("unavailable"))));
+        }
         const MeProfile me = velmo::waitFor(auth->me(tokens.accessToken));
         // Another account's library must not mix with this one's.
         if (ctx.settings->applyProfile(me))
@@ -210,9 +225,6 @@ int cmdLogin(Context &ctx)
         return fail(
             exitFor(e) == exitSession ? exitFailure : exitFor(e), QStringLiteral("sign-in failed: %1").arg(message(e)));
     }
-    if (!ctx.settings->secureAvailable())
-        err() << "velmo-cli: warning: no secure store is available; the session lasts only for this command"
-              << Qt::endl;
     out() << "Signed in as " << email << " on " << server.toString() << Qt::endl;
     return exitOk;
 }
@@ -276,6 +288,26 @@ int cmdSync(Context &ctx)
     return code;
 }
 
+// The spellings --state accepts, for the help and the error.
+const QString acceptedStates = QStringLiteral("notStarted or not_started, want, reading, read or abandoned");
+
+// The reading state named on the command line: the names of the help ("notStarted"), the wire texts
+// that ls prints ("not_started"), in any letter case, with "-" or "_" between words or none.
+std::optional<ReadingState> readingStateFromOption(const QString &name)
+{
+    const auto fold = [](QString text) {
+        return text.remove(QLatin1Char('_')).remove(QLatin1Char('-')).toLower();
+    };
+    const QString folded = fold(name);
+    if (folded.isEmpty())
+        return std::nullopt;
+    for (ReadingState state : ReadingStates::all) {
+        if (fold(ReadingStates::wire(state)) == folded)
+            return state;
+    }
+    return std::nullopt;
+}
+
 int cmdList(Context &ctx)
 {
     const QCommandLineParser &p = ctx.parser;
@@ -283,13 +315,9 @@ int cmdList(Context &ctx)
     query.text = p.value(QStringLiteral("text"));
     if (p.isSet(QStringLiteral("state"))) {
         const QString name = p.value(QStringLiteral("state"));
-        std::optional<ReadingState> state;
-        for (ReadingState s : ReadingStates::all)
-            if (ReadingStates::wire(s) == name)
-                state = s;
+        const std::optional<ReadingState> state = readingStateFromOption(name);
         if (!state)
-            return fail(exitUsage,
-                QStringLiteral("unknown state \"%1\" (notStarted, want, reading, read, abandoned)").arg(name));
+            return fail(exitUsage, QStringLiteral("unknown state \"%1\" (use %2)").arg(name, acceptedStates));
         query.state = state;
     }
     if (p.isSet(QStringLiteral("topic")))
@@ -401,7 +429,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QString::fromLatin1(organization));
     QCoreApplication::setApplicationName(QString::fromLatin1(application));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(velmoVersionText));
     // Diagnostics meant for developers stay out of a terminal session unless asked for.
     if (qEnvironmentVariableIsEmpty("VELMO_DEBUG"))
         QLoggingCategory::setFilterRules(QStringLiteral("velmo.*.debug=false"));

@@ -2,6 +2,7 @@
 
 #include "translation_options.h"
 #include "velmo_server.h"
+#include "velmo_version.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -29,7 +30,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmo-server"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(velmo::velmoVersionText));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The local Velmo server."));

@@ -5,6 +5,7 @@
 #include "pdf_converter.h"
 #include "server_util.h"
 #include "sqlite_store.h"
+#include "velmo_version.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -156,7 +157,7 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
 
     // Public endpoints.
     if (is({"health"}))
-        co_return HttpResponse::json(200, Json{{"status", "ok"}});
+        co_return HttpResponse::json(200, Json{{"status", "ok"}, {"version", velmo::velmoVersionText}});
     if (n >= 1 && s[0] == QLatin1String("auth")) {
         if (is({"auth", "register"})) {
             if (m != "POST")

@@ -5,6 +5,8 @@
 // flow or the library shows.
 
 #include "app/velmo_app.h"
+#include "app/window_placement.h"
+#include "incoming/file_drop.h"
 #include "data/local_store.h"
 #include "data/wait.h"
 #include "platform/incoming_host.h"
@@ -14,6 +16,7 @@
 #include "platform/qsettings_preferences_store.h"
 #include "state/settings.h"
 #include "theme/velmo_theme.h"
+#include "velmo_version.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -25,6 +28,7 @@
 #include <QUrl>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <cstdio>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelmoPlugin)
@@ -47,10 +51,26 @@ void raise(QQuickWindow *window)
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer at once, without a display or a running instance.
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    switch (velmo::launchInfoRequested(rawArguments)) {
+    case velmo::LaunchInfo::help:
+        std::fputs(qPrintable(velmo::launchUsage()), stdout);
+        return 0;
+    case velmo::LaunchInfo::version:
+        std::fputs(qPrintable(velmo::launchVersionLine() + QLatin1Char('\n')), stdout);
+        return 0;
+    case velmo::LaunchInfo::none:
+        break;
+    }
+
     QGuiApplication::setOrganizationName(QStringLiteral("Velmo"));
     QGuiApplication::setApplicationName(QStringLiteral("Velmo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("velmo"));
+    QGuiApplication::setApplicationVersion(QString::fromLatin1(velmo::velmoVersionText));
     QGuiApplication application(argc, argv);
     // The Basic style is the one Velmo restyles; it renders fully on every platform.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -77,13 +97,15 @@ int main(int argc, char *argv[])
     // for the root.
     const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     velmo::IncomingHost incoming(support + QStringLiteral("/inbox"));
-    velmo::routeLaunch(velmo::LaunchRequest{launch.files, {}}, incoming, {});
+    // The user hears what became of them once the window shows.
+    const velmo::FileDrop::Tally launchFiles = velmo::FileDrop::receive(launch.files);
     QList<QUrl> waitingLinks = launch.links;
     velmo::VelmoApp *linkTarget = nullptr;
     QQuickWindow *window = nullptr;
     QObject::connect(&instance, &velmo::SingleInstance::received, &application, [&](const QStringList &arguments) {
         const velmo::LaunchRequest forwarded = velmo::parseLaunchArguments(arguments, QDir::currentPath());
-        velmo::routeLaunch(forwarded, incoming, [&](const QUrl &link) {
+        velmo::FileDrop::receiveAndAnnounce(forwarded.files);
+        velmo::routeLaunch(velmo::LaunchRequest{{}, forwarded.links}, incoming, [&](const QUrl &link) {
             if (linkTarget)
                 linkTarget->handleDeepLink(link);
             else
@@ -107,6 +129,10 @@ int main(int argc, char *argv[])
     velmo::VelmoTheme theme(nullptr);
     velmo::VelmoApp root(*settings, store);
 
+    // The window opens where it was last closed (fitted to today's screens), hidden until placed.
+    velmo::WindowPlacement &placement = *velmo::WindowPlacement::instance();
+    placement.restore(preferences);
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     root.attachEngine(&engine);
@@ -120,6 +146,8 @@ int main(int argc, char *argv[])
     // The first link is the one the application was opened with; the others of this launch, and
     // those handed over meanwhile, follow as later links.
     window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    placement.show(window);
+    velmo::FileDrop::announce(launchFiles);
     root.start(waitingLinks.isEmpty() ? QUrl() : waitingLinks.takeFirst());
     linkTarget = &root;
     for (const QUrl &link : std::as_const(waitingLinks))
@@ -127,6 +155,8 @@ int main(int argc, char *argv[])
     waitingLinks.clear();
 
     const int code = QGuiApplication::exec();
+    placement.save();
+    velmo::waitFor(preferences->flush());
     // A launch from now on starts a new instance instead of handing over to this closing one.
     instance.close();
     linkTarget = nullptr;

@@ -1096,8 +1096,38 @@
         <translation>Só é possível adicionar arquivos PDF à sua estante.</translation>
     </message>
     <message>
-        <source>These files could not be added to your library.</source>
-        <translation>Não foi possível adicionar estes arquivos à sua estante.</translation>
+        <source>Could not add %1 to your library: Velmo could not store a copy of it (is the disk full?).</source>
+        <translation>Não foi possível adicionar %1 à sua estante: o Velmo não conseguiu guardar uma cópia dele (o disco está cheio?).</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files could not be added to your library: Velmo could not store a copy of them (is the disk full?).</source>
+        <translation>%1 de %2 arquivos não puderam ser adicionados à sua estante: o Velmo não conseguiu guardar uma cópia deles (o disco está cheio?).</translation>
+    </message>
+    <message>
+        <source>1 PDF file will be added to your library once you sign in.</source>
+        <translation>1 arquivo PDF será adicionado à sua estante quando você entrar.</translation>
+    </message>
+    <message>
+        <source>%1 PDF files will be added to your library once you sign in.</source>
+        <translation>%1 arquivos PDF serão adicionados à sua estante quando você entrar.</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::LibraryRootModel</name>
+    <message>
+        <source>Could not add %1 to your library: it could not be copied into the library folder. Velmo will try again the next time it starts.</source>
+        <translation>Não foi possível adicionar %1 à sua estante: ele não pôde ser copiado para a pasta da biblioteca. O Velmo tentará de novo na próxima vez que abrir.</translation>
+    </message>
+    <message>
+        <source>%1 files could not be added to your library: they could not be copied into the library folder. Velmo will try again the next time it starts.</source>
+        <translation>%1 arquivos não puderam ser adicionados à sua estante: não foi possível copiá-los para a pasta da biblioteca. O Velmo tentará de novo na próxima vez que abrir.</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::VelmoApp</name>
+    <message>
+        <source>Velmo could not save your session in the system&apos;s key ring (%1). You stay signed in until you close Velmo; then you will need to sign in again.</source>
+        <translation>O Velmo não conseguiu guardar sua sessão no chaveiro do sistema (%1). Você continua conectado até fechar o Velmo; depois precisará entrar de novo.</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,5 @@
 #include "platform/keychain_secure_store.h"
 
-#include "platform/stack_trace.h"
-
 #include <QCoroSignal>
 #include <QPointer>
 
@@ -44,11 +42,11 @@ QCoro::Task<Outcome> run(QKeychain::Job *job, std::chrono::milliseconds timeLimi
 
 [[noreturn]] void fail(const QString &operation, const QString &key, const Outcome &outcome)
 {
-    const QString reason = outcome.finished
-        ? QStringLiteral("%1 (error %2)").arg(outcome.errorString).arg(int(outcome.error))
-        : QStringLiteral("no answer from the key ring");
-    throw SecureStoreError(QStringLiteral("secure store: %1 \"%2\" failed: %3").arg(operation, key, reason),
-                           currentStackTrace());
+    const QString reason = !outcome.finished   ? QStringLiteral("the key ring did not answer")
+                           : outcome.errorString.isEmpty() ? QStringLiteral("the key ring refused (error %1)").arg(int(outcome.error))
+                                                           : outcome.errorString;
+    const QString detail = outcome.finished ? QStringLiteral("%1 (error %2)").arg(reason).arg(int(outcome.error)) : reason;
+    throw SecureStoreError(QStringLiteral("secure store: %1 \"%2\" failed: %3").arg(operation, key, detail), reason);
 }
 
 } // namespace

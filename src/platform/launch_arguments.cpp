@@ -1,6 +1,7 @@
 #include "launch_arguments.h"
 
 #include "incoming_host.h"
+#include "velmo_version.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -51,7 +52,7 @@ LaunchRequest parseLaunchArguments(const QStringList &arguments, const QString &
             continue;
         }
         if (argument.startsWith(QLatin1Char('-'))) {
-            qCDebug(lcLaunch, "skipped the unknown option %s", qPrintable(argument));
+            qCWarning(lcLaunch, "skipped the unknown option %s (see velmo --help)", qPrintable(argument));
             continue;
         }
         // "C:\..." is a path on Windows, not a URL of scheme "c".
@@ -62,6 +63,37 @@ LaunchRequest parseLaunchArguments(const QStringList &arguments, const QString &
         request.files.append(QDir::cleanPath(base.absoluteFilePath(argument)));
     }
     return request;
+}
+
+LaunchInfo launchInfoRequested(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help"))
+            return LaunchInfo::help;
+        if (argument == QLatin1String("-v") || argument == QLatin1String("--version"))
+            return LaunchInfo::version;
+    }
+    return LaunchInfo::none;
+}
+
+QString launchUsage()
+{
+    return QStringLiteral(
+        "Usage: velmo [FILE.pdf...] [velmo://LINK]\n"
+        "\n"
+        "Velmo, a reader for academic articles. PDF files given here are added to your\n"
+        "library (right away when you are signed in, otherwise after the next sign-in);\n"
+        "velmo:// links complete a sign-in in the browser or open a password reset.\n"
+        "When Velmo is already running, it receives the files and links and comes to the front.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help       Show this help\n"
+        "  -v, --version    Show the version\n");
+}
+
+QString launchVersionLine()
+{
+    return QStringLiteral("velmo ") + QLatin1String(velmoVersionText);
 }
 
 void routeLaunch(const LaunchRequest &request, IncomingHost &host, const std::function<void(const QUrl &)> &onLink)

@@ -29,6 +29,16 @@ struct LaunchRequest
 // with a debug line.
 [[nodiscard]] LaunchRequest parseLaunchArguments(const QStringList &arguments, const QString &workingDir);
 
+// What a launch asks of the program itself rather than of the running application: "-h"/"--help"
+// prints the usage, "-v"/"--version" the version; either ends the launch at once (no window, no
+// display needed). The first of them given wins.
+enum class LaunchInfo { none, help, version };
+[[nodiscard]] LaunchInfo launchInfoRequested(const QStringList &arguments);
+// The usage printed for --help.
+[[nodiscard]] QString launchUsage();
+// The line printed for --version: "velmo 1.1.0 (2)".
+[[nodiscard]] QString launchVersionLine();
+
 // Hands the files of a request to the host (which copies the PDFs into its inbox) and each link to
 // `onLink`.
 void routeLaunch(const LaunchRequest &request, IncomingHost &host, const std::function<void(const QUrl &)> &onLink);

@@ -1,7 +1,5 @@
 #include "platform/memory_secure_store.h"
 
-#include "platform/stack_trace.h"
-
 #include <QTimer>
 
 #include <QCoroTimer>
@@ -55,7 +53,7 @@ void MemorySecureStore::attempt(Operation operation, const QString &key)
     if (!failureRule)
         return;
     if (const std::optional<QString> message = failureRule(operation, key))
-        throw SecureStoreError(*message, currentStackTrace());
+        throw SecureStoreError(*message);
 }
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)

@@ -2,9 +2,9 @@
 
 namespace velmo {
 
-SecureStoreError::SecureStoreError(const QString &message, QString stackTrace)
+SecureStoreError::SecureStoreError(const QString &message, QString reason)
     : std::runtime_error(message.toStdString())
-    , m_stackTrace(std::move(stackTrace))
+    , m_reason(std::move(reason))
 {
 }
 

@@ -15,14 +15,16 @@ namespace velmo {
 class SecureStoreError : public std::runtime_error
 {
 public:
-    // `stackTrace` is where the failure was noticed, for diagnostics.
-    SecureStoreError(const QString &message, QString stackTrace);
+    // `message` names the operation, the key and the cause, for diagnostic lines; `reason` is the
+    // cause alone as the platform worded it, for the user ("no secret service on this system").
+    // Without a reason the message serves as one.
+    explicit SecureStoreError(const QString &message, QString reason = {});
 
     [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
-    [[nodiscard]] const QString &stackTrace() const { return m_stackTrace; }
+    [[nodiscard]] QString reason() const { return m_reason.isEmpty() ? message() : m_reason; }
 
 private:
-    QString m_stackTrace;
+    QString m_reason;
 };
 
 class SecureStore

@@ -111,6 +111,9 @@ QCoro::Task<std::unique_ptr<AppSettings>> AppSettings::load(std::shared_ptr<Pref
                                                             AuthApiFactory authApiFactory)
 {
     bool secureAvailable = secure != nullptr;
+    std::optional<QString> secureFailure;
+    if (!secure)
+        secureFailure = QStringLiteral("this system offers no secure store");
     std::optional<QString> tokens[2];
     const QString tokenKeys[2] = {key(Keys::token), key(Keys::refreshToken)};
 
@@ -120,9 +123,9 @@ QCoro::Task<std::unique_ptr<AppSettings>> AppSettings::load(std::shared_ptr<Pref
             for (int i = 0; i < 2; ++i)
                 tokens[i] = co_await secure->read(tokenKeys[i]);
         } catch (const SecureStoreError &error) {
-            diagnostic(QStringLiteral("secure store unavailable, the session stays in memory: %1\n%2")
-                           .arg(error.message(), error.stackTrace()));
+            diagnostic(QStringLiteral("secure store unavailable, the session stays in memory: %1").arg(error.message()));
             secureAvailable = false;
+            secureFailure = error.reason();
         }
     }
 
@@ -148,8 +151,9 @@ QCoro::Task<std::unique_ptr<AppSettings>> AppSettings::load(std::shared_ptr<Pref
                 co_await secure->write(tokenKeys[i], *legacy[i]);
                 preferences->remove(tokenKeys[i]);
             } catch (const SecureStoreError &error) {
-                diagnostic(migrationFailure[i] + error.message() + QLatin1Char('\n') + error.stackTrace());
+                diagnostic(migrationFailure[i] + error.message());
                 secureAvailable = false;
+                secureFailure = error.reason();
             }
         }
         tokens[i] = legacy[i];
@@ -163,9 +167,11 @@ QCoro::Task<std::unique_ptr<AppSettings>> AppSettings::load(std::shared_ptr<Pref
         }
     }
 
-    co_return std::unique_ptr<AppSettings>(new AppSettings(std::move(preferences), std::move(secure), secureAvailable,
-                                                           std::move(tokens[0]), std::move(tokens[1]),
-                                                           std::move(authApiFactory)));
+    auto settings = std::unique_ptr<AppSettings>(new AppSettings(std::move(preferences), std::move(secure),
+                                                                 secureAvailable, std::move(tokens[0]),
+                                                                 std::move(tokens[1]), std::move(authApiFactory)));
+    settings->m_secureFailure = std::move(secureFailure);
+    co_return settings;
 }
 
 AppSettings::AppSettings(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecureStore> secure,
@@ -189,9 +195,10 @@ bool AppSettings::isConfigured() const
     return serverUrl().has_value() && nonEmpty(m_accessToken);
 }
 
-void AppSettings::markSecureUnavailable()
+void AppSettings::markSecureUnavailable(const QString &reason)
 {
     m_secureAvailable = false;
+    m_secureFailure = reason;
 }
 
 QCoro::Task<> AppSettings::writeToken(QString tokenKey, std::optional<QString> value)
@@ -205,9 +212,9 @@ QCoro::Task<> AppSettings::writeToken(QString tokenKey, std::optional<QString> v
             m_preferences->remove(tokenKey);
             co_return;
         } catch (const SecureStoreError &error) {
-            diagnostic(QStringLiteral("secure store failed for \"%1\", the session stays in memory: %2\n%3")
-                           .arg(tokenKey, error.message(), error.stackTrace()));
-            markSecureUnavailable();
+            diagnostic(QStringLiteral("secure store failed for \"%1\", the session stays in memory: %2")
+                           .arg(tokenKey, error.message()));
+            markSecureUnavailable(error.reason());
         }
     }
     // Without the secure store the token lives in memory only; a stale legacy copy still goes.
@@ -230,6 +237,8 @@ QCoro::Task<> AppSettings::setServer(QUrl serverUrl, QString accessToken, std::o
     m_refreshToken = refreshToken;
     co_await writeToken(key(Keys::refreshToken), refreshToken);
     Q_EMIT changed();
+    if (!m_secureAvailable)
+        Q_EMIT sessionNotRemembered(m_secureFailure.value_or(QStringLiteral("the secure store is unavailable")));
 }
 
 QCoro::Task<> AppSettings::setServerUrl(QUrl serverUrl)

@@ -99,6 +99,9 @@ public:
     // False for the rest of the process after the first failure of the secure store; from then on
     // the session lives in memory only.
     [[nodiscard]] bool secureAvailable() const { return m_secureAvailable; }
+    // Why the secure store is not used, as the platform worded it ("no secret service"); none
+    // while it works.
+    [[nodiscard]] const std::optional<QString> &secureFailure() const { return m_secureFailure; }
     [[nodiscard]] const AuthApiFactory &authApiFactory() const { return m_authApiFactory; }
 
     // Session.
@@ -169,6 +172,9 @@ public:
 Q_SIGNALS:
     // Emitted after every change of a setting or of the session.
     void changed();
+    // setServer stored a session that lives in memory only, because the secure store failed (now
+    // or earlier in this run): it ends with the process. `reason` is secureFailure().
+    void sessionNotRemembered(const QString &reason);
 
 private:
     struct RefreshFlight; // the refresh in flight; defined with the session operations
@@ -183,13 +189,14 @@ private:
     // Writes or (for none) deletes a token in the secure store and removes the key from the
     // preferences store. Never writes a token anywhere else.
     QCoro::Task<> writeToken(QString key, std::optional<QString> value);
-    void markSecureUnavailable();
+    void markSecureUnavailable(const QString &reason);
     void removePerAccountPreferences();
     QCoro::Task<> storeServerUrl(QUrl serverUrl);
 
     std::shared_ptr<PreferencesStore> m_preferences;
     std::shared_ptr<SecureStore> m_secure;
     bool m_secureAvailable = true;
+    std::optional<QString> m_secureFailure;
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
     std::shared_ptr<RefreshFlight> m_refreshing;

@@ -12,11 +12,13 @@ ThemedWindow {
 
     objectName: "velmo-window"
     title: VelmoApp.title
+    // The application places the window itself (the last run's size and position, or one that
+    // fits the screen) and shows it then; elsewhere it opens at once at this size.
     width: 1280
     height: 820
     minimumWidth: 360
     minimumHeight: 480
-    visible: true
+    visible: !WindowPlacement.active
 
     readonly property string homeKey: VelmoApp.configured ? "library:" + VelmoApp.serverKey : "sign-in"
     readonly property alias home: homeLoader.item
@@ -48,6 +50,44 @@ ThemedWindow {
         root.update()
     }
 
+    // Closes every page over the home; a sign-in screen there shows again clean, with `email`
+    // (the address just registered or recovered) filled in.
+    function backToSignIn(email) {
+        navigator.pop(null)
+        if (homeLoader.item && typeof homeLoader.item.reenter === "function")
+            homeLoader.item.reenter(email || "")
+    }
+
+    // The navigator whose top page the keyboard closes: a page over the home first (registration,
+    // recovery, a reset link's page), else a page pushed in the signed-in shell (the reader, the
+    // legal documents...). Null while no page is pushed, so the keys do nothing on a home.
+    readonly property var pageNavigator: navigator.depth > 1 ? navigator
+                                       : homeLoader.item && homeLoader.item.shellNavigator
+                                         && homeLoader.item.shellNavigator.depth > 1
+                                         ? homeLoader.item.shellNavigator : null
+    // A text field has the keyboard: Backspace edits it and does not go back.
+    readonly property bool editingText: activeFocusItem !== null && activeFocusItem.cursorPosition !== undefined
+                                        && !activeFocusItem.readOnly
+
+    // Closes the page on top, as its back button does.
+    function goBack() {
+        const pages = pageNavigator
+        if (!pages || pages.busy)
+            return
+        if (pages === navigator && navigator.depth === 2)
+            backToSignIn("")
+        else
+            pages.pop()
+    }
+
+    // Ctrl+Q (Cmd+Q on macOS) quits. The keys that go back are handled by the navigator below.
+    Shortcut {
+        objectName: "quit-shortcut"
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: root.close()
+    }
+
     onHomeKeyChanged: rebuildHome()
     Component.onCompleted: {
         rebuildHome()
@@ -75,6 +115,21 @@ ThemedWindow {
         objectName: "window-navigator"
         anchors.fill: parent
         initialItem: homeLoader
+
+        // Ctrl+W (Cmd+W) closes a pushed page, Alt+Left and Backspace go back, for every page
+        // pushed here or in the shell. Keys arrive here only when the page (and a text field in
+        // it, which keeps its Backspace) left them alone, and never while a dialog is open.
+        Keys.onPressed: event => {
+            if (root.pageNavigator === null)
+                return
+            const back = (event.key === Qt.Key_W && event.modifiers === Qt.ControlModifier)
+                       || (event.key === Qt.Key_Left && event.modifiers === Qt.AltModifier)
+                       || (event.key === Qt.Key_Backspace && event.modifiers === Qt.NoModifier && !root.editingText)
+            if (back) {
+                event.accepted = true
+                root.goBack()
+            }
+        }
     }
 
     Loader {
@@ -118,7 +173,7 @@ ThemedWindow {
     Component {
         id: registerRoute
         RegisterScreen {
-            onCloseRequested: navigator.pop()
+            onCloseRequested: root.backToSignIn(model.sent ? model.sentEmail : "")
         }
     }
 
@@ -126,7 +181,7 @@ ThemedWindow {
     Component {
         id: forgotPasswordRoute
         ForgotPasswordScreen {
-            onCloseRequested: navigator.pop()
+            onCloseRequested: root.backToSignIn("")
             // Going back from the e-mail-sent page leads to sign-in, not to this page.
             onLinkSent: email => navigator.replace(emailSentRoute, { email: email })
         }
@@ -136,7 +191,7 @@ ThemedWindow {
     Component {
         id: emailSentRoute
         EmailSentScreen {
-            onBackToSignInRequested: navigator.pop(null)
+            onBackToSignInRequested: root.backToSignIn(email)
             onTokenEntered: token => navigator.push(newPasswordRoute, { token: token })
         }
     }
@@ -145,7 +200,7 @@ ThemedWindow {
     Component {
         id: newPasswordRoute
         NewPasswordScreen {
-            onSaved: navigator.pop(null)
+            onSaved: root.backToSignIn("")
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "reading/content.h"
 #include "pdf_samples.h"
 #include "server_fixture.h"
+#include "velmo_version.h"
 
 #include <QDir>
 #include <QProcess>
@@ -34,9 +35,11 @@ private Q_SLOTS:
 
 private:
     // Runs the command line while this process keeps serving (the server lives on this event loop).
-    Run cli(const QStringList &args, const QByteArray &input = {})
+    Run cli(const QStringList &args, const QByteArray &input = {},
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.setProgram(QStringLiteral(VELMO_CLI_EXE));
         process.setArguments(
             QStringList{"--data", m_dir.path() + "/library", "--config", m_dir.path() + "/config"} + args);
@@ -58,12 +61,26 @@ void TestCli::endToEnd()
     velmo::test::ServerFixture server;
     server.signUp(QStringLiteral("reader@example.org"), QStringLiteral("a long enough password"));
 
-    Run r = cli({"login", "reader@example.org", "--server", server.baseUrl()}, "wrong password\n");
+    Run r = cli({"--version"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("velmo-cli ") + velmoVersionText + '\n');
+
+    r = cli({"login", "reader@example.org", "--server", server.baseUrl()}, "wrong password\n");
     QVERIFY2(r.code == 1, r.err.constData());
+
+    // Without a key ring the session could not outlive the command: that is a failed sign-in,
+    // with the reason, and not a success that the next command contradicts.
+    QProcessEnvironment noKeyRing = QProcessEnvironment::systemEnvironment();
+    noKeyRing.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/velmo-bus"));
+    r = cli({"login", "reader@example.org", "--server", server.baseUrl()}, "a long enough password\n", noKeyRing);
+    QVERIFY2(r.code == 1, r.err.constData());
+    QVERIFY2(r.err.contains("could not be saved in the system's key ring ("), r.err.constData());
+    QVERIFY(!r.out.contains("Signed in"));
+    r = cli({"status"});
+    QVERIFY2(r.out.contains("not signed in"), r.out.constData());
+
     r = cli({"login", "reader@example.org", "--server", server.baseUrl()}, "a long enough password\n");
     QVERIFY2(r.code == 0, r.err.constData());
-    if (r.err.contains("no secure store"))
-        QSKIP("no key ring in this session: the session cannot outlive one command");
 
     const QString pdf = m_dir.path() + "/paper.pdf";
     QFile file(pdf);
@@ -98,6 +115,15 @@ void TestCli::endToEnd()
 
     r = cli({"ls", "--state", "reading", "--json"});
     QCOMPARE(json::parse(r.out).size(), size_t(0));
+    // The spelling of the help, the one ls prints, and other letter cases name the same state.
+    for (const char *spelling : {"notStarted", "not_started", "NOT-STARTED"}) {
+        r = cli({"ls", "--state", spelling, "--json"});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QCOMPARE(json::parse(r.out).size(), size_t(1));
+    }
+    r = cli({"ls", "--state", "started"});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("notStarted or not_started, want, reading, read or abandoned"), r.err.constData());
 
     r = cli({"export", "w1", "--format", "docx", "-o", m_dir.path() + "/out.docx"});
     QVERIFY(r.code != 0);

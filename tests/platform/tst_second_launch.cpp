@@ -4,7 +4,9 @@
 // link handed over twice completes the pending sign-in once.
 
 #include "app/library_root_model.h"
+#include "app/messages.h"
 #include "app/velmo_app.h"
+#include "incoming/file_drop.h"
 #include "data/local_store.h"
 #include "data/oauth_pkce.h"
 #include "data/wait.h"
@@ -17,6 +19,7 @@
 #include "platform/single_instance.h"
 #include "server_fixture.h"
 #include "state/library_controller.h"
+#include "velmo_version.h"
 #include "state/oauth_coordinator.h"
 #include "state/settings.h"
 
@@ -57,9 +60,12 @@ private Q_SLOTS:
         m_host = std::make_unique<IncomingHost>(m_dir->filePath(QStringLiteral("inbox")));
         m_instance = std::make_unique<SingleInstance>(SingleInstance::defaultServerName());
         QCOMPARE(m_instance->claim({}), SingleInstance::Claim::primary);
-        // As the application does: files to the inbox, links to whoever handles them now.
+        // As the application does: files to the inbox (telling the user), links to whoever handles
+        // them now.
         connect(m_instance.get(), &SingleInstance::received, this, [this](const QStringList &arguments) {
-            velmo::routeLaunch(velmo::parseLaunchArguments(arguments, QDir::currentPath()), *m_host,
+            const velmo::LaunchRequest request = velmo::parseLaunchArguments(arguments, QDir::currentPath());
+            velmo::FileDrop::receiveAndAnnounce(request.files);
+            velmo::routeLaunch(velmo::LaunchRequest{{}, request.links}, *m_host,
                                [this](const QUrl &link) {
                                    if (m_app)
                                        m_app->handleDeepLink(link);
@@ -82,6 +88,7 @@ private Q_SLOTS:
         velmo::test::ServerFixture server;
         const velmo::test::Account account = server.signUp(QStringLiteral("ana@example.org"));
         velmo::waitFor(m_settings->setServer(QUrl(server.baseUrl()), account.access, account.refresh));
+        m_app = std::make_unique<velmo::VelmoApp>(*m_settings, m_store);
         velmo::LibraryRootModel root(*m_settings, m_store);
         velmo::waitFor(root.bootstrap());
         QVERIFY(root.library());
@@ -93,6 +100,8 @@ private Q_SLOTS:
         file.close();
         QProcess *second = launch({QStringLiteral("Reading machines.pdf")});
         QVERIFY(finishedWithZero(second));
+        // The user sees at once that the file arrived.
+        QTRY_COMPARE(velmo::Messages::instance()->last(), QStringLiteral("Adding 1 PDF file to your library…"));
 
         // Staged, uploaded by the sync the import asks for, and gone from the inbox.
         QTRY_VERIFY_WITH_TIMEOUT(root.library()->articles().size() == 1 && root.library()->uploads().isEmpty()
@@ -105,6 +114,24 @@ private Q_SLOTS:
         QCOMPARE(listed.size(), size_t(1));
         QCOMPARE(QString::fromStdString(listed.at(0).at("filename").get<std::string>()),
                  QStringLiteral("Reading machines.pdf"));
+    }
+
+    // Files handed over while nobody is signed in wait in the inbox, and the user is told so.
+    void pdfGivenWhileSignedOutWaits()
+    {
+        m_app = std::make_unique<velmo::VelmoApp>(*m_settings, m_store);
+        QFile file(m_dir->filePath(QStringLiteral("work/a.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(velmo::test::makeArticlePdf());
+        file.close();
+        QFile other(m_dir->filePath(QStringLiteral("work/b.pdf")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(velmo::test::makeArticlePdf());
+        other.close();
+        QVERIFY(finishedWithZero(launch({QStringLiteral("a.pdf"), QStringLiteral("b.pdf")})));
+        QTRY_COMPARE(velmo::Messages::instance()->last(),
+                     QStringLiteral("2 PDF files will be added to your library once you sign in."));
+        QCOMPARE(m_host->pending().size(), 2);
     }
 
     // Two launches bring the same OAuth return: the code is exchanged once, and signs in.
@@ -133,13 +160,39 @@ private Q_SLOTS:
         QCOMPARE(m_app->oauth().pending().current(), std::nullopt);
     }
 
+    // --help and --version answer on standard output and end the launch, even while another
+    // instance runs (the one this test holds) and without a display.
+    void helpAndVersionAnswerAtOnce_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("--help") << "--help" << velmo::launchUsage();
+        QTest::newRow("-h with a file") << "-h" << velmo::launchUsage();
+        QTest::newRow("--version") << "--version" << QStringLiteral("velmo %1\n").arg(QLatin1String(velmo::velmoVersionText));
+        QTest::newRow("-v") << "-v" << QStringLiteral("velmo %1\n").arg(QLatin1String(velmo::velmoVersionText));
+    }
+
+    void helpAndVersionAnswerAtOnce()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        QSignalSpy received(m_instance.get(), &SingleInstance::received);
+        // No platform plugin and no display: the answer comes before the interface would start.
+        QProcess *process = launch({option, QStringLiteral("paper.pdf")}, QString());
+        QVERIFY(finishedWithZero(process));
+        QCOMPARE(QString::fromLocal8Bit(process->readAllStandardOutput()), expected);
+        QCOMPARE(received.count(), 0);
+    }
+
 private:
     // Starts `velmo <arguments>` in the work folder, as a user's second launch.
-    QProcess *launch(const QStringList &arguments)
+    QProcess *launch(const QStringList &arguments, const QString &platform = QStringLiteral("offscreen"))
     {
         auto *process = new QProcess(this);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("home/data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("home/config")));

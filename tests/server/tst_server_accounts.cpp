@@ -2,6 +2,7 @@
 // rotating refresh tokens, expiry, the profile, deletion, the avatar and password recovery.
 
 #include "server_fixture.h"
+#include "velmo_version.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -50,6 +51,16 @@ class TestServerAccounts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The health check answers without a session and names the version of the whole product.
+    void healthCarriesTheVersion()
+    {
+        velmo::test::ServerFixture server;
+        const auto health = server.get(QStringLiteral("/health"));
+        QCOMPARE(health.status, 200);
+        QCOMPARE(health.json().at("status").get<std::string>(), std::string("ok"));
+        QCOMPARE(health.json().at("version").get<std::string>(), std::string(velmo::velmoVersionText));
+    }
+
     void registrationRules_data()
     {
         QTest::addColumn<QByteArray>("patch"); // JSON merged over a valid registration

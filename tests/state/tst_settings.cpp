@@ -452,8 +452,9 @@ private Q_SLOTS:
                 lines.append(message);
         }
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith(prefix + QStringLiteral("keyring locked\n")), qPrintable(lines[0]));
-        QVERIFY2(lines[0].size() > prefix.size() + 16, "the stack trace follows the error");
+        // One line: the error, and no stack trace (those are for crashes).
+        QCOMPARE(lines[0], prefix + QStringLiteral("keyring locked"));
+        QCOMPARE(s->secureFailure(), QStringLiteral("keyring locked"));
         QVERIFY(!messages.all().contains(QStringLiteral("legacy-access")));
         QVERIFY(!messages.all().contains(QStringLiteral("legacy-refresh")));
     }
@@ -520,6 +521,26 @@ private Q_SLOTS:
         QVERIFY(!m_secure->values.contains(QStringLiteral("refresh_token")));
         QCOMPARE(m_secure->values.value(QStringLiteral("token")), QStringLiteral("typed-token"));
         verifyNoTokenLeaked(messages);
+        QCOMPARE(s->secureFailure(), std::nullopt);
+    }
+
+    // A secure store that failed when the settings were loaded: every session stored later lives
+    // in memory only, and each sign-in says so with the reason of that first failure.
+    void sessionStoredAfterAFailedLoadIsNotRemembered()
+    {
+        m_secure->failEverything(QStringLiteral("no secret service"));
+        auto s = load();
+        QSignalSpy notRemembered(s.get(), &AppSettings::sessionNotRemembered);
+        velmo::waitFor(s->setServer(server, accessSecret, refreshSecret));
+        QVERIFY(s->isConfigured());
+        QCOMPARE(notRemembered.count(), 1);
+        QCOMPARE(notRemembered.at(0).at(0).toString(), QStringLiteral("no secret service"));
+
+        auto without = velmo::waitFor(AppSettings::load(m_prefs, nullptr, {}));
+        QSignalSpy noStore(without.get(), &AppSettings::sessionNotRemembered);
+        velmo::waitFor(without->setServer(server, accessSecret));
+        QCOMPARE(noStore.count(), 1);
+        QVERIFY(!noStore.at(0).at(0).toString().isEmpty());
     }
 
     void failingSecureWriteKeepsTheSessionInMemory()
@@ -533,9 +554,15 @@ private Q_SLOTS:
         m_secure->log.clear();
 
         QSignalSpy spy(s.get(), &AppSettings::changed);
+        QSignalSpy notRemembered(s.get(), &AppSettings::sessionNotRemembered);
         velmo::waitFor(s->setServer(server, accessSecret, refreshSecret));
         QCOMPARE(spy.count(), 1);
         QVERIFY(!s->secureAvailable());
+        // The user is to be told, with the reason; the diagnostic line carries no stack trace.
+        QCOMPARE(notRemembered.count(), 1);
+        QCOMPARE(notRemembered.at(0).at(0).toString(), QStringLiteral("keyring went away"));
+        QCOMPARE(s->secureFailure(), QStringLiteral("keyring went away"));
+        QVERIFY2(!messages.all().contains(QStringLiteral("\n#")), qPrintable(messages.all()));
         QVERIFY(s->isConfigured());
         QCOMPARE(s->accessToken(), accessSecret);
         QCOMPARE(s->refreshToken(), refreshSecret);

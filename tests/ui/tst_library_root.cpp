@@ -3,6 +3,7 @@
 // operating system handed over (through a real inbox).
 
 #include "app/library_root_model.h"
+#include "app/messages.h"
 #include "data/local_store.h"
 #include "data/wait.h"
 #include "http_test_server.h"
@@ -208,7 +209,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(original));
     }
 
-    // A received file the library cannot stage stays in the inbox for the next start.
+    // A received file the library cannot stage stays in the inbox for the next start, and the user
+    // is told so.
     void fileThatCannotBeStagedStays()
     {
         velmo::test::writeBytes(m_dir->filePath(QStringLiteral("paper.pdf")), "%PDF-1.7\n%%EOF\n");
@@ -224,6 +226,9 @@ private Q_SLOTS:
         QVERIFY(root.library()->uploads().isEmpty());
         QVERIFY(QFile::exists(received));
         QCOMPARE(velmo::IncomingHost(host.inboxDir()).pending(), QStringList{received});
+        QCOMPARE(velmo::Messages::instance()->last(),
+                 QStringLiteral("Could not add paper.pdf to your library: it could not be copied into the library "
+                                "folder. Velmo will try again the next time it starts."));
     }
 
 private:

@@ -221,7 +221,10 @@ private Q_SLOTS:
         QTRY_VERIFY(model.avatarLoaded());
         QVERIFY(model.avatarSource().toString().startsWith(QStringLiteral("data:image/png;base64,")));
 
+        QSignalSpy finished(&model, &ProfileModel::nameEditFinished);
         velmo::waitFor(model.editName(QStringLiteral("  Ana Lima ")));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), QString());
         QCOMPARE(model.displayName(), QStringLiteral("Ana Lima"));
         QCOMPARE(f.settings->accountName(), std::optional<QString>(QStringLiteral("Ana Lima")));
         QCOMPARE(
@@ -344,8 +347,14 @@ private Q_SLOTS:
         f.settings->applyProfile(velmo::MeProfile::fromJson(meJson()));
         f.signIn(server.url(), QStringLiteral("tok"));
         ProfileModel model(*f.settings);
+        QSignalSpy finished(&model, &ProfileModel::nameEditFinished);
+        const QString before = lastMessage();
         velmo::waitFor(model.editName(QStringLiteral("New")));
-        QCOMPARE(lastMessage(), message);
+        // The sentence goes to the prompt, which stays open with the typed name; no transient
+        // message on top of it.
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), message);
+        QCOMPARE(lastMessage(), before);
         QCOMPARE(f.settings->accountName(), std::optional<QString>(QStringLiteral("Ana")));
     }
 
@@ -401,8 +410,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!model.loading());
         QVERIFY(!model.needsPassword());
 
+        // Clearing the session notifies once it has finished (the tokens go first): the fixture
+        // may only go after that.
+        QSignalSpy cleared(f.settings.get(), &velmo::AppSettings::changed);
         model.requestDeleteAccount(QString());
-        QTRY_VERIFY(!f.settings->isConfigured());
+        QTRY_VERIFY(!f.settings->isConfigured() && cleared.count() > 0);
         QCOMPARE(server.requests("DELETE", QStringLiteral("/me")).size(), 1);
         QCOMPARE(server.requests("DELETE", QStringLiteral("/me")).first().body, QByteArray("{}"));
     }

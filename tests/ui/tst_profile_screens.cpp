@@ -317,6 +317,37 @@ private Q_SLOTS:
         QCOMPARE(server.get(QStringLiteral("/me"), account.access).status, 401);
     }
 
+    // The server is down while the name is edited: the prompt stays open with the typed name and
+    // the reason, so the user can try again; Cancel then leaves the name as it was.
+    void nameEditFailureKeepsThePrompt()
+    {
+        settings().preferences().setValue(QStringLiteral("account_name"), QStringLiteral("Ana"));
+        velmo::waitFor(settings().setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("tok")));
+        QObject *window = show("ProfileScreen { anchors.fill: parent }", 1280);
+        QVERIFY(window);
+        tap(window, QStringLiteral("profile-edit"));
+        QTRY_VERIFY(isShown(window, QStringLiteral("text-prompt")));
+        QQuickItem *field = QmlHarness::find(window, QStringLiteral("text-prompt-field"));
+        typeInto(field, QStringLiteral("Ana Lima"));
+        tap(window, QStringLiteral("text-prompt-save"));
+        QTRY_VERIFY(isShown(window, QStringLiteral("text-prompt-error")));
+        QCOMPARE(textOf(window, QStringLiteral("text-prompt-error")),
+                 QStringLiteral("No connection to the server. Is Tailscale connected?"));
+        QVERIFY(isShown(window, QStringLiteral("text-prompt")));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Ana Lima"));
+        QVERIFY(QmlHarness::find(window, QStringLiteral("text-prompt-save"))->isEnabled());
+
+        // Trying again fails the same way and still keeps everything.
+        tap(window, QStringLiteral("text-prompt-save"));
+        QTRY_VERIFY(isShown(window, QStringLiteral("text-prompt-error")));
+        QVERIFY(isShown(window, QStringLiteral("text-prompt")));
+
+        tap(window, QStringLiteral("text-prompt-cancel"));
+        QTRY_VERIFY(!isShown(window, QStringLiteral("text-prompt")));
+        QCOMPARE(textOf(window, QStringLiteral("profile-name")), QStringLiteral("Ana"));
+        QCOMPARE(settings().accountName(), std::optional<QString>(QStringLiteral("Ana")));
+    }
+
     // The main window against the real server: the profile shows the signed-in account, a new name
     // goes through the text prompt, and sign-out from the profile returns to the sign-in screen.
     void endToEndInTheMainWindow()
@@ -344,6 +375,18 @@ private Q_SLOTS:
         QCOMPARE(
             QString::fromStdString(server.get(QStringLiteral("/me"), account.access).json()["name"].get<std::string>()),
             QStringLiteral("Ana Lima"));
+
+        // A page pushed in the shell goes back with Backspace, as with its back button (keys
+        // reach the window that has the focus, as the user's does).
+        tap(window, QStringLiteral("profile-legal"));
+        QTRY_VERIFY(isShown(window, QStringLiteral("legal-index")));
+        auto *shellNavigator = shell->property("navigator").value<QObject *>();
+        QTRY_VERIFY(!shellNavigator->property("busy").toBool());
+        QmlHarness::windowOf(window)->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(QmlHarness::windowOf(window)));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Backspace);
+        QTRY_VERIFY(!isShown(window, QStringLiteral("legal-index")));
+        QTRY_VERIFY(isShown(window, QStringLiteral("profile-screen")));
 
         tap(window, QStringLiteral("profile-sign-out"));
         QTRY_VERIFY(isShown(window, QStringLiteral("confirm-yes")));

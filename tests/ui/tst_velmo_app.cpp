@@ -19,8 +19,11 @@
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,8 +76,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_prefs = velmo::QSettingsPreferencesStore::openFile(m_dir.filePath(QStringLiteral("prefs.ini")));
-        m_settings = velmo::waitFor(AppSettings::load(
-            m_prefs, std::make_shared<velmo::MemorySecureStore>(), AppSettings::defaultAuthApiFactory()));
+        m_secure = std::make_shared<velmo::MemorySecureStore>();
+        m_settings = velmo::waitFor(AppSettings::load(m_prefs, m_secure, AppSettings::defaultAuthApiFactory()));
         m_store = std::make_shared<velmo::LocalStore>(m_dir.filePath(QStringLiteral("library")));
         m_app = std::make_unique<VelmoApp>(*m_settings, m_store);
         m_app->setSystemPreferredLocales({QLocale(QLocale::English, QLocale::UnitedStates)});
@@ -106,6 +109,89 @@ private Q_SLOTS:
         velmo::Messages::instance()->show(QStringLiteral("Password reset. Sign in with your new password."));
         QTRY_VERIFY(snackBar->property("opened").toBool());
         QCOMPARE(snackBar->property("message").toString(), QStringLiteral("Password reset. Sign in with your new password."));
+    }
+
+    // A sign-in whose session the key ring refuses: the user is told, with the reason, that the
+    // session ends with the program; a token refresh storing it again does not repeat it, a new
+    // sign-in does.
+    void sessionTheKeyRingRefusesIsAnnounced()
+    {
+        QObject *window = loadMain();
+        QVERIFY(window);
+        auto *snackBar = window->findChild<QObject *>(QStringLiteral("window-snack-bar"));
+        m_secure->failEverything(QStringLiteral("no secret service on the bus"));
+        const QUrl server(QStringLiteral("http://127.0.0.1:9"));
+        QSignalSpy shown(velmo::Messages::instance(), &velmo::Messages::shown);
+        velmo::waitFor(m_settings->setServer(server, QStringLiteral("acc"), QStringLiteral("ref")));
+        QTRY_COMPARE(shown.count(), 1);
+        const QString message = shown.at(0).at(0).toString();
+        QVERIFY2(message.contains(QStringLiteral("no secret service on the bus")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("sign in again")), qPrintable(message));
+        QTRY_VERIFY(snackBar->property("opened").toBool());
+        QCOMPARE(snackBar->property("message").toString(), message);
+
+        velmo::waitFor(m_settings->setServer(server, QStringLiteral("acc-2"), QStringLiteral("ref-2")));
+        QCOMPARE(shown.count(), 1);
+        velmo::waitFor(m_settings->clearSession());
+        velmo::waitFor(m_settings->setServer(server, QStringLiteral("acc-3")));
+        QCOMPARE(shown.count(), 2);
+    }
+
+    // Ctrl+W, Alt+Left and Backspace close a page pushed over the home; on the home they do
+    // nothing, and Backspace in a text field edits the text. Ctrl+Q closes the window.
+    void keysCloseAndGoBack_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+    }
+
+    void keysCloseAndGoBack()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QObject *window = loadMain();
+        QVERIFY(window);
+        QQuickWindow *quick = qobject_cast<QQuickWindow *>(QmlHarness::windowOf(window));
+        QVERIFY(quick);
+        // Window shortcuts answer in the window that has the focus.
+        quick->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(quick));
+        QTest::keyClick(quick, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(isShown(window, "sign-in"));
+
+        press(window, "register-link");
+        QTRY_VERIFY(isShown(window, "register-screen"));
+        settle(window);
+        type(window, "register-name", QStringLiteral("Ana"));
+        QTest::keyClick(quick, Qt::Key_Backspace);
+        QCOMPARE(QmlHarness::find(window, QStringLiteral("register-name"))->property("text").toString(),
+                 QStringLiteral("An"));
+        QVERIFY(isShown(window, "register-screen"));
+
+        // The keyboard leaves the field (as after a click on the page's background).
+        QmlHarness::find(window, QStringLiteral("register-name"))->setFocus(false);
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("register-name"))->hasActiveFocus());
+        QTest::keyClick(quick, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("register-screen")));
+        settle(window);
+        QVERIFY(isShown(window, "sign-in"));
+    }
+
+    void quitKeyClosesTheWindow()
+    {
+        QObject *window = loadMain();
+        QVERIFY(window);
+        QWindow *w = QmlHarness::windowOf(window);
+        w->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        // The test goes on after the last window closes.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!w->isVisible());
+        QGuiApplication::setQuitOnLastWindowClosed(true);
     }
 
     void withoutSessionShowsSignIn_data()
@@ -246,6 +332,9 @@ private Q_SLOTS:
         QObject *window = loadMain();
         QVERIFY(window);
         QVERIFY(isShown(window, "sign-in"));
+        // An attempt that failed leaves its error and red fields behind...
+        press(window, "login-submit");
+        QTRY_COMPARE(textOf(window, "login-error"), QStringLiteral("Enter email and password"));
 
         press(window, "register-link");
         QTRY_VERIFY(isShown(window, "register-screen"));
@@ -263,8 +352,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("register-screen")));
         settle(window);
         QVERIFY(isShown(window, "sign-in"));
+        // ...which are gone when the sign-in screen shows again, with the new address filled in
+        // and the keyboard in the password field.
+        QCOMPARE(textOf(window, "login-error"), QString());
+        QVERIFY(!QmlHarness::find(window, QStringLiteral("sign-in"))
+                     ->property("model").value<QObject *>()->property("hasError").toBool());
+        QCOMPARE(QmlHarness::find(window, QStringLiteral("login-email"))->property("text").toString(),
+                 QStringLiteral("ana@example.org"));
+        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("login-password"))->hasActiveFocus());
 
-        type(window, "login-email", QStringLiteral("ana@example.org"));
         type(window, "login-password", QStringLiteral("wrong horse"));
         press(window, "login-submit");
         QTRY_COMPARE(
@@ -390,22 +486,28 @@ private:
         QTRY_VERIFY(!navigator->property("busy").toBool());
     }
 
-    // Scrolls the item with the key into view, as a user would, and clicks it.
+    // Scrolls the item with the key into view, as a user would, and clicks it once it lies inside
+    // the window (a screen that just appeared may still be laying itself out).
     static void press(QObject *window, const char *key)
     {
         QQuickItem *item = QmlHarness::find(window, QString::fromLatin1(key));
         QVERIFY2(item, key);
-        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
-            if (up->objectName() != QLatin1String("account-scroll") || !up->property("contentY").isValid())
-                continue;
-            const QPointF top = item->mapToItem(up, QPointF(0, 0));
-            if (top.y() < 0 || top.y() + item->height() > up->height()) {
-                const qreal contentY = up->property("contentY").toReal() + top.y() - up->height() / 2;
-                up->setProperty(
-                    "contentY", qBound(0.0, contentY, up->property("contentHeight").toReal() - up->height()));
+        const auto scrolledIntoView = [item] {
+            for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+                if (up->objectName() != QLatin1String("account-scroll") || !up->property("contentY").isValid())
+                    continue;
+                const QPointF top = item->mapToItem(up, QPointF(0, 0));
+                if (top.y() < 0 || top.y() + item->height() > up->height()) {
+                    const qreal contentY = up->property("contentY").toReal() + top.y() - up->height() / 2;
+                    up->setProperty(
+                        "contentY", qBound(0.0, contentY, up->property("contentHeight").toReal() - up->height()));
+                }
+                break;
             }
-            break;
-        }
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            return item->window() && QRectF(QPointF(0, 0), item->window()->size()).contains(centre);
+        };
+        QTRY_VERIFY2(scrolledIntoView(), key);
         QmlHarness::click(item);
     }
 
@@ -443,6 +545,7 @@ private:
 
     QTemporaryDir m_dir;
     std::shared_ptr<velmo::QSettingsPreferencesStore> m_prefs;
+    std::shared_ptr<velmo::MemorySecureStore> m_secure;
     std::unique_ptr<AppSettings> m_settings;
     std::shared_ptr<velmo::LocalStore> m_store;
     std::unique_ptr<VelmoApp> m_app;

@@ -14,6 +14,18 @@ AccountShell {
     // The first field takes the keyboard as the screen opens.
     Component.onCompleted: firstField.forceInputFocus()
 
+    // Shown again after the pages over it closed: clean, with the e-mail it was given (the one
+    // just registered or recovered) filled in and the keyboard in the field that needs typing.
+    function reenter(email) {
+        model.reenter(email || "")
+        firstField.text = model.email
+        passwordField.text = ""
+        if (model.email.trim().length > 0)
+            passwordField.forceInputFocus()
+        else
+            firstField.forceInputFocus()
+    }
+
     signal registerRequested()
     signal forgotPasswordRequested(string email)
 
@@ -91,6 +103,7 @@ AccountShell {
     }
 
     AccountField {
+        id: passwordField
         fieldKey: "login-password"
         label: qsTr("Password")
         obscure: screen.model.obscure

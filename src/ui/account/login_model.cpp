@@ -57,6 +57,14 @@ QCoro::Task<> LoginModel::signIn()
     (void)co_await request;
 }
 
+void LoginModel::reenter(const QString &email)
+{
+    clearError();
+    setPassword(QString());
+    if (!email.trimmed().isEmpty())
+        setEmail(email.trimmed());
+}
+
 void LoginModel::submit()
 {
     detach(signIn(), "Signing in");

@@ -33,6 +33,9 @@ public:
     // Signs in with the e-mail (trimmed) and the password exactly as typed.
     QCoro::Task<> signIn();
     Q_INVOKABLE void submit();
+    // The screen shows again after the pages over it closed: an earlier attempt's error goes with
+    // the password, and a non-empty `email` (the address just registered, say) replaces the e-mail.
+    Q_INVOKABLE void reenter(const QString &email);
 
 Q_SIGNALS:
     void emailChanged();

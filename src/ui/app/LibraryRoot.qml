@@ -24,7 +24,13 @@ Item {
         model.start()
     }
 
+    // The navigator of the signed-in shell, where the reader and other pages are pushed; null
+    // while the shell is not shown.
+    readonly property var shellNavigator: rootLoader.item && rootLoader.item.navigator !== undefined
+                                          ? rootLoader.item.navigator : null
+
     Loader {
+        id: rootLoader
         anchors.fill: parent
         sourceComponent: !libraryRoot.model || !libraryRoot.model.ready ? progressPage
                        : libraryRoot.model.termsRequired ? termsPage : shellPage

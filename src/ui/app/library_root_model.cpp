@@ -1,5 +1,7 @@
 #include "library_root_model.h"
 
+#include "messages.h"
+
 #include "data/api_client.h"
 #include "data/local_store.h"
 #include "platform/incoming_host.h"
@@ -205,6 +207,15 @@ IncomingFiles::FilesHandler LibraryRootModel::importHandler(QPointer<LibraryCont
         // received file stays for the next start.
         if (!library || library->disposed())
             co_return;
+        // A file that could not be staged stays in the inbox and is tried again at the next start.
+        if (rejected.size() == 1)
+            Messages::instance()->show(tr("Could not add %1 to your library: it could not be copied into the "
+                                          "library folder. Velmo will try again the next time it starts.")
+                                           .arg(rejected.first().second));
+        else if (rejected.size() > 1)
+            Messages::instance()->show(tr("%1 files could not be added to your library: they could not be copied "
+                                          "into the library folder. Velmo will try again the next time it starts.")
+                                           .arg(rejected.size()));
         for (const IncomingFiles::FilePair &file : files) {
             if (!rejected.contains(file) && QFileInfo::exists(file.first) && !QFile::remove(file.first))
                 qCWarning(lcLibraryRoot, "cannot remove the received file %s", qPrintable(file.first));

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "library_root_model.h"
 #include "login_model.h"
+#include "messages.h"
 #include "password_models.h"
 #include "register_model.h"
 #include "state/oauth_coordinator.h"
@@ -45,6 +46,7 @@ VelmoApp::VelmoApp(AppSettings &settings, std::shared_ptr<LocalStore> store, QOb
     // (a test's) is already installed.
     ensureUrlLauncher();
     connect(&m_settings, &AppSettings::changed, this, &VelmoApp::refresh);
+    connect(&m_settings, &AppSettings::sessionNotRemembered, this, &VelmoApp::warnSessionNotRemembered);
     connect(m_oauth.get(), &OAuthCoordinator::resetTokenChanged, this, &VelmoApp::resetTokenChanged);
     refresh();
 }
@@ -145,9 +147,23 @@ void VelmoApp::handleDeepLink(const QUrl &link)
     m_oauth->handleDeepLink(link);
 }
 
+void VelmoApp::warnSessionNotRemembered(const QString &reason)
+{
+    // Once per session: a token refresh stores the session again and need not say it again.
+    if (m_warnedSessionNotRemembered)
+        return;
+    m_warnedSessionNotRemembered = true;
+    Messages::instance()->show(
+        tr("Velmo could not save your session in the system's key ring (%1). You stay signed in until "
+           "you close Velmo; then you will need to sign in again.")
+            .arg(reason));
+}
+
 void VelmoApp::refresh()
 {
     const bool configured = m_settings.isConfigured();
+    if (!configured)
+        m_warnedSessionNotRemembered = false;
     const QString serverKey = m_settings.serverUrl() ? m_settings.serverUrl()->toString() : QString();
     if (configured != m_configured || serverKey != m_serverKey) {
         m_configured = configured;

@@ -108,6 +108,8 @@ private:
     // Reads the settings and applies what changed (session, theme mode, language).
     void refresh();
     void applyLanguage(const QString &code);
+    // Tells the user that the session just stored ends with the process, and why.
+    void warnSessionNotRemembered(const QString &reason);
 
     AppSettings &m_settings;
     std::shared_ptr<LocalStore> m_store;
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<QTranslator> m_translator;
     QList<QLocale> m_systemPreferred;
     bool m_configured = false;
+    bool m_warnedSessionNotRemembered = false;
     QString m_serverKey;
     QString m_themeMode;
     QString m_languageCode;

@@ -30,7 +30,8 @@ Popup {
 
     Timer {
         id: hideTimer
-        interval: control.timeout
+        // Long messages stay long enough to be read (about 60 ms a character).
+        interval: Math.max(control.timeout, control.message.length * 60)
         onTriggered: control.close()
     }
 

@@ -1,6 +1,7 @@
 #include "file_drop.h"
 
 #include "messages.h"
+#include "velmo_app.h"
 #include "platform/incoming_host.h"
 
 #include <QFileInfo>
@@ -38,36 +39,80 @@ bool FileDrop::accepts(const QList<QUrl> &urls) const
 
 int FileDrop::drop(const QList<QUrl> &urls)
 {
-    IncomingHost *host = IncomingHost::instance();
-    int taken = 0;
-    int notPdf = 0;
+    QStringList paths;
+    int notLocal = 0;
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile()) {
-            ++notPdf;
-            continue;
-        }
-        if (!host)
-            continue;
-        const IncomingHost::Received received = host->receive(url.toLocalFile());
-        if (received.taken())
-            ++taken;
-        else if (received.refusal != IncomingHost::Refusal::copyFailed)
-            ++notPdf;
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+        else
+            ++notLocal;
     }
-    const int total = int(urls.size());
+    Tally tally = receive(paths);
+    tally.total += notLocal;
+    tally.notPdf += notLocal;
+    announce(tally);
+    return tally.taken;
+}
+
+FileDrop::Tally FileDrop::receive(const QStringList &paths)
+{
+    IncomingHost *host = IncomingHost::instance();
+    Tally tally;
+    tally.total = int(paths.size());
+    if (!host)
+        return tally;
+    for (const QString &path : paths) {
+        const IncomingHost::Received received = host->receive(path);
+        if (received.taken()) {
+            ++tally.taken;
+        } else if (received.refusal == IncomingHost::Refusal::copyFailed) {
+            if (tally.failed++ == 0)
+                tally.firstFailure = QFileInfo(path).fileName();
+        } else {
+            ++tally.notPdf;
+        }
+    }
+    return tally;
+}
+
+void FileDrop::receiveAndAnnounce(const QStringList &paths)
+{
+    announce(receive(paths));
+}
+
+void FileDrop::announce(const Tally &tally)
+{
+    if (tally.total == 0)
+        return;
+    const VelmoApp *app = VelmoApp::instance();
+    const bool signedIn = !app || app->configured();
+    Messages &messages = *Messages::instance();
     // Whole sentences for one and for several: the catalogues carry no plural forms.
-    if (taken == total && taken == 1)
-        Messages::instance()->show(tr("Adding 1 PDF file to your library…"));
-    else if (taken == total)
-        Messages::instance()->show(tr("Adding %1 PDF files to your library…").arg(taken));
-    else if (taken > 0)
-        Messages::instance()->show(
-            tr("Adding %1 of %2 files to your library: only PDF files can be added.").arg(taken).arg(total));
-    else if (notPdf == total)
-        Messages::instance()->show(tr("Only PDF files can be added to your library."));
-    else
-        Messages::instance()->show(tr("These files could not be added to your library."));
-    return taken;
+    if (tally.failed > 0) {
+        if (tally.failed == 1 && tally.total == 1)
+            messages.show(tr("Could not add %1 to your library: Velmo could not store a copy of it (is the disk "
+                             "full?).")
+                              .arg(tally.firstFailure));
+        else
+            messages.show(tr("%1 of %2 files could not be added to your library: Velmo could not store a copy of "
+                             "them (is the disk full?).")
+                              .arg(tally.failed)
+                              .arg(tally.total));
+    } else if (tally.taken == tally.total && !signedIn) {
+        messages.show(tally.taken == 1
+                          ? tr("1 PDF file will be added to your library once you sign in.")
+                          : tr("%1 PDF files will be added to your library once you sign in.").arg(tally.taken));
+    } else if (tally.taken == tally.total && tally.taken == 1) {
+        messages.show(tr("Adding 1 PDF file to your library…"));
+    } else if (tally.taken == tally.total) {
+        messages.show(tr("Adding %1 PDF files to your library…").arg(tally.taken));
+    } else if (tally.taken > 0) {
+        messages.show(tr("Adding %1 of %2 files to your library: only PDF files can be added.")
+                          .arg(tally.taken)
+                          .arg(tally.total));
+    } else {
+        messages.show(tr("Only PDF files can be added to your library."));
+    }
 }
 
 } // namespace velmo

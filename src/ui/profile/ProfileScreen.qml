@@ -329,9 +329,21 @@ Rectangle {
         onChosen: code => profileModel.requestLanguage(code)
     }
 
+    // Stays open until the server took the name; a failure shows in it, with the typed name kept.
     TextPromptDialog {
         id: namePrompt
+        confirmsSave: true
         onSaved: text => profileModel.requestEditName(text)
+    }
+
+    Connections {
+        target: profileModel
+        function onNameEditFinished(error) {
+            if (error.length > 0)
+                namePrompt.fail(error)
+            else
+                namePrompt.finish()
+        }
     }
 
     ConfirmPrompt {

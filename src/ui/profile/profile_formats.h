@@ -2,12 +2,11 @@
 
 // How the profile shows sizes, counts and the application version.
 
+#include "velmo_version.h" // velmoVersionLine, shown by the profile and the server form
+
 #include <QString>
 
 namespace velmo {
-
-// The application's version line, shown by the profile and the server form.
-inline constexpr char velmoVersionLine[] = "Velmo 1.1.0 (2)";
 
 // Bytes: below 1 MiB as "n B"; below 1 GiB as whole MiB, "n MB"; otherwise GiB with one decimal,
 // "n.n GB". Halves round away from zero.

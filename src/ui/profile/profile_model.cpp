@@ -380,10 +380,10 @@ void ProfileModel::setTheme(const QString &mode)
     m_settings->setAppTheme(*theme);
 }
 
-void ProfileModel::reportSaveFailure(const std::exception_ptr &error)
+QString ProfileModel::saveFailureText(const std::exception_ptr &error) const
 {
     if (!m_settings)
-        return;
+        return {};
     QString message;
     try {
         std::rethrow_exception(error);
@@ -392,24 +392,28 @@ void ProfileModel::reportSaveFailure(const std::exception_ptr &error)
     } catch (...) {
         message = text(QT_TRANSLATE_NOOP("ProfileModel", "Could not save."));
     }
-    Messages::instance()->show(message);
+    return message;
 }
 
 QCoro::Task<> ProfileModel::editName(QString name)
 {
     name = name.trimmed();
-    if (!m_settings || name.isEmpty())
+    const std::optional<Session> session = m_settings ? storedSession(*m_settings) : std::nullopt;
+    if (name.isEmpty() || !session) {
+        Q_EMIT nameEditFinished(QString());
         co_return;
-    AppSettings &settings = *m_settings;
-    const std::optional<Session> session = storedSession(settings);
-    if (!session)
-        co_return;
+    }
+    QPointer<ProfileModel> self(this);
     auto patching = patchProfile(session->server, session->token, name, std::nullopt);
-    co_await patching;
+    const std::optional<QString> failure = co_await patching;
+    // The prompt keeps the typed name and shows why it was not saved; the user may try again.
+    if (self)
+        Q_EMIT self->nameEditFinished(failure.value_or(QString()));
 }
 
-QCoro::Task<> ProfileModel::patchProfile(QUrl server, QString token, std::optional<QString> name,
-                                         std::optional<QString> locale)
+QCoro::Task<std::optional<QString>> ProfileModel::patchProfile(QUrl server, QString token,
+                                                               std::optional<QString> name,
+                                                               std::optional<QString> locale)
 {
     AppSettings &settings = *m_settings;
     QPointer<ProfileModel> self(this);
@@ -425,11 +429,11 @@ QCoro::Task<> ProfileModel::patchProfile(QUrl server, QString token, std::option
     if (updated)
         settings.applyProfile(*updated);
     if (!self)
-        co_return;
-    if (updated)
-        adoptProfile(*updated);
-    else
-        reportSaveFailure(failure);
+        co_return std::nullopt;
+    if (!updated)
+        co_return saveFailureText(failure);
+    adoptProfile(*updated);
+    co_return std::nullopt;
 }
 
 void ProfileModel::requestEditName(const QString &name)
@@ -454,7 +458,9 @@ QCoro::Task<> ProfileModel::chooseLanguage(QString code)
         co_return;
     const QString effective = effectiveLanguageCode(choice, QLocale(interfaceLanguage(settings)));
     auto patching = patchProfile(session->server, session->token, std::nullopt, effective);
-    co_await patching;
+    const std::optional<QString> failure = co_await patching;
+    if (failure)
+        Messages::instance()->show(*failure);
 }
 
 void ProfileModel::requestLanguage(const QString &code)

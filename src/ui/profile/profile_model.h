@@ -118,6 +118,7 @@ public:
 
     // The name the edit prompt starts from: the loaded name, else the stored one; empty with neither.
     Q_INVOKABLE QString nameToEdit() const;
+    // Sends the name (trimmed); nameEditFinished follows with the outcome.
     [[nodiscard]] QCoro::Task<> editName(QString name);
     Q_INVOKABLE void requestEditName(const QString &name);
 
@@ -139,18 +140,22 @@ Q_SIGNALS:
     void changed();
     void avatarChanged();
     void workingChanged();
+    // The end of editName: `error` is empty when the name was saved (or there was nothing to
+    // send), else the sentence saying why not, for the prompt that still holds the typed name.
+    void nameEditFinished(const QString &error);
 
 private:
     void attach();
     void onSettingsChanged();
     void setWorking(const QString &text);
     void adoptProfile(const MeProfile &profile);
-    // The transient message for a failed profile change.
-    void reportSaveFailure(const std::exception_ptr &error);
+    // The sentence for a failed profile change.
+    [[nodiscard]] QString saveFailureText(const std::exception_ptr &error) const;
     // Sends a change of name and/or language with the stored session; the answer is stored and
-    // shown, a failure reported in a transient message.
-    [[nodiscard]] QCoro::Task<> patchProfile(QUrl server, QString token, std::optional<QString> name,
-                                             std::optional<QString> locale);
+    // shown. Answers the sentence of a failure, none on success (or when the model went away).
+    [[nodiscard]] QCoro::Task<std::optional<QString>> patchProfile(QUrl server, QString token,
+                                                                   std::optional<QString> name,
+                                                                   std::optional<QString> locale);
     [[nodiscard]] QString text(const char *source) const;
 
     AppSettings *m_settings = nullptr;

@@ -8,6 +8,10 @@ import Velmo
 // one line or up to maxLines), "Cancel" and "Save". ask() opens it; saved(text) follows "Save"
 // (or Enter on a one-line field), with the text trimmed when `trim` is set; cancelled() follows
 // "Cancel" or any other way of closing it.
+//
+// With `confirmsSave` the prompt stays open after "Save", busy, until its owner answers: finish()
+// closes it, fail(message) shows the message under the field and keeps the typed text for another
+// try (a save that needs the server, say).
 VelmoDialog {
     id: dialog
 
@@ -15,8 +19,30 @@ VelmoDialog {
     property int maxLines: 1
     property bool trim: false
     property bool saving: false
+    property bool confirmsSave: false
+    // Waiting for the owner's answer to "Save".
+    property bool busy: false
+    // Why the last save failed; shown under the field until the next save.
+    property string errorText
     signal saved(string text)
     signal cancelled()
+
+    // The owner's answers to a save with `confirmsSave`.
+    function finish() {
+        if (!busy)
+            return
+        busy = false
+        saving = true
+        close()
+    }
+    function fail(message) {
+        if (!busy)
+            return
+        busy = false
+        errorText = message
+        const field = maxLines > 1 ? multiLine : singleLine
+        field.forceActiveFocus()
+    }
 
     function ask(initialText, titleText, labelText, lines, trimming) {
         title = titleText
@@ -24,13 +50,23 @@ VelmoDialog {
         maxLines = Math.max(1, lines || 1)
         trim = !!trimming
         saving = false
+        busy = false
+        errorText = ""
         singleLine.text = initialText || ""
         multiLine.text = initialText || ""
         open()
     }
 
     function save() {
+        if (busy)
+            return
         const raw = maxLines > 1 ? multiLine.text : singleLine.text
+        if (confirmsSave) {
+            errorText = ""
+            busy = true
+            saved(trim ? raw.trim() : raw)
+            return
+        }
         saving = true
         close()
         saved(trim ? raw.trim() : raw)
@@ -46,6 +82,7 @@ VelmoDialog {
         field.cursorPosition = field.text.length
     }
     onClosed: {
+        busy = false
         if (!saving)
             cancelled()
     }
@@ -86,6 +123,17 @@ VelmoDialog {
                 border.color: multiLine.activeFocus ? VelmoTheme.palette.primary : VelmoTheme.palette.border
             }
         }
+        Text {
+            objectName: "text-prompt-error"
+            visible: dialog.errorText.length > 0
+            Layout.fillWidth: true
+            text: dialog.errorText
+            color: VelmoTheme.palette.error
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 12
@@ -98,6 +146,7 @@ VelmoDialog {
             }
             FilledButton {
                 objectName: "text-prompt-save"
+                enabled: !dialog.busy
                 text: qsTr("Save")
                 onClicked: dialog.save()
             }
