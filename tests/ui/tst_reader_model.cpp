@@ -45,7 +45,7 @@ private Q_SLOTS:
         rig.add(QStringLiteral("a1"), std::nullopt);
         QSignalSpy changes(&rig.library, &LibraryController::changed);
         auto model = openReader(rig, QStringLiteral("a1"));
-        QCOMPARE(model->phase(), ReaderModel::Phase::downloading);
+        QCOMPARE(model->phase(), ReaderModel::Phase::Downloading);
         QVERIFY(rig.library.library().openIds.isEmpty());
         model->noteUserScroll();
         model->onPositions(around(0, 0, 0.5));
@@ -74,7 +74,7 @@ private Q_SLOTS:
         if (!bytes)
             QFile::remove(rig.store->contentFile(QStringLiteral("a1")));
         auto model = openReader(rig, QStringLiteral("a1"));
-        QCOMPARE(model->phase(), ReaderModel::Phase::failed);
+        QCOMPARE(model->phase(), ReaderModel::Phase::Failed);
         QCOMPARE(model->blocks()->rowCount(), 0);
         QVERIFY(rig.library.library().openIds.contains(QStringLiteral("a1")));
         model->close();
@@ -90,7 +90,7 @@ private Q_SLOTS:
         const LocalArticlePtr entry = rig.addSample(QStringLiteral("a1"));
         entry->progress = Progress{12, 150, 0.3, 1};
         auto model = openReader(rig, QStringLiteral("a1"));
-        QCOMPARE(model->phase(), ReaderModel::Phase::ready);
+        QCOMPARE(model->phase(), ReaderModel::Phase::Ready);
         QCOMPARE(model->initialIndex(), 12);
         QCOMPARE(model->currentBlock(), 12);
         QCOMPARE(model->percentText(), QStringLiteral("30%"));
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(!model->pdfExists());
         rig.add(QStringLiteral("empty"), QByteArray(R"({"total_weight": 0, "blocks": []})"));
         auto empty = openReader(rig, QStringLiteral("empty"));
-        QCOMPARE(empty->phase(), ReaderModel::Phase::ready);
+        QCOMPARE(empty->phase(), ReaderModel::Phase::Ready);
         QCOMPARE(empty->pdfPage(), 1);
         rig.add(QStringLiteral("nopage"),
             QByteArray(R"({"total_weight": 1, "blocks": [{"index": 0, "type": "p", "text": "x", "weight": 1}]})"));

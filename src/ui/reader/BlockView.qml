@@ -62,8 +62,9 @@ Item {
 
     Item {
         id: body
-        x: 16
-        width: view.width - 32
+        readonly property real column: Math.min(view.width, 680)
+        x: (view.width - column) / 2 + 16
+        width: column - 32
         height: view.isMedia ? media.height : (textEdit.text.length > 0 || view.kind === "list_item" ? textEdit.height : 0)
 
         Text {

@@ -21,10 +21,10 @@ Rectangle {
     focus: true
     Keys.onEscapePressed: back()
 
-    readonly property bool failed: fileExists && document.status === PdfDocument.Error
+    readonly property bool failed: fileExists && pdfDocument.status === PdfDocument.Error
 
     PdfDocument {
-        id: document
+        id: pdfDocument
         source: screen.fileExists ? screen.fileUrl : ""
         // A local file may be ready before the view's handlers connect: start in both cases.
         onStatusChanged: screen.showStartPage()
@@ -33,10 +33,10 @@ Rectangle {
 
     property bool started: false
     function showStartPage() {
-        if (started || document.status !== PdfDocument.Ready || !viewLoader.item)
+        if (started || pdfDocument.status !== PdfDocument.Ready || !viewLoader.item)
             return
         started = true
-        viewLoader.item.goToPage(Math.max(0, Math.min(page - 1, document.pageCount - 1)))
+        viewLoader.item.goToPage(Math.max(0, Math.min(page - 1, pdfDocument.pageCount - 1)))
     }
 
     Rectangle {
@@ -93,7 +93,7 @@ Rectangle {
         onLoaded: screen.showStartPage()
         sourceComponent: PdfMultiPageView {
             objectName: "pdf-view"
-            document: document
+            document: pdfDocument
         }
     }
 

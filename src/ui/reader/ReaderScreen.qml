@@ -48,7 +48,7 @@ Rectangle {
 
     function goBack() {
         reader.close()
-        if (navigator && navigator.currentItem === screen)
+        if (navigator && navigator.depth > 1 && navigator.currentItem === screen)
             navigator.pop()
         else
             leave()
@@ -235,8 +235,9 @@ Rectangle {
             id: list
             objectName: "reader-list"
             visible: reader.phase === ReaderModel.Ready
-            anchors { top: parent.top; bottom: percent.top; horizontalCenter: parent.horizontalCenter }
-            width: Math.min(parent.width, 680)
+            // Full width, so the wheel and the scroll bar work beside the column too; each block
+            // centres its text in a column at most 680 wide.
+            anchors { top: parent.top; bottom: percent.top; left: parent.left; right: parent.right }
             topMargin: 16
             bottomMargin: 16
             clip: true
@@ -245,7 +246,7 @@ Rectangle {
             // The pointer selects text; the wheel, keys and scroll bar scroll.
             interactive: false
             cacheBuffer: 600
-            delegate: BlockView { reader: reader }
+            delegate: BlockView { reader: screen.model }
 
             onContentYChanged: Qt.callLater(screen.report)
             onHeightChanged: Qt.callLater(screen.report)
@@ -253,8 +254,6 @@ Rectangle {
 
             ScrollBar.vertical: ScrollBar {
                 objectName: "reader-scrollbar"
-                parent: body
-                anchors { top: body.top; bottom: body.bottom; right: body.right }
                 onPressedChanged: if (pressed) reader.noteUserScroll()
             }
         }
@@ -265,7 +264,7 @@ Rectangle {
             id: pointer
             objectName: "reader-pointer"
             visible: list.visible
-            anchors { top: list.top; bottom: list.bottom; left: parent.left; right: parent.right; rightMargin: 12 }
+            anchors { fill: list; rightMargin: 12 }
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton
             cursorShape: hoverKind === "highlight" || hoverKind === "media" ? Qt.PointingHandCursor
@@ -387,13 +386,13 @@ Rectangle {
     // --- Sheets and pages ----------------------------------------------------------------------
 
     function openSettings() {
-        const sheet = settingsSheet.createObject(screen)
+        const sheet = settingsSheet.createObject(screen, { reader: reader })
         sheet.closed.connect(() => sheet.destroy())
         sheet.open()
     }
     Component {
         id: settingsSheet
-        ReaderSettingsSheet { reader: reader }
+        ReaderSettingsSheet {}
     }
 
     function openFigure(source) {

@@ -18,106 +18,109 @@ Item {
     signal requested()
 
     readonly property string languageLabel: shown ? qsTr("Portuguese") : qsTr("Original")
+    readonly property Item current: mode === "toggle" ? (narrow ? toggleIcon : toggleText)
+                                  : mode === "same-language" ? sameLanguage
+                                  : mode === "working" ? working
+                                  : mode === "request" ? request : null
 
-    implicitWidth: loader.implicitWidth
+    implicitWidth: current ? current.implicitWidth : 0
     implicitHeight: 48
-    visible: mode.length > 0
+    visible: current !== null
 
-    Loader {
-        id: loader
-        anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: action.mode === "toggle" ? (action.narrow ? toggleIcon : toggleText)
-                       : action.mode === "same-language" ? sameLanguage
-                       : action.mode === "working" ? working
-                       : action.mode === "request" ? request : null
-    }
-
-    Component {
+    ReaderBarButton {
         id: toggleIcon
-        ReaderBarButton {
-            objectName: "translation-toggle"
-            iconName: "translate"
-            tint: action.tint
-            selected: action.shown
-            tip: action.languageLabel
-            onClicked: action.toggled()
-        }
+        // One of the two toggles is shown at a time; only that one carries the key.
+        objectName: visible ? "translation-toggle" : ""
+        visible: action.current === this
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "translate"
+        tint: action.tint
+        selected: action.shown
+        tip: action.languageLabel
+        onClicked: action.toggled()
     }
-    Component {
+
+    AbstractButton {
         id: toggleText
-        AbstractButton {
-            id: button
-            objectName: "translation-toggle"
-            implicitHeight: 40
-            implicitWidth: row.implicitWidth + 24
-            hoverEnabled: true
-            focusPolicy: Qt.TabFocus
-            text: action.languageLabel
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-            onClicked: action.toggled()
-            background: Rectangle {
-                radius: height / 2
-                color: button.down ? VelmoTheme.withOpacity(action.tint, 0.12)
-                     : button.hovered || button.visualFocus ? VelmoTheme.withOpacity(action.tint, 0.06) : "transparent"
-            }
-            contentItem: Item {
-                Row {
-                    id: row
-                    anchors.centerIn: parent
-                    spacing: 8
-                    ReaderIcon { name: "translate"; size: 20; color: action.tint; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
-                        objectName: "translation-toggle-label"
-                        text: button.text
-                        color: action.tint
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
+        objectName: visible ? "translation-toggle" : ""
+        visible: action.current === this
+        anchors.verticalCenter: parent.verticalCenter
+        implicitHeight: 40
+        implicitWidth: row.implicitWidth + 24
+        hoverEnabled: true
+        focusPolicy: Qt.TabFocus
+        text: action.languageLabel
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        onClicked: action.toggled()
+        background: Rectangle {
+            radius: height / 2
+            color: toggleText.down ? VelmoTheme.withOpacity(action.tint, 0.12)
+                 : toggleText.hovered || toggleText.visualFocus ? VelmoTheme.withOpacity(action.tint, 0.06) : "transparent"
+        }
+        contentItem: Item {
+            Row {
+                id: row
+                anchors.centerIn: parent
+                spacing: 8
+                ReaderIcon { name: "translate"; size: 20; color: action.tint; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "translation-toggle-label"
+                    text: toggleText.text
+                    color: action.tint
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    anchors.verticalCenter: parent.verticalCenter
                 }
             }
         }
     }
-    Component {
+
+    ReaderBarButton {
         id: sameLanguage
-        ReaderBarButton {
-            objectName: "translation-same-language"
-            iconName: "translate"
-            tint: action.tint
-            enabled: false
-            // Disabled buttons get no hover: the explanation is the accessible name.
-            tip: qsTr("This article is already in Portuguese")
-        }
+        objectName: "translation-same-language"
+        visible: action.current === this
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "translate"
+        tint: action.tint
+        enabled: false
+        tip: qsTr("This article is already in Portuguese")
+        // A disabled button shows no tooltip of its own: this one explains it on hover.
+        HoverHandler { id: sameHover }
+        ToolTip.visible: sameHover.hovered
     }
-    Component {
+
+    Item {
         id: working
-        Item {
-            objectName: "translation-working"
-            implicitWidth: 18 + 30
-            implicitHeight: 48
-            Accessible.role: Accessible.ProgressBar
-            Accessible.name: qsTr("Translating…")
-            ProgressRing {
-                anchors.centerIn: parent
-                width: 18
-                height: 18
-                color: action.tint
-            }
-            HoverHandler { id: hover }
-            ToolTip.visible: hover.hovered
-            ToolTip.delay: 600
-            ToolTip.text: qsTr("Translating…")
+        objectName: "translation-working"
+        visible: action.current === this
+        anchors.verticalCenter: parent.verticalCenter
+        implicitWidth: 18 + 30
+        implicitHeight: 48
+        width: implicitWidth
+        height: implicitHeight
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: qsTr("Translating…")
+        ProgressRing {
+            anchors.centerIn: parent
+            width: 18
+            height: 18
+            color: action.tint
         }
+        HoverHandler { id: workingHover }
+        ToolTip.visible: workingHover.hovered
+        ToolTip.delay: 600
+        ToolTip.text: qsTr("Translating…")
     }
-    Component {
+
+    ReaderBarButton {
         id: request
-        ReaderBarButton {
-            objectName: "translation-request"
-            iconName: "translate"
-            tint: action.tint
-            tip: qsTr("Translate")
-            onClicked: action.requested()
-        }
+        objectName: "translation-request"
+        visible: action.current === this
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "translate"
+        tint: action.tint
+        tip: qsTr("Translate")
+        onClicked: action.requested()
     }
 }

@@ -174,8 +174,8 @@ void ReaderModel::open()
 ReaderModel::Phase ReaderModel::phase() const
 {
     if (m_content)
-        return Phase::ready;
-    return m_loadFailed ? Phase::failed : Phase::downloading;
+        return Phase::Ready;
+    return m_loadFailed ? Phase::Failed : Phase::Downloading;
 }
 
 const ArticleContent *ReaderModel::shown() const

@@ -70,7 +70,8 @@ class ReaderModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
-    enum class Phase { downloading, failed, ready };
+    // Capitalised for QML, which reads enumerators only with a capital.
+    enum class Phase { Downloading, Failed, Ready };
     Q_ENUM(Phase)
 
     static constexpr std::chrono::milliseconds flushDelay{800};
