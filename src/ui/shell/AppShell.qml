@@ -126,7 +126,7 @@ Item {
         id: readerPage
         ReaderScreen {
             root: shell.root
-            navigator: navigator
+            navigator: shell.navigator
         }
     }
 }
