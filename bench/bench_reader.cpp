@@ -139,8 +139,8 @@ struct Library
         QImage equation(480, 60, QImage::Format_RGB32);
         equation.fill(Qt::white);
         equation.save(store->assetFile(QStringLiteral("bench"), QStringLiteral("equation.png")));
-        auto entry = std::make_shared<LocalArticle>(Article::fromJson(Json{{"id", "bench"}, {"filename", "b.pdf"},
-            {"status", "ready"}, {"created_at", 1}, {"converted_at", 2}}));
+        auto entry = std::make_shared<LocalArticle>(Article::fromJson(
+            Json{{"id", "bench"}, {"filename", "b.pdf"}, {"status", "ready"}, {"created_at", 1}, {"converted_at", 2}}));
         entry->downloadedConvertedAt = 2;
         controller.library().addArticle(entry);
         parsed = ArticleContent::parse(bytes);

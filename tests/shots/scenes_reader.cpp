@@ -118,8 +118,7 @@ struct ReaderLibrary
         , annotations(library)
     {
         Json meta{{"id", "paper"}, {"filename", "paper.pdf"}, {"status", "ready"}, {"created_at", 1},
-            {"converted_at", 7}, {"title", "Reading in the Age of Machines"},
-            {"translation", {{"status", "none"}}}};
+            {"converted_at", 7}, {"title", "Reading in the Age of Machines"}, {"translation", {{"status", "none"}}}};
         auto entry = std::make_shared<LocalArticle>(Article::fromJson(meta));
         entry->downloadedConvertedAt = 7;
         entry->progress = Progress{0, 0, 0.18, 1};
@@ -174,18 +173,19 @@ QQuickItem *need(QObject *root, const char *key)
 // The reader of `articleId` on a page of its own navigator (so the PDF page can be pushed).
 QObject *showReader(shots::Stage &stage, ReaderLibrary &lib, const QString &articleId, QSize size)
 {
-    QObject *root = stage.show("import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"
-                               "Item {\n"
-                               " property QtObject library\n property QtObject annotations\n property string articleId\n"
-                               " StackView { id: stack; objectName: 'stack'; anchors.fill: parent }\n"
-                               " Component { id: page; ReaderScreen { objectName: 'reader'; navigator: stack } }\n"
-                               " Component.onCompleted: stack.push(page, { library: library, annotations: annotations,"
-                               " articleId: articleId })\n"
-                               "}\n",
-        size,
-        {{QStringLiteral("library"), QVariant::fromValue<QObject *>(&lib.library)},
-            {QStringLiteral("annotations"), QVariant::fromValue<QObject *>(&lib.annotations)},
-            {QStringLiteral("articleId"), articleId}});
+    QObject *root
+        = stage.show("import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"
+                     "Item {\n"
+                     " property QtObject library\n property QtObject annotations\n property string articleId\n"
+                     " StackView { id: stack; objectName: 'stack'; anchors.fill: parent }\n"
+                     " Component { id: page; ReaderScreen { objectName: 'reader'; navigator: stack } }\n"
+                     " Component.onCompleted: stack.push(page, { library: library, annotations: annotations,"
+                     " articleId: articleId })\n"
+                     "}\n",
+            size,
+            {{QStringLiteral("library"), QVariant::fromValue<QObject *>(&lib.library)},
+                {QStringLiteral("annotations"), QVariant::fromValue<QObject *>(&lib.annotations)},
+                {QStringLiteral("articleId"), articleId}});
     stage.settleUntil([root] { return QmlHarness::find(root, QStringLiteral("reader")) != nullptr; });
     stage.settle(700);
     return root;
@@ -240,7 +240,8 @@ VELMO_SHOT_SCENE(reader_sheets)
         stage.settle(400);
 
         QMetaObject::invokeMethod(need(root, "reader"), "openFigure",
-            Q_ARG(QVariant, modelOf(root)->blocks()->data(modelOf(root)->blocks()->index(6), BlockListModel::ImageSourceRole)));
+            Q_ARG(QVariant,
+                modelOf(root)->blocks()->data(modelOf(root)->blocks()->index(6), BlockListModel::ImageSourceRole)));
         stage.settle(700);
         stage.shoot(root, QStringLiteral("reader-figure-%1").arg(layout));
         QTest::keyClick(QmlHarness::windowOf(root), Qt::Key_Escape);

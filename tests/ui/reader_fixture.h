@@ -91,14 +91,13 @@ struct ReaderRig
     static constexpr qint64 convertedAt = 1000;
 
     ReaderRig()
-        : api(std::make_shared<ApiClient>(unreachableServer(), QStringLiteral("token"),
-            ApiClient::UnauthorizedHandler{},
-            ApiTimeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(4000)}))
+        : api(
+            std::make_shared<ApiClient>(unreachableServer(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{},
+                ApiTimeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(4000)}))
         , store(std::make_shared<LocalStore>(settingsFixture.dir.path() + QStringLiteral("/library")))
         , library(api, store, [this] { return now; })
         , annotations(library)
-    {
-    }
+    { }
 
     AppSettings &settings() { return *settingsFixture.settings; }
 
@@ -118,7 +117,8 @@ struct ReaderRig
         return entry;
     }
 
-    LocalArticlePtr addSample(const QString &id, int blocks = 40, const QString &translationStatus = QStringLiteral("none"))
+    LocalArticlePtr addSample(
+        const QString &id, int blocks = 40, const QString &translationStatus = QStringLiteral("none"))
     {
         return add(id, json::dump(sampleContent(blocks)), translationStatus);
     }

@@ -85,7 +85,8 @@ private Q_SLOTS:
         const auto progressOnServer = [&] {
             const Json article = server.get(QStringLiteral("/articles/") + id, account.access).json();
             return article.contains("progress") && article["progress"].is_object()
-                ? int(article["progress"]["block_index"].get<qint64>()) : -1;
+                ? int(article["progress"]["block_index"].get<qint64>())
+                : -1;
         };
         QTRY_COMPARE_WITH_TIMEOUT(progressOnServer(), block, 20000);
         VERIFY_NO_QML_WARNINGS(harness);

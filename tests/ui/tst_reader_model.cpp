@@ -189,18 +189,20 @@ private Q_SLOTS:
     {
         ReaderRig rig;
         const Json content = test::sampleContent(40);
-        const LocalArticlePtr entry
-            = rig.add(QStringLiteral("a1"), json::dump(content), QStringLiteral("ready"));
+        const LocalArticlePtr entry = rig.add(QStringLiteral("a1"), json::dump(content), QStringLiteral("ready"));
         entry->progress = Progress{12, 100, 0.3, 1};
-        rig.writeTranslation(QStringLiteral("a1"), json::dump(test::upperCaseTranslation(content, ReaderRig::convertedAt)));
+        rig.writeTranslation(
+            QStringLiteral("a1"), json::dump(test::upperCaseTranslation(content, ReaderRig::convertedAt)));
         rig.settings().setReadTranslated(true);
         auto model = openReader(rig, QStringLiteral("a1"));
         QVERIFY(model->loadedTranslation());
         QVERIFY(model->translationShown());
         QCOMPARE(model->title(), QStringLiteral("Amostra"));
         QCOMPARE(model->translateMode(), QStringLiteral("toggle"));
-        QVERIFY(model->blocks()->data(model->blocks()->index(12), BlockListModel::TextRole).toString().startsWith(
-            QStringLiteral("PT BLOCK 12")));
+        QVERIFY(model->blocks()
+                    ->data(model->blocks()->index(12), BlockListModel::TextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("PT BLOCK 12")));
         QSignalSpy jumps(model.get(), &ReaderModel::jumpRequested);
         model->onPositions(around(12, 0, 0.4));
         // Offset 100 of 200 original characters is 102 of 203 translated ones.
@@ -215,7 +217,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         const Json content = test::sampleContent(40);
-        QTest::newRow("other conversion") << json::dump(test::upperCaseTranslation(content, ReaderRig::convertedAt + 1));
+        QTest::newRow("other conversion")
+            << json::dump(test::upperCaseTranslation(content, ReaderRig::convertedAt + 1));
         QTest::newRow("not JSON") << QByteArray("{\"blocks\": [");
         QTest::newRow("wrong shape") << QByteArray(R"({"blocks": [{"text": "x"}]})");
     }
@@ -243,7 +246,8 @@ private Q_SLOTS:
         ReaderRig rig;
         const Json content = test::sampleContent(40);
         rig.add(QStringLiteral("a1"), json::dump(content), QStringLiteral("ready"));
-        rig.writeTranslation(QStringLiteral("a1"), json::dump(test::upperCaseTranslation(content, ReaderRig::convertedAt)));
+        rig.writeTranslation(
+            QStringLiteral("a1"), json::dump(test::upperCaseTranslation(content, ReaderRig::convertedAt)));
         auto model = openReader(rig, QStringLiteral("a1"));
         QAbstractItemModelTester tester(model->blocks(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(!model->translationShown());
@@ -258,12 +262,16 @@ private Q_SLOTS:
         QCOMPARE(jumps.at(0).at(0).toInt(), 17);
         QCOMPARE(jumps.at(0).at(1).toDouble(), 0.0);
         QCOMPARE(resets.count(), 0);
-        QVERIFY(model->blocks()->data(model->blocks()->index(17), BlockListModel::TextRole).toString().startsWith(
-            QStringLiteral("PT ")));
+        QVERIFY(model->blocks()
+                    ->data(model->blocks()->index(17), BlockListModel::TextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("PT ")));
         model->toggleTranslation();
         QVERIFY(!model->translationShown());
-        QVERIFY(model->blocks()->data(model->blocks()->index(17), BlockListModel::TextRole).toString().startsWith(
-            QStringLiteral("Block 17")));
+        QVERIFY(model->blocks()
+                    ->data(model->blocks()->index(17), BlockListModel::TextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Block 17")));
     }
 
     void translateModeFollowsTheStatus_data()
@@ -271,13 +279,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("polling");
-        QTest::newRow("none") << "none" << "request" << false;
-        QTest::newRow("error") << "error" << "request" << false;
-        QTest::newRow("queued") << "queued" << "working" << true;
-        QTest::newRow("translating") << "translating" << "working" << true;
-        QTest::newRow("ready, not downloaded") << "ready" << "working" << false;
-        QTest::newRow("same language") << "same_language" << "same-language" << false;
-        QTest::newRow("unknown") << "paused" << "request" << false;
+        QTest::newRow("none") << "none"
+                              << "request" << false;
+        QTest::newRow("error") << "error"
+                               << "request" << false;
+        QTest::newRow("queued") << "queued"
+                                << "working" << true;
+        QTest::newRow("translating") << "translating"
+                                     << "working" << true;
+        QTest::newRow("ready, not downloaded") << "ready"
+                                               << "working" << false;
+        QTest::newRow("same language") << "same_language"
+                                       << "same-language" << false;
+        QTest::newRow("unknown") << "paused"
+                                 << "request" << false;
     }
     void translateModeFollowsTheStatus()
     {
@@ -309,8 +324,8 @@ private Q_SLOTS:
         QVERIFY(model->marks().isEmpty());
         const Highlight h = rig.annotations.addHighlight(
             QStringLiteral("a1"), Anchor{3, 10, 4, 9}, textAt(*model->content(), Anchor{3, 10, 4, 9}));
-        rig.annotations.saveExcerpt(Anchor{4, 0, 4, 20}, QStringLiteral("a1"),
-            textAt(*model->content(), Anchor{4, 0, 4, 20}), work.id);
+        rig.annotations.saveExcerpt(
+            Anchor{4, 0, 4, 20}, QStringLiteral("a1"), textAt(*model->content(), Anchor{4, 0, 4, 20}), work.id);
         // Stored at the wrong place: found again by its text.
         rig.annotations.addHighlight(QStringLiteral("a1"), Anchor{30, 0, 30, 8}, QStringLiteral("Block 21"));
         QCOMPARE(model->marks().value(3), (QList<BlockMark>{BlockMark{10, 200, 0xFFFFE58A, h.id}}));

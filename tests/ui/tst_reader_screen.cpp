@@ -133,7 +133,8 @@ private Q_SLOTS:
         QVERIFY2(endOffset > 10 && endOffset < 100, qPrintable(QString::number(endOffset)));
         const ArticleContent &content = *model->content();
         const QString expected = content.blocks.at(1).textOrEmpty() + QStringLiteral("\n• ")
-            + content.blocks.at(2).textOrEmpty() + QStringLiteral("\n• ") + content.blocks.at(3).textOrEmpty().left(endOffset);
+            + content.blocks.at(2).textOrEmpty() + QStringLiteral("\n• ")
+            + content.blocks.at(3).textOrEmpty().left(endOffset);
         QCOMPARE(model->selection()->selectedText(), expected);
         QCOMPARE(first->property("selectionStart").toInt(), 0);
         QCOMPARE(first->property("selectionEnd").toInt(), 200);

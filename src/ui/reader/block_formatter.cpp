@@ -8,8 +8,7 @@ namespace velmo {
 
 MarkHighlighter::MarkHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
-{
-}
+{ }
 
 void MarkHighlighter::setSegments(QList<MarkedSegment> segments)
 {
@@ -35,8 +34,7 @@ void MarkHighlighter::highlightBlock(const QString &text)
 
 BlockFormatter::BlockFormatter(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 BlockFormatter::~BlockFormatter()
 {

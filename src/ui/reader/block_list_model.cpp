@@ -9,8 +9,7 @@ namespace velmo {
 
 BlockListModel::BlockListModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 QString BlockListModel::kindOf(const Block &block)
 {

@@ -17,8 +17,7 @@ constexpr auto encoding = QByteArray::Base64UrlEncoding | QByteArray::OmitTraili
 
 MediaImageProvider::MediaImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image, QQuickImageProvider::ForceAsynchronousImageLoading)
-{
-}
+{ }
 
 void MediaImageProvider::installOn(QQmlEngine &engine)
 {

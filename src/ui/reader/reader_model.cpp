@@ -148,13 +148,13 @@ void ReaderModel::open()
         m_pendingOffset = !m_startBlock && article->progress ? article->progress->charOffset : 0;
         const QString id = m_articleId;
         QPointer<LibraryController> library = m_library;
-        m_blocks->setAssetResolver([library, id](const QString &name) {
-            return library ? library->store().assetFile(id, name) : QString();
-        });
+        m_blocks->setAssetResolver(
+            [library, id](const QString &name) { return library ? library->store().assetFile(id, name) : QString(); });
     }
 
     if (m_annotations)
-        m_annotationsConnection = connect(m_annotations, &AnnotationsController::changed, this, &ReaderModel::refreshMarks);
+        m_annotationsConnection
+            = connect(m_annotations, &AnnotationsController::changed, this, &ReaderModel::refreshMarks);
     loadTranslation();
     m_lastStatus = article->meta.translation.status;
     m_libraryConnection = connect(m_library, &LibraryController::changed, this, &ReaderModel::onLibrary);
@@ -270,8 +270,8 @@ void ReaderModel::onPositions(const QList<VisibleItem> &items)
     if (!position)
         return;
     const qint64 block = position->blockIndex;
-    const qint64 offset = translationShown() ? m_translation->toOriginalOffset(block, position->charOffset)
-                                             : position->charOffset;
+    const qint64 offset
+        = translationShown() ? m_translation->toOriginalOffset(block, position->charOffset) : position->charOffset;
     const double percent = reachedEnd(*content, items) ? 1.0 : percentAt(*m_content, block, offset);
     m_pendingProgress = Progress{block, offset, percent, m_library ? m_library->clock()() : 0};
     if (percent != m_shownPercent || block != m_currentBlock) {

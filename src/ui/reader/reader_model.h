@@ -14,8 +14,8 @@
 #include "reading/reading_position.h"
 #include "reading/translation.h"
 
-#include <QCoroTask>
 #include <QColor>
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -43,7 +43,8 @@ class ReaderModel : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     // Set before the model is complete (QML) or given to the constructor (C++).
     Q_PROPERTY(velmo::LibraryController *library READ library WRITE setLibrary NOTIFY controllersChanged)
-    Q_PROPERTY(velmo::AnnotationsController *annotations READ annotations WRITE setAnnotations NOTIFY controllersChanged)
+    Q_PROPERTY(
+        velmo::AnnotationsController *annotations READ annotations WRITE setAnnotations NOTIFY controllersChanged)
     Q_PROPERTY(QString articleId READ articleId WRITE setArticleId NOTIFY articleIdChanged)
     // The block to open at (an excerpt's), or -1 to open at the stored position.
     Q_PROPERTY(int startBlock READ startBlock WRITE setStartBlock NOTIFY startBlockChanged)
@@ -83,7 +84,7 @@ public:
         QString articleId, std::optional<qint64> startBlock, QObject *parent = nullptr);
     ~ReaderModel() override;
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
     [[nodiscard]] LibraryController *library() const { return m_library; }

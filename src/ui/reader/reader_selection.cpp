@@ -9,8 +9,7 @@ namespace velmo {
 
 ReaderSelection::ReaderSelection(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void ReaderSelection::setContent(std::shared_ptr<const ArticleContent> content)
 {
@@ -70,8 +69,8 @@ void ReaderSelection::selectWord(int block, int offset)
     if (!m_content || m_content->blocks.isEmpty())
         return;
     const Point at = clamped(block, offset);
-    const QString text = m_content->blocks.at(at.block).isMedia() ? QString()
-                                                                   : m_content->blocks.at(at.block).textOrEmpty();
+    const QString text
+        = m_content->blocks.at(at.block).isMedia() ? QString() : m_content->blocks.at(at.block).textOrEmpty();
     qint64 from = at.offset;
     qint64 to = at.offset;
     while (from > 0 && isWordCharacter(text.at(from - 1)))
