@@ -1,6 +1,7 @@
 # The reader: the block list and its views, the reader screen with its view model, the selection,
 # the marks, the media image provider, the reader settings sheet, the figure viewer and the PDF page.
 list(APPEND velmo_ui_qml
+  reader/PageIcon.qml
   reader/ReaderIcon.qml
   reader/ReaderBarButton.qml
   reader/SegmentedChoice.qml

@@ -236,7 +236,8 @@ VELMO_SHOT_SCENE(reader_sheets)
         QmlHarness::click(need(root, "reader-settings"));
         stage.settle(600);
         stage.shoot(root, QStringLiteral("reader-settings-%1").arg(layout));
-        QTest::keyClick(QmlHarness::windowOf(root), Qt::Key_Escape);
+        if (QObject *sheet = need(root, "reader")->findChild<QObject *>(QStringLiteral("reader-settings-sheet")))
+            QMetaObject::invokeMethod(sheet, "close");
         stage.settle(400);
 
         QMetaObject::invokeMethod(need(root, "reader"), "openFigure",
@@ -244,7 +245,7 @@ VELMO_SHOT_SCENE(reader_sheets)
                 modelOf(root)->blocks()->data(modelOf(root)->blocks()->index(6), BlockListModel::ImageSourceRole)));
         stage.settle(700);
         stage.shoot(root, QStringLiteral("reader-figure-%1").arg(layout));
-        QTest::keyClick(QmlHarness::windowOf(root), Qt::Key_Escape);
+        QmlHarness::click(need(root, "figure-viewer-close"));
         stage.settle(400);
 
         QmlHarness::click(need(root, "reader-pdf"));

@@ -139,6 +139,13 @@ private Q_SLOTS:
         QCOMPARE(first->property("selectionStart").toInt(), 0);
         QCOMPARE(first->property("selectionEnd").toInt(), 200);
         QCOMPARE(third->property("selectionStart").toInt(), 0);
+        // The anchors of the actions over the selection: its start and just under its end.
+        const QPointF primary = model->selection()->primaryAnchor();
+        const QPointF secondary = model->selection()->secondaryAnchor();
+        QVERIFY2(
+            qAbs(primary.y() - first->mapToScene(QPointF(0, 0)).y()) < 12, qPrintable(QString::number(primary.y())));
+        QVERIFY(secondary.y() > third->mapToScene(QPointF(0, 0)).y());
+        QVERIFY(qAbs(secondary.x() - to.x()) < 12);
         // The text the selection yields anchors back onto the same characters.
         const std::optional<Anchor> anchor = anchorFor(content, expected, 1);
         QVERIFY(anchor);
@@ -345,6 +352,19 @@ private Q_SLOTS:
         m_rig->add(QStringLiteral("broken"), QByteArray("{\"blocks\": 3}"));
         QVERIFY(show(QStringLiteral("broken")));
         QCOMPARE(textOf(QStringLiteral("reader-status")), QStringLiteral("Could not open this article"));
+    }
+
+    // The drawn page icon: 24 × 24 in the palette's ink unless given a colour.
+    void pageIcon()
+    {
+        auto *icon = qobject_cast<QQuickItem *>(m_harness->loadSource("import Velmo\nPageIcon { }"));
+        QVERIFY(icon);
+        QCOMPARE(icon->implicitWidth(), 24.0);
+        QCOMPARE(icon->property("color").value<QColor>(), VelmoTheme::instance()->palette().ink);
+        auto *large
+            = qobject_cast<QQuickItem *>(m_harness->loadSource("import Velmo\nPageIcon { size: 48; color: 'red' }"));
+        QVERIFY(large);
+        QCOMPARE(large->implicitHeight(), 48.0);
     }
 
 private:

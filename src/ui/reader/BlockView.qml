@@ -75,7 +75,8 @@ Item {
             color: view.reader.textColor
             font.family: view.reader.fontFamily
             font.pixelSize: view.fontSize
-            lineHeight: 1.6
+            lineHeightMode: Text.FixedHeight
+            lineHeight: view.fontSize * 1.6
             Accessible.ignored: true
         }
 
@@ -109,6 +110,7 @@ Item {
             document: textEdit.visible ? textEdit.textDocument : null
             marks: view.marks
             lineHeight: view.kind === "heading" ? 1.3 : 1.6
+            fontPixelSize: textEdit.font.pixelSize
         }
 
         Item {
@@ -149,7 +151,8 @@ Item {
                 color: VelmoTheme.withOpacity(view.reader.textColor, 0.6)
                 font.family: view.reader.fontFamily
                 font.pixelSize: view.fontSize
-                lineHeight: 1.6
+                lineHeightMode: Text.FixedHeight
+                lineHeight: view.fontSize * 1.6
             }
         }
     }

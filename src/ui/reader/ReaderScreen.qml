@@ -86,6 +86,27 @@ Rectangle {
         report()
     }
 
+    // Where the selection starts and ends in the window, for the actions shown over it.
+    function updateSelectionAnchors() {
+        const selection = reader.selection
+        if (!selection.hasSelection)
+            return
+        const first = list.itemAtIndex(selection.startBlock)
+        const last = list.itemAtIndex(selection.endBlock)
+        if (first) {
+            const p = first.pointAt(selection.startOffset)
+            selection.primaryAnchor = first.mapToItem(null, p.x, p.y)
+        }
+        if (last) {
+            const p = last.pointAt(selection.endOffset)
+            selection.secondaryAnchor = last.mapToItem(null, p.x, p.y + reader.fontSize * 1.6)
+        }
+    }
+    Connections {
+        target: reader.selection
+        function onChanged() { screen.updateSelectionAnchors() }
+    }
+
     function scrollBy(dy) {
         reader.noteUserScroll()
         list.contentY = clampedContentY(list.contentY + dy)
@@ -248,7 +269,10 @@ Rectangle {
             cacheBuffer: 600
             delegate: BlockView { reader: screen.model }
 
-            onContentYChanged: Qt.callLater(screen.report)
+            onContentYChanged: {
+                Qt.callLater(screen.report)
+                Qt.callLater(screen.updateSelectionAnchors)
+            }
             onHeightChanged: Qt.callLater(screen.report)
             onContentHeightChanged: Qt.callLater(screen.report)
 
@@ -386,23 +410,19 @@ Rectangle {
     // --- Sheets and pages ----------------------------------------------------------------------
 
     function openSettings() {
-        const sheet = settingsSheet.createObject(screen, { reader: reader })
-        sheet.closed.connect(() => sheet.destroy())
-        sheet.open()
+        settingsSheet.open()
     }
-    Component {
+    ReaderSettingsSheet {
         id: settingsSheet
-        ReaderSettingsSheet {}
+        reader: screen.model
     }
 
     function openFigure(source) {
-        const viewer = figureViewer.createObject(screen, { source: source })
-        viewer.closed.connect(() => viewer.destroy())
-        viewer.open()
+        figureViewer.source = source
+        figureViewer.open()
     }
-    Component {
+    FigureViewer {
         id: figureViewer
-        FigureViewer {}
     }
 
     function openPdf() {

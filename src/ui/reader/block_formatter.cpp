@@ -80,6 +80,15 @@ void BlockFormatter::setLineHeight(double lineHeight)
     Q_EMIT lineHeightChanged();
 }
 
+void BlockFormatter::setFontPixelSize(double size)
+{
+    if (qFuzzyCompare(size, m_fontPixelSize))
+        return;
+    m_fontPixelSize = size;
+    applyLineHeight();
+    Q_EMIT lineHeightChanged();
+}
+
 QString BlockFormatter::highlightAt(int offset) const
 {
     for (const MarkedSegment &segment : m_segments)
@@ -107,7 +116,12 @@ void BlockFormatter::applyLineHeight()
     QTextCursor cursor(doc);
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
-    format.setLineHeight(m_lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+    // Lines m_lineHeight × the font size apart, as typographers count it (the font's own line
+    // spacing already holds some leading, so a proportional height would space them wider).
+    if (m_fontPixelSize > 0)
+        format.setLineHeight(m_lineHeight * m_fontPixelSize, QTextBlockFormat::FixedHeight);
+    else
+        format.setLineHeight(m_lineHeight * 100, QTextBlockFormat::ProportionalHeight);
     cursor.mergeBlockFormat(format);
     m_formatting = false;
 }

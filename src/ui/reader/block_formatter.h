@@ -38,8 +38,9 @@ class BlockFormatter : public QObject
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
     // The block's marks (a QList<BlockMark> from the reader's list model).
     Q_PROPERTY(QVariant marks READ marks WRITE setMarks NOTIFY marksChanged)
-    // Line height as a multiple of the font's line spacing (1.6 for body text).
+    // Line height as a multiple of the font size (1.6 for body text), and that font size in pixels.
     Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY lineHeightChanged)
+    Q_PROPERTY(double fontPixelSize READ fontPixelSize WRITE setFontPixelSize NOTIFY lineHeightChanged)
 
 public:
     explicit BlockFormatter(QObject *parent = nullptr);
@@ -51,6 +52,8 @@ public:
     void setMarks(const QVariant &marks);
     [[nodiscard]] double lineHeight() const { return m_lineHeight; }
     void setLineHeight(double lineHeight);
+    [[nodiscard]] double fontPixelSize() const { return m_fontPixelSize; }
+    void setFontPixelSize(double size);
 
     // The highlight painted at `offset`, or "" when none (a saved excerpt is not tappable).
     Q_INVOKABLE [[nodiscard]] QString highlightAt(int offset) const;
@@ -70,6 +73,7 @@ private:
     QList<BlockMark> m_marks;
     QList<MarkedSegment> m_segments;
     double m_lineHeight = 1.0;
+    double m_fontPixelSize = 0; // 0: the font's own line spacing
     QPointer<MarkHighlighter> m_highlighter; // a child of the document
     QMetaObject::Connection m_contents;
     bool m_formatting = false;

@@ -25,6 +25,11 @@ class ReaderSelection : public QObject
     QML_UNCREATABLE("made by the reader")
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
     Q_PROPERTY(QString selectedText READ selectedText NOTIFY changed)
+    // The selected range (meaningful while hasSelection).
+    Q_PROPERTY(int startBlock READ startBlock NOTIFY changed)
+    Q_PROPERTY(int startOffset READ startOffset NOTIFY changed)
+    Q_PROPERTY(int endBlock READ endBlock NOTIFY changed)
+    Q_PROPERTY(int endOffset READ endOffset NOTIFY changed)
     // Bumped on every change, so bindings over sliceFor() re-evaluate.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     // Where the selection starts and ends on screen (window coordinates), for the bar of actions
@@ -48,6 +53,10 @@ public:
     [[nodiscard]] bool hasSelection() const { return m_active && m_anchor != m_focus; }
     [[nodiscard]] Point start() const { return std::min(m_anchor, m_focus); }
     [[nodiscard]] Point end() const { return std::max(m_anchor, m_focus); }
+    [[nodiscard]] int startBlock() const { return int(start().block); }
+    [[nodiscard]] int startOffset() const { return int(start().offset); }
+    [[nodiscard]] int endBlock() const { return int(end().block); }
+    [[nodiscard]] int endOffset() const { return int(end().offset); }
     [[nodiscard]] QString selectedText() const;
     [[nodiscard]] int revision() const { return m_revision; }
     [[nodiscard]] QPointF primaryAnchor() const { return m_primary; }
