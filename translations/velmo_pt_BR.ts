@@ -330,9 +330,24 @@
         <source>Profile</source>
         <translation>Perfil</translation>
     </message>
+</context>
+<context>
+    <name>BlockView</name>
     <message>
-        <source>Reader</source>
-        <translation>Leitor</translation>
+        <source>Equation</source>
+        <translation>Equação</translation>
+    </message>
+    <message>
+        <source>Table</source>
+        <translation>Tabela</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>Figura</translation>
+    </message>
+    <message>
+        <source>[image unavailable]</source>
+        <translation>[imagem indisponível]</translation>
     </message>
 </context>
 <context>
@@ -386,6 +401,13 @@
     <message>
         <source>Continue</source>
         <translation>Continuar</translation>
+    </message>
+</context>
+<context>
+    <name>FigureViewer</name>
+    <message>
+        <source>Close</source>
+        <translation>Fechar</translation>
     </message>
 </context>
 <context>
@@ -595,6 +617,29 @@
     </message>
 </context>
 <context>
+    <name>PdfScreen</name>
+    <message>
+        <source>Back</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Reduzir</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Ampliar</translation>
+    </message>
+    <message>
+        <source>The original PDF is not on this device yet. It downloads with the next sync.</source>
+        <translation>O PDF original ainda não está neste dispositivo. Ele será baixado na próxima sincronização.</translation>
+    </message>
+    <message>
+        <source>Could not open the original PDF: the file is damaged or unreadable.</source>
+        <translation>Não foi possível abrir o PDF original: o arquivo está danificado ou ilegível.</translation>
+    </message>
+</context>
+<context>
     <name>PlanCard</name>
     <message>
         <source>Storage</source>
@@ -753,6 +798,63 @@
     <message>
         <source>Delete account</source>
         <translation>Excluir conta</translation>
+    </message>
+</context>
+<context>
+    <name>ReaderModel</name>
+    <message>
+        <source>Original PDF</source>
+        <translation>PDF original</translation>
+    </message>
+</context>
+<context>
+    <name>ReaderScreen</name>
+    <message>
+        <source>Back</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>Font and theme</source>
+        <translation>Fonte e tema</translation>
+    </message>
+    <message>
+        <source>Original PDF</source>
+        <translation>PDF original</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Mais</translation>
+    </message>
+    <message>
+        <source>Reconvert</source>
+        <translation>Reconverter</translation>
+    </message>
+    <message>
+        <source>Could not open this article</source>
+        <translation>Não foi possível abrir este artigo</translation>
+    </message>
+    <message>
+        <source>Still downloading this article…</source>
+        <translation>Ainda baixando este artigo…</translation>
+    </message>
+</context>
+<context>
+    <name>ReaderSettingsSheet</name>
+    <message>
+        <source>Font size</source>
+        <translation>Tamanho da fonte</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Claro</translation>
+    </message>
+    <message>
+        <source>Sepia</source>
+        <translation>Sépia</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Escuro</translation>
     </message>
 </context>
 <context>
@@ -1068,6 +1170,29 @@
     <message>
         <source>Dark</source>
         <translation>Escuro</translation>
+    </message>
+</context>
+<context>
+    <name>TranslateAction</name>
+    <message>
+        <source>Portuguese</source>
+        <translation>Português</translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>This article is already in Portuguese</source>
+        <translation>Este artigo já está em português</translation>
+    </message>
+    <message>
+        <source>Translating…</source>
+        <translation>Traduzindo…</translation>
+    </message>
+    <message>
+        <source>Translate</source>
+        <translation>Traduzir</translation>
     </message>
 </context>
 <context>

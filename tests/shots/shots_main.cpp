@@ -59,6 +59,10 @@ void recordMessage(QtMsgType type, const QMessageLogContext &, const QString &me
     // that it cannot size windows by hints is not the scene's fault.
     if (type == QtDebugMsg || type == QtInfoMsg || message.contains(QLatin1String("propagateSizeHints")))
         return;
+    // QtPdf 6.4 posts the deletion of a file it never made when a PDF document gets its first
+    // source: a harmless fault of the library, not of the PDF page.
+    if (message == QLatin1String("QCoreApplication::postEvent: Unexpected null receiver"))
+        return;
     std::fprintf(stderr, "%s\n", qPrintable(message));
     recordedWarnings().append(message);
 }

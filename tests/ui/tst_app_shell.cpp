@@ -164,7 +164,7 @@ private Q_SLOTS:
         QObject *navigator = shell->property("navigator").value<QObject *>();
         QVERIFY(navigator);
         QTRY_VERIFY(!navigator->property("busy").toBool());
-        QmlHarness::click(QmlHarness::find(reader, QStringLiteral("back-button")));
+        QmlHarness::click(QmlHarness::find(reader, QStringLiteral("reader-back")));
         QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("reader")));
         QVERIFY(isShown(window, "references-screen"));
         VERIFY_NO_QML_WARNINGS(harness);

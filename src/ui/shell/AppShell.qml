@@ -121,15 +121,12 @@ Item {
         }
     }
 
-    // The reader, until it is built: a page that names the article and leads back.
+    // The reader, pushed by open-at and by the library.
     Component {
         id: readerPage
-        NotBuiltPage {
-            property string articleId
-            property int startBlock
-            title: qsTr("Reader")
-            showBack: true
-            onBack: navigator.pop()
+        ReaderScreen {
+            root: shell.root
+            navigator: shell.navigator
         }
     }
 }

@@ -1,0 +1,443 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Velmo
+
+// The reader: one converted article as a column of blocks in the chosen typeface, size and page
+// theme, with the translation, the reader settings, the original PDF and the More menu in the top
+// bar, and the progress under the text. ReaderModel holds the state; this view lays it out, maps
+// the pointer to (block, offset) through the block under it, and scrolls.
+Rectangle {
+    id: screen
+
+    // The signed-in library (its controllers); tests may give the two controllers instead.
+    property LibraryRootModel root: null
+    property QtObject library: root ? root.library : null
+    property QtObject annotations: root ? root.annotations : null
+    property string articleId
+    // The block to open at (from an excerpt), or -1 for the stored position.
+    property int startBlock: -1
+    // Where the PDF page is pushed; without one the screen pushes nothing.
+    property StackView navigator: null
+    readonly property alias model: reader
+    readonly property alias list: list
+    readonly property bool narrow: (Window.window ? Window.window.width : width) < 600
+    // Emitted when the user leaves with Escape or the back button and no navigator is set.
+    signal leave()
+
+    objectName: "reader-screen"
+    color: reader.pageColor
+    focus: true
+
+    ReaderModel {
+        id: reader
+        library: screen.library
+        annotations: screen.annotations
+        articleId: screen.articleId
+        startBlock: screen.startBlock
+        onJumpRequested: (index, alignment) => screen.jumpTo(index, alignment)
+    }
+
+    StackView.onRemoved: reader.close()
+    Component.onDestruction: reader.close()
+    Component.onCompleted: {
+        forceActiveFocus()
+        Qt.callLater(startList)
+    }
+
+    function goBack() {
+        reader.close()
+        if (navigator && navigator.depth > 1 && navigator.currentItem === screen)
+            navigator.pop()
+        else
+            leave()
+    }
+
+    // --- The list: the start block, jumps, reports ---------------------------------------------
+
+    property bool positioned: false
+
+    function startList() {
+        if (reader.phase !== ReaderModel.Ready)
+            return
+        if (reader.initialIndex > 0)
+            list.positionViewAtIndex(reader.initialIndex, ListView.Beginning)
+        positioned = true
+        report()
+    }
+
+    function report() {
+        if (positioned)
+            reader.updateVisibleItems(list)
+    }
+
+    function clampedContentY(y) {
+        const top = list.originY - list.topMargin
+        const bottom = list.originY + list.contentHeight + list.bottomMargin - list.height
+        return Math.max(top, Math.min(y, Math.max(top, bottom)))
+    }
+
+    function jumpTo(index, alignment) {
+        list.positionViewAtIndex(index, ListView.Beginning)
+        const item = list.itemAtIndex(index)
+        if (item)
+            list.contentY = clampedContentY(item.y - alignment * list.height)
+        report()
+    }
+
+    // Where the selection starts and ends in the window, for the actions shown over it.
+    function updateSelectionAnchors() {
+        const selection = reader.selection
+        if (!selection.hasSelection)
+            return
+        const first = list.itemAtIndex(selection.startBlock)
+        const last = list.itemAtIndex(selection.endBlock)
+        if (first) {
+            const p = first.pointAt(selection.startOffset)
+            selection.primaryAnchor = first.mapToItem(null, p.x, p.y)
+        }
+        if (last) {
+            const p = last.pointAt(selection.endOffset)
+            selection.secondaryAnchor = last.mapToItem(null, p.x, p.y + reader.fontSize * 1.6)
+        }
+    }
+    Connections {
+        target: reader.selection
+        function onChanged() { screen.updateSelectionAnchors() }
+    }
+
+    function scrollBy(dy) {
+        reader.noteUserScroll()
+        list.contentY = clampedContentY(list.contentY + dy)
+    }
+
+    // --- Keyboard ------------------------------------------------------------------------------
+
+    Keys.onPressed: event => {
+        const ctrl = (event.modifiers & Qt.ControlModifier) !== 0
+        const line = reader.fontSize * 1.6 * 2
+        const page = list.height * 0.9
+        if (ctrl && event.key === Qt.Key_A) {
+            reader.selection.selectAll()
+        } else if (ctrl && event.key === Qt.Key_C) {
+            reader.selection.copy()
+        } else if (ctrl && (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal)) {
+            reader.stepFontSize(1)
+        } else if (ctrl && event.key === Qt.Key_Minus) {
+            reader.stepFontSize(-1)
+        } else if (event.key === Qt.Key_Escape) {
+            if (reader.selection.hasSelection)
+                reader.selection.clear()
+            else
+                goBack()
+        } else if (event.key === Qt.Key_Down) {
+            scrollBy(line)
+        } else if (event.key === Qt.Key_Up) {
+            scrollBy(-line)
+        } else if (event.key === Qt.Key_PageDown || (event.key === Qt.Key_Space && !(event.modifiers & Qt.ShiftModifier))) {
+            scrollBy(page)
+        } else if (event.key === Qt.Key_PageUp || event.key === Qt.Key_Space) {
+            scrollBy(-page)
+        } else if (event.key === Qt.Key_Home) {
+            reader.noteUserScroll()
+            list.positionViewAtBeginning()
+        } else if (event.key === Qt.Key_End) {
+            reader.noteUserScroll()
+            list.positionViewAtEnd()
+        } else {
+            return
+        }
+        event.accepted = true
+    }
+
+    // --- Top bar -------------------------------------------------------------------------------
+
+    Rectangle {
+        id: bar
+        objectName: "reader-bar"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 56
+        color: reader.pageColor
+
+        RowLayout {
+            anchors { fill: parent; leftMargin: 4; rightMargin: 4 }
+            spacing: 0
+
+            ReaderBarButton {
+                objectName: "reader-back"
+                iconName: "arrow-back"
+                tint: reader.textColor
+                tip: qsTr("Back")
+                onClicked: screen.goBack()
+            }
+            Text {
+                objectName: "reader-title"
+                Layout.fillWidth: true
+                Layout.leftMargin: 4
+                text: reader.title
+                color: reader.textColor
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+            }
+            TranslateAction {
+                mode: reader.translateMode
+                shown: reader.translationShown
+                narrow: screen.narrow
+                tint: reader.textColor
+                onToggled: reader.toggleTranslation()
+                onRequested: reader.requestTranslation()
+            }
+            ReaderBarButton {
+                objectName: "reader-settings"
+                iconName: "text-fields"
+                tint: reader.textColor
+                tip: qsTr("Font and theme")
+                onClicked: screen.openSettings()
+            }
+            ReaderBarButton {
+                objectName: "reader-pdf"
+                iconName: "pdf"
+                tint: reader.textColor
+                tip: qsTr("Original PDF")
+                enabled: reader.phase === ReaderModel.Ready
+                onClicked: screen.openPdf()
+            }
+            ReaderBarButton {
+                id: moreButton
+                objectName: "reader-more"
+                iconName: "more"
+                tint: reader.textColor
+                tip: qsTr("More")
+                onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+
+                VelmoMenu {
+                    id: moreMenu
+                    objectName: "reader-more-menu"
+                    MenuItem {
+                        objectName: "reader-reconvert"
+                        text: qsTr("Reconvert")
+                        implicitHeight: 48
+                        enabled: !reader.busy
+                        onTriggered: reader.reconvert()
+                    }
+                }
+            }
+        }
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 1
+            color: VelmoTheme.withOpacity(reader.textColor, 0.08)
+        }
+    }
+
+    // --- Body ----------------------------------------------------------------------------------
+
+    Item {
+        id: body
+        anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
+
+        Text {
+            objectName: "reader-status"
+            visible: reader.phase !== ReaderModel.Ready
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 480)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: reader.phase === ReaderModel.Failed ? qsTr("Could not open this article")
+                                                      : qsTr("Still downloading this article…")
+            color: reader.textColor
+            font.pixelSize: 16
+        }
+
+        ListView {
+            id: list
+            objectName: "reader-list"
+            visible: reader.phase === ReaderModel.Ready
+            // Full width, so the wheel and the scroll bar work beside the column too; each block
+            // centres its text in a column at most 680 wide.
+            anchors { top: parent.top; bottom: percent.top; left: parent.left; right: parent.right }
+            topMargin: 16
+            bottomMargin: 16
+            clip: true
+            model: reader.blocks
+            boundsBehavior: Flickable.StopAtBounds
+            // The pointer selects text; the wheel, keys and scroll bar scroll.
+            interactive: false
+            cacheBuffer: 600
+            delegate: BlockView { reader: screen.model }
+
+            onContentYChanged: {
+                Qt.callLater(screen.report)
+                Qt.callLater(screen.updateSelectionAnchors)
+            }
+            onHeightChanged: Qt.callLater(screen.report)
+            onContentHeightChanged: Qt.callLater(screen.report)
+
+            ScrollBar.vertical: ScrollBar {
+                objectName: "reader-scrollbar"
+                onPressedChanged: if (pressed) reader.noteUserScroll()
+            }
+        }
+
+        // The pointer over the reading column: selection (press, drag, Shift+click, double-click),
+        // taps on highlights and figures, the wheel, and the cursor over what it points at.
+        MouseArea {
+            id: pointer
+            objectName: "reader-pointer"
+            visible: list.visible
+            anchors { fill: list; rightMargin: 12 }
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton
+            cursorShape: hoverKind === "highlight" || hoverKind === "media" ? Qt.PointingHandCursor
+                       : hoverKind === "text" ? Qt.IBeamCursor : Qt.ArrowCursor
+
+            property string hoverKind: ""
+            property bool moved: false
+            property var pressHit: null
+            property real lastX: 0
+            property real lastY: 0
+
+            // (block, offset) under a point of this area, with what lies there.
+            function hitAt(x, y) {
+                const p = mapToItem(list, x, y)
+                const cx = Math.max(0, Math.min(p.x, list.width - 1))
+                const cy = p.y + list.contentY
+                let item = list.itemAt(cx, cy)
+                if (!item) {
+                    if (list.count === 0)
+                        return null
+                    const above = cy < list.originY + (list.itemAtIndex(0) ? list.itemAtIndex(0).y : 0)
+                    return { block: above ? 0 : list.count - 1, offset: above ? 0 : 1 << 30, kind: "", highlight: "" }
+                }
+                const local = item.mapFromItem(list, cx, p.y)
+                const offset = item.offsetAt(local.x, local.y)
+                const highlight = item.highlightAt(offset)
+                return {
+                    block: item.blockIndex, offset: offset, highlight: highlight,
+                    kind: highlight.length > 0 ? "highlight" : item.tappableMedia ? "media" : item.isMedia ? "" : "text",
+                    image: item.imageSource
+                }
+            }
+
+            onWheel: wheel => {
+                reader.noteUserScroll()
+                const dy = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 120 * reader.fontSize * 1.6 * 3
+                list.contentY = screen.clampedContentY(list.contentY - dy)
+                if (pressed)
+                    drag(lastX, lastY)
+            }
+            onPressed: mouse => {
+                screen.forceActiveFocus()
+                moved = false
+                lastX = mouse.x
+                lastY = mouse.y
+                pressHit = hitAt(mouse.x, mouse.y)
+                if (pressHit)
+                    reader.selection.press(pressHit.block, pressHit.offset, (mouse.modifiers & Qt.ShiftModifier) !== 0)
+            }
+            onPositionChanged: mouse => {
+                lastX = mouse.x
+                lastY = mouse.y
+                if (!pressed) {
+                    const hit = hitAt(mouse.x, mouse.y)
+                    hoverKind = hit ? hit.kind : ""
+                    return
+                }
+                moved = true
+                drag(mouse.x, mouse.y)
+            }
+            onReleased: mouse => {
+                autoScroll.stop()
+                if (moved || !pressHit || (mouse.modifiers & Qt.ShiftModifier))
+                    return
+                if (pressHit.kind === "highlight")
+                    reader.tapHighlight(pressHit.highlight)
+                else if (pressHit.kind === "media")
+                    screen.openFigure(pressHit.image)
+            }
+            onDoubleClicked: mouse => {
+                const hit = hitAt(mouse.x, mouse.y)
+                if (hit)
+                    reader.selection.selectWord(hit.block, hit.offset)
+            }
+
+            function drag(x, y) {
+                const hit = hitAt(x, y)
+                if (hit)
+                    reader.selection.dragTo(hit.block, hit.offset)
+                // Near an edge the list scrolls on by itself while the button is held.
+                if (y < edge || y > height - edge)
+                    autoScroll.start()
+                else
+                    autoScroll.stop()
+            }
+            readonly property real edge: 36
+
+            Timer {
+                id: autoScroll
+                interval: 16
+                repeat: true
+                onTriggered: {
+                    if (!pointer.pressed) {
+                        stop()
+                        return
+                    }
+                    const y = pointer.lastY
+                    const depth = y < pointer.edge ? y - pointer.edge : y - (pointer.height - pointer.edge)
+                    screen.scrollBy(Math.max(-40, Math.min(40, depth / 2)))
+                    const hit = pointer.hitAt(pointer.lastX, Math.max(0, Math.min(y, pointer.height - 1)))
+                    if (hit)
+                        reader.selection.dragTo(hit.block, hit.offset)
+                }
+            }
+        }
+
+        Text {
+            id: percent
+            objectName: "reader-percent"
+            visible: list.visible
+            anchors { bottom: parent.bottom; bottomMargin: 6; horizontalCenter: parent.horizontalCenter }
+            topPadding: 6
+            text: reader.percentText
+            color: VelmoTheme.withOpacity(reader.textColor, 0.6)
+            font.pixelSize: 12
+        }
+    }
+
+    // --- Sheets and pages ----------------------------------------------------------------------
+
+    function openSettings() {
+        settingsSheet.open()
+    }
+    ReaderSettingsSheet {
+        id: settingsSheet
+        reader: screen.model
+    }
+
+    function openFigure(source) {
+        figureViewer.source = source
+        figureViewer.open()
+    }
+    FigureViewer {
+        id: figureViewer
+    }
+
+    function openPdf() {
+        if (!navigator)
+            return
+        navigator.push(pdfPage, {
+            objectName: "pdf",
+            fileUrl: reader.pdfUrl(),
+            fileExists: reader.pdfExists(),
+            page: reader.pdfPage(),
+            title: reader.pdfTitle()
+        })
+    }
+    Component {
+        id: pdfPage
+        PdfScreen { onBack: screen.navigator.pop() }
+    }
+}

@@ -1,0 +1,145 @@
+#include "block_formatter.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace velmo {
+
+MarkHighlighter::MarkHighlighter(QTextDocument *document)
+    : QSyntaxHighlighter(document)
+{ }
+
+void MarkHighlighter::setSegments(QList<MarkedSegment> segments)
+{
+    m_segments = std::move(segments);
+    rehighlight();
+}
+
+void MarkHighlighter::highlightBlock(const QString &text)
+{
+    // A paragraph of the document: [first, first + length) of the block's text.
+    const qint64 first = currentBlock().position();
+    const qint64 last = first + text.size();
+    for (const MarkedSegment &segment : std::as_const(m_segments)) {
+        if (!segment.mark || segment.end <= first || segment.start >= last)
+            continue;
+        QTextCharFormat format;
+        format.setBackground(QColor::fromRgba(segment.mark->color));
+        const qint64 from = std::max(segment.start, first);
+        const qint64 to = std::min(segment.end, last);
+        setFormat(int(from - first), int(to - from), format);
+    }
+}
+
+BlockFormatter::BlockFormatter(QObject *parent)
+    : QObject(parent)
+{ }
+
+BlockFormatter::~BlockFormatter()
+{
+    delete m_highlighter.data();
+}
+
+QTextDocument *BlockFormatter::textDocument() const
+{
+    return m_document ? m_document->textDocument() : nullptr;
+}
+
+void BlockFormatter::setDocument(QQuickTextDocument *document)
+{
+    if (document == m_document)
+        return;
+    disconnect(m_contents);
+    delete m_highlighter.data();
+    m_document = document;
+    if (QTextDocument *doc = textDocument()) {
+        m_contents = connect(doc, &QTextDocument::contentsChange, this, &BlockFormatter::onContentsChange);
+        applyLineHeight();
+        applyMarks();
+    }
+    Q_EMIT documentChanged();
+}
+
+void BlockFormatter::setMarks(const QVariant &marks)
+{
+    QList<BlockMark> list = marks.value<QList<BlockMark>>();
+    if (list == m_marks)
+        return;
+    m_marks = std::move(list);
+    applyMarks();
+    Q_EMIT marksChanged();
+}
+
+void BlockFormatter::setLineHeight(double lineHeight)
+{
+    if (qFuzzyCompare(lineHeight, m_lineHeight))
+        return;
+    m_lineHeight = lineHeight;
+    applyLineHeight();
+    Q_EMIT lineHeightChanged();
+}
+
+void BlockFormatter::setFontPixelSize(double size)
+{
+    if (qFuzzyCompare(size, m_fontPixelSize))
+        return;
+    m_fontPixelSize = size;
+    applyLineHeight();
+    Q_EMIT lineHeightChanged();
+}
+
+QString BlockFormatter::highlightAt(int offset) const
+{
+    for (const MarkedSegment &segment : m_segments)
+        if (segment.start <= offset && offset < segment.end && segment.isTappable())
+            return *segment.mark->highlightId;
+    return {};
+}
+
+void BlockFormatter::onContentsChange(int, int, int added)
+{
+    // New text (the block changed language): its paragraphs need the line height again, and the
+    // marks are cut anew for its length.
+    if (m_formatting || added == 0)
+        return;
+    applyLineHeight();
+    applyMarks();
+}
+
+void BlockFormatter::applyLineHeight()
+{
+    QTextDocument *doc = textDocument();
+    if (!doc)
+        return;
+    m_formatting = true;
+    QTextCursor cursor(doc);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    // Lines m_lineHeight × the font size apart, as typographers count it (the font's own line
+    // spacing already holds some leading, so a proportional height would space them wider).
+    if (m_fontPixelSize > 0)
+        format.setLineHeight(m_lineHeight * m_fontPixelSize, QTextBlockFormat::FixedHeight);
+    else
+        format.setLineHeight(m_lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+    cursor.mergeBlockFormat(format);
+    m_formatting = false;
+}
+
+void BlockFormatter::applyMarks()
+{
+    QTextDocument *doc = textDocument();
+    const qint64 length = doc ? doc->characterCount() - 1 : 0;
+    m_segments = m_marks.isEmpty() ? QList<MarkedSegment>() : segmentMarks(length, m_marks);
+    if (!doc)
+        return;
+    if (m_segments.isEmpty() && !m_highlighter)
+        return; // plain text: no highlighter pass
+    if (!m_highlighter)
+        m_highlighter = new MarkHighlighter(doc);
+    m_formatting = true;
+    m_highlighter->setSegments(m_segments);
+    m_formatting = false;
+}
+
+} // namespace velmo

@@ -1,0 +1,82 @@
+#pragma once
+
+// Paints a block's formatting over the plain-text document of its TextEdit: the line height and
+// the marks (highlights and saved excerpts) as background colours. The text stays plain, so a
+// character offset in the view is the UTF-16 offset that positions and anchors store; only
+// formats change. A block without marks gets no highlighter pass at all.
+
+#include "reading/content.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQuickTextDocument>
+#include <QSyntaxHighlighter>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmo {
+
+class MarkHighlighter : public QSyntaxHighlighter
+{
+public:
+    explicit MarkHighlighter(QTextDocument *document);
+    void setSegments(QList<MarkedSegment> segments);
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    QList<MarkedSegment> m_segments;
+};
+
+class BlockFormatter : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // The TextEdit's document.
+    Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    // The block's marks (a QList<BlockMark> from the reader's list model).
+    Q_PROPERTY(QVariant marks READ marks WRITE setMarks NOTIFY marksChanged)
+    // Line height as a multiple of the font size (1.6 for body text), and that font size in pixels.
+    Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY lineHeightChanged)
+    Q_PROPERTY(double fontPixelSize READ fontPixelSize WRITE setFontPixelSize NOTIFY lineHeightChanged)
+
+public:
+    explicit BlockFormatter(QObject *parent = nullptr);
+    ~BlockFormatter() override;
+
+    [[nodiscard]] QQuickTextDocument *document() const { return m_document; }
+    void setDocument(QQuickTextDocument *document);
+    [[nodiscard]] QVariant marks() const { return QVariant::fromValue(m_marks); }
+    void setMarks(const QVariant &marks);
+    [[nodiscard]] double lineHeight() const { return m_lineHeight; }
+    void setLineHeight(double lineHeight);
+    [[nodiscard]] double fontPixelSize() const { return m_fontPixelSize; }
+    void setFontPixelSize(double size);
+
+    // The highlight painted at `offset`, or "" when none (a saved excerpt is not tappable).
+    Q_INVOKABLE [[nodiscard]] QString highlightAt(int offset) const;
+
+Q_SIGNALS:
+    void documentChanged();
+    void marksChanged();
+    void lineHeightChanged();
+
+private:
+    [[nodiscard]] QTextDocument *textDocument() const;
+    void onContentsChange(int position, int removed, int added);
+    void applyLineHeight();
+    void applyMarks();
+
+    QPointer<QQuickTextDocument> m_document;
+    QList<BlockMark> m_marks;
+    QList<MarkedSegment> m_segments;
+    double m_lineHeight = 1.0;
+    double m_fontPixelSize = 0; // 0: the font's own line spacing
+    QPointer<MarkHighlighter> m_highlighter; // a child of the document
+    QMetaObject::Connection m_contents;
+    bool m_formatting = false;
+};
+
+} // namespace velmo

@@ -1,0 +1,53 @@
+#include "reader_marks.h"
+
+#include "reading/anchor.h"
+#include "reading/translation.h"
+
+namespace velmo {
+
+quint32 highlightMarkColor(ReaderTheme theme)
+{
+    return theme == ReaderTheme::dark ? 0x66FFD54Au : 0xFFFFE58Au;
+}
+
+quint32 excerptMarkColor(ReaderTheme theme)
+{
+    return theme == ReaderTheme::dark ? 0x4D48E5C2u : 0xFFC7F5E8u;
+}
+
+namespace {
+
+void addMark(BlockMarks &marks, const ArticleContent &shown, const ArticleTranslation *translation,
+    std::optional<Anchor> anchor, quint32 color, const std::optional<QString> &highlightId)
+{
+    if (!anchor)
+        return;
+    if (translation)
+        anchor = translation->toTranslated(*anchor);
+    const qint64 last = std::min<qint64>(anchor->endBlock, shown.blocks.size() - 1);
+    for (qint64 i = std::max<qint64>(anchor->startBlock, 0); i <= last; ++i) {
+        const qint64 length = shown.blocks.at(i).textOrEmpty().size();
+        const qint64 start = i == anchor->startBlock ? anchor->startOffset : 0;
+        const qint64 end = i == anchor->endBlock ? anchor->endOffset : length;
+        if (start < end)
+            marks[i].append(BlockMark{start, end, color, highlightId});
+    }
+}
+
+} // namespace
+
+BlockMarks computeMarks(const ArticleContent &original, const ArticleContent &shown,
+    const ArticleTranslation *translation, const QList<Excerpt> &excerpts, const QList<Highlight> &highlights,
+    ReaderTheme theme)
+{
+    BlockMarks marks;
+    for (const Excerpt &excerpt : excerpts)
+        addMark(marks, shown, translation, refindAnchor(original, excerpt.anchor, excerpt.text),
+            excerptMarkColor(theme), std::nullopt);
+    for (const Highlight &highlight : highlights)
+        addMark(marks, shown, translation, refindAnchor(original, highlight.anchor, highlight.text),
+            highlightMarkColor(theme), highlight.id);
+    return marks;
+}
+
+} // namespace velmo

@@ -1,0 +1,31 @@
+#pragma once
+
+// The marks the reader paints over the shown text: every saved excerpt and highlight of the open
+// article, re-found on the original text when its stored anchor went stale, mapped onto the
+// translation when the translation is shown, and cut into one BlockMark per block it covers.
+
+#include "data/annotations.h"
+#include "reading/content.h"
+#include "state/settings.h"
+
+#include <QHash>
+#include <QList>
+
+namespace velmo {
+
+class ArticleTranslation;
+
+// Block index -> its marks, excerpts before highlights.
+using BlockMarks = QHash<qint64, QList<BlockMark>>;
+
+// Mark colours (0xAARRGGBB) by reader theme.
+[[nodiscard]] quint32 highlightMarkColor(ReaderTheme theme);
+[[nodiscard]] quint32 excerptMarkColor(ReaderTheme theme);
+
+// `original` is the article as converted; `shown` the content on screen (the translated copy when
+// `translation` is given, else `original`).
+[[nodiscard]] BlockMarks computeMarks(const ArticleContent &original, const ArticleContent &shown,
+    const ArticleTranslation *translation, const QList<Excerpt> &excerpts, const QList<Highlight> &highlights,
+    ReaderTheme theme);
+
+} // namespace velmo

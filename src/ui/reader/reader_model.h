@@ -1,0 +1,241 @@
+#pragma once
+
+// The reader screen's state and algorithms: opening an article (or telling that it is still
+// downloading or could not be opened), following the reading position with the 800 ms progress
+// flush and the one-time line restore, the translation (loading, toggling, requesting, polling),
+// the marks painted over the text, the reader's appearance settings, the original PDF, and closing
+// (the last position saved before the article stops being read).
+
+#include "block_list_model.h"
+#include "data/models.h"
+#include "reader_marks.h"
+#include "reader_selection.h"
+#include "reading/content.h"
+#include "reading/reading_position.h"
+#include "reading/translation.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QQuickItem;
+
+namespace velmo {
+
+class AnnotationsController;
+class AppSettings;
+class LibraryController;
+
+class ReaderModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    // Set before the model is complete (QML) or given to the constructor (C++).
+    Q_PROPERTY(velmo::LibraryController *library READ library WRITE setLibrary NOTIFY controllersChanged)
+    Q_PROPERTY(
+        velmo::AnnotationsController *annotations READ annotations WRITE setAnnotations NOTIFY controllersChanged)
+    Q_PROPERTY(QString articleId READ articleId WRITE setArticleId NOTIFY articleIdChanged)
+    // The block to open at (an excerpt's), or -1 to open at the stored position.
+    Q_PROPERTY(int startBlock READ startBlock WRITE setStartBlock NOTIFY startBlockChanged)
+
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(int initialIndex READ initialIndex NOTIFY phaseChanged)
+    Q_PROPERTY(int currentBlock READ currentBlock NOTIFY progressChanged)
+    Q_PROPERTY(QString percentText READ percentText NOTIFY progressChanged)
+    Q_PROPERTY(velmo::BlockListModel *blocks READ blocks CONSTANT)
+    Q_PROPERTY(velmo::ReaderSelection *selection READ selection CONSTANT)
+
+    // Appearance: "light", "sepia" or "dark"; the page and text colours of that theme.
+    Q_PROPERTY(QString theme READ themeName NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor pageColor READ pageColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor textColor READ textColor NOTIFY appearanceChanged)
+    Q_PROPERTY(double fontSize READ fontSize NOTIFY appearanceChanged)
+    Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY appearanceChanged)
+
+    // The top bar's translation control: "" (none), "toggle", "same-language", "working" or
+    // "request"; and whether the translation is on screen.
+    Q_PROPERTY(QString translateMode READ translateMode NOTIFY translationChanged)
+    Q_PROPERTY(bool translationShown READ translationShown NOTIFY translationChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+
+public:
+    // Capitalised for QML, which reads enumerators only with a capital.
+    enum class Phase { Downloading, Failed, Ready };
+    Q_ENUM(Phase)
+
+    static constexpr std::chrono::milliseconds flushDelay{800};
+    static constexpr std::chrono::milliseconds pollInterval{3000};
+
+    explicit ReaderModel(QObject *parent = nullptr);
+    // For C++ users and tests: everything the QML properties would bring. Call open() next.
+    ReaderModel(LibraryController &library, AnnotationsController *annotations, AppSettings &settings,
+        QString articleId, std::optional<qint64> startBlock, QObject *parent = nullptr);
+    ~ReaderModel() override;
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+    [[nodiscard]] LibraryController *library() const { return m_library; }
+    void setLibrary(LibraryController *library);
+    [[nodiscard]] AnnotationsController *annotations() const { return m_annotations; }
+    void setAnnotations(AnnotationsController *annotations);
+    // Whether the translation status is polled (while the server translates).
+    [[nodiscard]] bool polling() const { return m_pollTimer != nullptr; }
+    [[nodiscard]] QString articleId() const { return m_articleId; }
+    void setArticleId(const QString &id);
+    [[nodiscard]] int startBlock() const { return m_startBlock ? int(*m_startBlock) : -1; }
+    void setStartBlock(int block);
+
+    // Opens the article (once): loads the content, restores the position, loads the translation
+    // and starts listening to the controllers and the settings.
+    void open();
+
+    [[nodiscard]] Phase phase() const;
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] int initialIndex() const { return int(m_initialIndex); }
+    [[nodiscard]] int currentBlock() const { return int(m_currentBlock); }
+    [[nodiscard]] double shownPercent() const { return m_shownPercent; }
+    [[nodiscard]] QString percentText() const;
+    [[nodiscard]] BlockListModel *blocks() const { return m_blocks; }
+    [[nodiscard]] ReaderSelection *selection() const { return m_selection; }
+
+    [[nodiscard]] ReaderTheme theme() const;
+    [[nodiscard]] QString themeName() const;
+    [[nodiscard]] QColor pageColor() const;
+    [[nodiscard]] QColor textColor() const;
+    [[nodiscard]] double fontSize() const;
+    [[nodiscard]] QString fontFamily() const;
+
+    [[nodiscard]] QString translateMode() const;
+    [[nodiscard]] bool translationShown() const;
+    [[nodiscard]] bool busy() const { return m_busy; }
+
+    // The reading state, for tests and the later annotating actions.
+    [[nodiscard]] const ArticleContent *content() const { return m_content.get(); }
+    [[nodiscard]] const ArticleContent *shown() const;
+    [[nodiscard]] const ArticleTranslation *loadedTranslation() const { return m_translation.get(); }
+    [[nodiscard]] bool userScrolled() const { return m_userScrolled; }
+    [[nodiscard]] qint64 pendingOffset() const { return m_pendingOffset; }
+    [[nodiscard]] const std::optional<Progress> &pendingProgress() const { return m_pendingProgress; }
+    [[nodiscard]] const QList<VisibleItem> &visibleItems() const { return m_visible; }
+    [[nodiscard]] const BlockMarks &marks() const { return m_marks; }
+
+    // What the list reports after every movement (edges as viewport fractions).
+    void onPositions(const QList<VisibleItem> &items);
+    // The same, measured from the list's laid-out delegates (each carries its `blockIndex`).
+    Q_INVOKABLE void updateVisibleItems(QQuickItem *list);
+    // The user scrolled (wheel, drag, keys, scroll bar): from now on positions are progress.
+    Q_INVOKABLE void noteUserScroll();
+
+    // Reader settings, written to the settings (the screen follows their notification).
+    Q_INVOKABLE void setTheme(const QString &name);
+    Q_INVOKABLE void setFontFamily(const QString &family);
+    Q_INVOKABLE void setFontSize(double size);
+    // One point larger (+1) or smaller (-1), within the setting's range.
+    Q_INVOKABLE void stepFontSize(int step);
+
+    Q_INVOKABLE void toggleTranslation();
+    Q_INVOKABLE void requestTranslation();
+    Q_INVOKABLE void reconvert();
+
+    // The original PDF: its file, whether it is there, the page of the block at the top (from 1),
+    // and the title of its page.
+    Q_INVOKABLE [[nodiscard]] QString pdfPath() const;
+    Q_INVOKABLE [[nodiscard]] QUrl pdfUrl() const;
+    Q_INVOKABLE [[nodiscard]] bool pdfExists() const;
+    Q_INVOKABLE [[nodiscard]] int pdfPage() const;
+    Q_INVOKABLE [[nodiscard]] QString pdfTitle() const;
+
+    // A tap on a painted highlight (the view found its id under the pointer).
+    Q_INVOKABLE void tapHighlight(const QString &highlightId);
+
+    // Leaves the article: stops the timers and listeners; right after, the pending position is
+    // saved and then the article stops being read. Runs once (also from the destructor).
+    Q_INVOKABLE void close();
+
+Q_SIGNALS:
+    void controllersChanged();
+    void articleIdChanged();
+    void startBlockChanged();
+    void phaseChanged();
+    void titleChanged();
+    void progressChanged();
+    void appearanceChanged();
+    void translationChanged();
+    void busyChanged();
+    // The list should put block `index`'s top at `alignment` (a fraction of the viewport height
+    // from its top; negative is above it).
+    void jumpRequested(int index, double alignment);
+    void highlightTapped(const QString &highlightId);
+
+private:
+    [[nodiscard]] QString text(const char *source) const;
+    void restoreLine(const QList<VisibleItem> &items);
+    void flush();
+    void loadTranslation();
+    void onLibrary();
+    void onSettings();
+    void refreshMarks();
+    void showContent();
+    void updatePolling();
+    void setBusy(bool busy);
+    void showError(const std::optional<QString> &code);
+    [[nodiscard]] QCoro::Task<> runAction(bool reconvert);
+
+    QPointer<LibraryController> m_library;
+    QPointer<AnnotationsController> m_annotations;
+    AppSettings *m_settings = nullptr;
+    QString m_articleId;
+    std::optional<qint64> m_startBlock;
+
+    bool m_opened = false;
+    bool m_closed = false;
+    bool m_began = false; // beginReading was called
+    bool m_loadFailed = false;
+    std::shared_ptr<const ArticleContent> m_content;
+    qint64 m_initialIndex = 0;
+    qint64 m_currentBlock = 0;
+    double m_shownPercent = 0;
+    bool m_userScrolled = false;
+    qint64 m_pendingOffset = 0;
+    std::optional<Progress> m_pendingProgress;
+    QList<VisibleItem> m_visible;
+
+    std::shared_ptr<const ArticleTranslation> m_translation;
+    std::optional<qint64> m_translatedAt;
+    std::shared_ptr<const ArticleContent> m_translatedContent;
+    std::optional<QString> m_lastStatus;
+
+    BlockMarks m_marks;
+    std::optional<ReaderTheme> m_marksTheme;
+    bool m_marksTranslated = false;
+    bool m_contentTranslated = false; // which content the list shows
+
+    // Appearance last announced, so a settings notification only recolours when it changed.
+    ReaderTheme m_theme = ReaderTheme::light;
+    double m_fontSize = 0;
+    QString m_fontFamily;
+    bool m_busy = false;
+
+    BlockListModel *m_blocks;
+    ReaderSelection *m_selection;
+    QTimer m_flushTimer;
+    QTimer *m_pollTimer = nullptr;
+    QMetaObject::Connection m_libraryConnection;
+    QMetaObject::Connection m_annotationsConnection;
+    QMetaObject::Connection m_settingsConnection;
+};
+
+} // namespace velmo

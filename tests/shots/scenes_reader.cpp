@@ -1,0 +1,260 @@
+// The reader: an article with a heading, a list, a caption, an equation and a figure, marks and a
+// selection, in the light, sepia and dark page themes, wide and narrow; the settings sheet, the
+// figure viewer, the original PDF, and the "still downloading" and "could not open" states. The
+// article is written into a library of its own (no server involved), so every run looks the same.
+
+#include "data/api_client.h"
+#include "data/json.h"
+#include "data/local_store.h"
+#include "pdf_samples.h"
+#include "qml_harness.h"
+#include "reader_model.h"
+#include "shot_stage.h"
+#include "state/annotations_controller.h"
+#include "state/library_controller.h"
+#include "state/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+using velmo::test::QmlHarness;
+using namespace velmo;
+
+namespace {
+
+const char *const paragraphs[] = {
+    "Reading on screens has changed how scholars meet a text. Where the printed page fixed the line, "
+    "the reflowed article lets each reader choose a face, a size and a colour of page, and keeps the "
+    "place they left from one session to the next.",
+    "This study follows forty researchers over one semester and asks three questions:",
+    "how long a reading session lasts before the first interruption;",
+    "which passages are highlighted, and whether they are found again later;",
+    "how often the original layout is consulted alongside the reflowed text.",
+    "Figure 1. Minutes of uninterrupted reading per session, by week of the semester.",
+    "The model below relates the time spent on a passage to its length and to the reader's prior "
+    "familiarity with the topic, estimated from the highlights already made in the same work.",
+};
+
+QByteArray articleJson()
+{
+    Json blocks = Json::array();
+    qint64 total = 0;
+    auto add = [&](const char *type, const QString &text, Json extra = Json::object()) {
+        Json block{{"index", qint64(blocks.size())}, {"type", type}, {"page", 2}};
+        block["text"] = text.isEmpty() ? Json(nullptr) : Json(json::toStd(text));
+        const qint64 weight = text.isEmpty() ? 40 : text.size();
+        block["weight"] = weight;
+        total += weight;
+        block.update(extra);
+        blocks.push_back(block);
+    };
+    add("heading", QStringLiteral("2. Reading sessions"), {{"level", 2}});
+    add("paragraph", QString::fromUtf8(paragraphs[0]));
+    add("paragraph", QString::fromUtf8(paragraphs[1]));
+    for (int i = 2; i <= 4; ++i)
+        add("list_item", QString::fromUtf8(paragraphs[i]));
+    add("figure", {}, {{"image", "figure1.png"}});
+    add("caption", QString::fromUtf8(paragraphs[5]));
+    add("paragraph", QString::fromUtf8(paragraphs[6]));
+    add("equation", {}, {{"image", "equation1.png"}});
+    for (int i = 0; i < 6; ++i)
+        add("paragraph", QString::fromUtf8(paragraphs[i % 2 == 0 ? 0 : 6]));
+    return json::dump(Json{{"title", "Reading in the Age of Machines"}, {"total_weight", total}, {"blocks", blocks}});
+}
+
+void drawFigure(const QString &path)
+{
+    QImage image(900, 420, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x33, 0x33, 0x33), 2));
+    p.drawLine(70, 360, 860, 360);
+    p.drawLine(70, 40, 70, 360);
+    const int heights[] = {120, 160, 150, 210, 240, 230, 280, 300, 290, 310};
+    for (int i = 0; i < 10; ++i)
+        p.fillRect(QRect(100 + i * 75, 360 - heights[i], 46, heights[i]), QColor(0x2A, 0x9D, 0x8F));
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(20);
+    p.setFont(font);
+    for (int i = 0; i < 10; ++i)
+        p.drawText(QRect(100 + i * 75, 368, 46, 30), Qt::AlignCenter, QString::number(i + 1));
+    p.end();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    image.save(path);
+}
+
+void drawEquation(const QString &path)
+{
+    QImage image(420, 64, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("Literata"));
+    font.setPixelSize(30);
+    font.setItalic(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("t = α · n + β · log(1 + h)"));
+    p.end();
+    image.save(path);
+}
+
+// A library of its own with the article above, downloaded, with a highlight and an excerpt.
+struct ReaderLibrary
+{
+    ReaderLibrary()
+        : api(std::make_shared<ApiClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("token")))
+        , store(std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library")))
+        , library(api, store)
+        , annotations(library)
+    {
+        Json meta{{"id", "paper"}, {"filename", "paper.pdf"}, {"status", "ready"}, {"created_at", 1},
+            {"converted_at", 7}, {"title", "Reading in the Age of Machines"}, {"translation", {{"status", "none"}}}};
+        auto entry = std::make_shared<LocalArticle>(Article::fromJson(meta));
+        entry->downloadedConvertedAt = 7;
+        entry->progress = Progress{0, 0, 0.18, 1};
+        write(store->contentFile(QStringLiteral("paper")), articleJson());
+        drawFigure(store->assetFile(QStringLiteral("paper"), QStringLiteral("figure1.png")));
+        drawEquation(store->assetFile(QStringLiteral("paper"), QStringLiteral("equation1.png")));
+        write(store->pdfFile(QStringLiteral("paper")), velmo::test::makeArticlePdf());
+        library.library().addArticle(entry);
+
+        Json waiting = meta;
+        waiting["id"] = "waiting";
+        library.library().addArticle(std::make_shared<LocalArticle>(Article::fromJson(waiting)));
+        Json broken = meta;
+        broken["id"] = "broken";
+        auto brokenEntry = std::make_shared<LocalArticle>(Article::fromJson(broken));
+        brokenEntry->downloadedConvertedAt = 7;
+        write(store->contentFile(QStringLiteral("broken")), "{\"blocks\": ");
+        library.library().addArticle(brokenEntry);
+
+        const ArticleContent content = ArticleContent::parse(articleJson());
+        const Anchor highlight{1, 0, 1, 52};
+        annotations.addHighlight(QStringLiteral("paper"), highlight, content.blocks.at(1).textOrEmpty().left(52));
+        const Work work = annotations.createWork(QStringLiteral("Thesis"), CitationStyle::abnt);
+        const Anchor excerpt{8, 0, 8, 98};
+        annotations.saveExcerpt(excerpt, QStringLiteral("paper"), content.blocks.at(8).textOrEmpty().left(98), work.id);
+    }
+
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the reader's sample library");
+        file.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<LocalStore> store;
+    LibraryController library;
+    AnnotationsController annotations;
+};
+
+QQuickItem *need(QObject *root, const char *key)
+{
+    QQuickItem *item = QmlHarness::find(root, QString::fromLatin1(key));
+    if (!item)
+        throw std::runtime_error(std::string("missing ") + key);
+    return item;
+}
+
+// The reader of `articleId` on a page of its own navigator (so the PDF page can be pushed).
+QObject *showReader(shots::Stage &stage, ReaderLibrary &lib, const QString &articleId, QSize size)
+{
+    QObject *root
+        = stage.show("import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"
+                     "Item {\n"
+                     " property QtObject library\n property QtObject annotations\n property string articleId\n"
+                     " StackView { id: stack; objectName: 'stack'; anchors.fill: parent }\n"
+                     " Component { id: page; ReaderScreen { objectName: 'reader'; navigator: stack } }\n"
+                     " Component.onCompleted: stack.push(page, { library: library, annotations: annotations,"
+                     " articleId: articleId })\n"
+                     "}\n",
+            size,
+            {{QStringLiteral("library"), QVariant::fromValue<QObject *>(&lib.library)},
+                {QStringLiteral("annotations"), QVariant::fromValue<QObject *>(&lib.annotations)},
+                {QStringLiteral("articleId"), articleId}});
+    stage.settleUntil([root] { return QmlHarness::find(root, QStringLiteral("reader")) != nullptr; });
+    stage.settle(700);
+    return root;
+}
+
+ReaderModel *modelOf(QObject *root)
+{
+    return need(root, "reader")->property("model").value<ReaderModel *>();
+}
+
+const std::pair<QSize, QString> layouts[]
+    = {{QSize(1280, 860), QStringLiteral("wide")}, {QSize(420, 860), QStringLiteral("narrow")}};
+
+} // namespace
+
+VELMO_SHOT_SCENE(reader)
+{
+    static std::unique_ptr<ReaderLibrary> lib;
+    lib = std::make_unique<ReaderLibrary>();
+    for (const auto &[size, layout] : layouts) {
+        for (const ReaderTheme theme : {ReaderTheme::light, ReaderTheme::sepia, ReaderTheme::dark}) {
+            stage.settings().setTheme(theme);
+            QObject *root = showReader(stage, *lib, QStringLiteral("paper"), size);
+            // A selection over the end of the list and the start of the caption.
+            ReaderModel *model = modelOf(root);
+            model->selection()->press(4, 40, false);
+            model->selection()->dragTo(6, 30);
+            stage.settle(300);
+            stage.shoot(root, QStringLiteral("reader-%1-%2").arg(readerThemeName(theme), layout));
+            if (layout == QLatin1String("wide") || theme == ReaderTheme::light) {
+                // Further down: the caption, the paragraph with the excerpt and the equation.
+                QMetaObject::invokeMethod(need(root, "reader"), "jumpTo", Q_ARG(QVariant, 6), Q_ARG(QVariant, 0.0));
+                stage.settle(500);
+                stage.shoot(root, QStringLiteral("reader-%1-%2-equation").arg(readerThemeName(theme), layout));
+            }
+        }
+        stage.settings().setTheme(ReaderTheme::light);
+    }
+}
+
+VELMO_SHOT_SCENE(reader_sheets)
+{
+    static std::unique_ptr<ReaderLibrary> lib;
+    lib = std::make_unique<ReaderLibrary>();
+    stage.settings().setTheme(ReaderTheme::light);
+    for (const auto &[size, layout] : layouts) {
+        QObject *root = showReader(stage, *lib, QStringLiteral("paper"), size);
+        QmlHarness::click(need(root, "reader-settings"));
+        stage.settle(600);
+        stage.shoot(root, QStringLiteral("reader-settings-%1").arg(layout));
+        if (QObject *sheet = need(root, "reader")->findChild<QObject *>(QStringLiteral("reader-settings-sheet")))
+            QMetaObject::invokeMethod(sheet, "close");
+        stage.settle(400);
+
+        QMetaObject::invokeMethod(need(root, "reader"), "openFigure",
+            Q_ARG(QVariant,
+                modelOf(root)->blocks()->data(modelOf(root)->blocks()->index(6), BlockListModel::ImageSourceRole)));
+        stage.settle(700);
+        stage.shoot(root, QStringLiteral("reader-figure-%1").arg(layout));
+        QmlHarness::click(need(root, "figure-viewer-close"));
+        stage.settle(400);
+
+        QmlHarness::click(need(root, "reader-pdf"));
+        stage.settleUntil([root] { return QmlHarness::find(root, QStringLiteral("pdf-view")) != nullptr; });
+        stage.settle(1500);
+        stage.shoot(root, QStringLiteral("reader-pdf-%1").arg(layout));
+    }
+    QObject *waiting = showReader(stage, *lib, QStringLiteral("waiting"), {1280, 860});
+    stage.shoot(waiting, QStringLiteral("reader-downloading"));
+    QObject *broken = showReader(stage, *lib, QStringLiteral("broken"), {420, 860});
+    stage.shoot(broken, QStringLiteral("reader-failed"));
+}

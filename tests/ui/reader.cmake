@@ -1,0 +1,8 @@
+# The reader: its view model against a library on disk, and the reader screen driven offscreen.
+velmo_add_test(tst_reader_model SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_model.cpp LIBS velmo_ui)
+velmo_add_test(tst_reader_screen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_screen.cpp
+  LIBS velmo_qml_harness velmo_server_fixture)
+# The main window against the in-process server, with sync: it runs alone.
+velmo_add_test(tst_reader_end_to_end SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_end_to_end.cpp
+  LIBS velmo_qml_harness velmo_server_fixture)
+set_tests_properties(tst_reader_end_to_end PROPERTIES RUN_SERIAL TRUE)

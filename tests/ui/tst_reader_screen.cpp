@@ -1,0 +1,439 @@
+// The reader screen driven offscreen through its keys: blocks drawn by kind in the reading faces,
+// selection across blocks by dragging, Ctrl+A and Ctrl+C, a tap on a highlight, the keyboard, the
+// restored line, the translation toggle, the settings sheet, the figure viewer and the PDF page.
+
+#include "app/velmo_app.h"
+#include "pdf_samples.h"
+#include "qml_harness.h"
+#include "reader_fixture.h"
+#include "reader_model.h"
+#include "reading/anchor.h"
+#include "velmo_theme.h"
+
+#include <QClipboard>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmo;
+using velmo::test::QmlHarness;
+using velmo::test::ReaderRig;
+
+namespace {
+
+bool isShown(QObject *root, const QString &key)
+{
+    QQuickItem *item = QmlHarness::find(root, key);
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+void tap(QObject *root, const QString &key)
+{
+    QQuickItem *item = nullptr;
+    const auto placed = [&] {
+        item = QmlHarness::find(root, key);
+        if (!item || !item->isVisible() || item->width() <= 0 || !item->window())
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        return QRectF(QPointF(0, 0), item->window()->size()).contains(centre);
+    };
+    QTRY_VERIFY2(placed(), qPrintable(key));
+    QmlHarness::click(item);
+}
+
+} // namespace
+
+class TestReaderScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { VelmoTheme::loadFonts(); }
+
+    void init()
+    {
+        m_rig = std::make_unique<ReaderRig>();
+        m_app = std::make_unique<VelmoApp>(m_rig->settings(), m_rig->store);
+        m_harness = std::make_unique<QmlHarness>();
+    }
+
+    void cleanup()
+    {
+        QStringList warnings = m_harness ? m_harness->takeWarnings() : QStringList();
+        // QtPdf 6.4 posts the deletion of a file it never made when a document gets its first
+        // source (a harmless fault of the library, printed as this warning).
+        warnings.removeAll(QStringLiteral("QCoreApplication::postEvent: Unexpected null receiver"));
+        delete m_window;
+        m_harness.reset();
+        m_app.reset();
+        m_rig.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    // Every kind of block as its view draws it, in the faces the reader names.
+    void blocksByKind()
+    {
+        m_rig->addSample(QStringLiteral("a1"));
+        m_rig->writeImage(QStringLiteral("a1"), QStringLiteral("figure.png"), QSize(400, 200), Qt::darkCyan);
+        QQuickItem *screen = show(QStringLiteral("a1"));
+        QVERIFY(screen);
+        QQuickItem *heading = textOfBlock(0);
+        QVERIFY(heading);
+        QCOMPARE(heading->property("font").value<QFont>().pixelSize(), 27); // 18 × 1.5
+        QCOMPARE(heading->property("font").value<QFont>().weight(), QFont::Bold);
+        QCOMPARE(QFontInfo(heading->property("font").value<QFont>()).family(), QStringLiteral("Literata"));
+        QCOMPARE(heading->property("color").value<QColor>(), QColor(0x1A, 0x1A, 0x1A));
+        QQuickItem *listItem = textOfBlock(2);
+        QVERIFY(listItem->property("x").toDouble() > 0); // after its bullet
+        QVERIFY(listItem->property("text").toString().startsWith(QStringLiteral("Block 2"))); // no bullet in the text
+        QQuickItem *caption = textOfBlock(6);
+        QVERIFY(caption->property("font").value<QFont>().italic());
+        QCOMPARE(caption->property("font").value<QFont>().pixelSize(), 15); // 18 × 0.85, rounded
+        QQuickItem *figure = QmlHarness::find(blockAt(5), QStringLiteral("block-image"));
+        QVERIFY(figure && figure->isVisible());
+        QTRY_COMPARE(figure->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(figure->width(), 680.0 - 32);
+        QCOMPARE(figure->height(), figure->width() / 2);
+
+        m_rig->settings().setFontFamily(QStringLiteral("Inter"));
+        QCOMPARE(QFontInfo(textOfBlock(1)->property("font").value<QFont>()).family(), QStringLiteral("Inter"));
+        m_rig->settings().setTheme(ReaderTheme::sepia);
+        QCOMPARE(screen->property("color").value<QColor>(), QColor(0xF4, 0xEC, 0xD8));
+        QCOMPARE(textOfBlock(1)->property("color").value<QColor>(), QColor(0x5B, 0x46, 0x36));
+        QCOMPARE(textOf(QStringLiteral("reader-percent")), QStringLiteral("0%"));
+        QMetaObject::invokeMethod(screen, "jumpTo", Q_ARG(QVariant, 8), Q_ARG(QVariant, 0.0));
+        QTRY_VERIFY(blockAt(8));
+        QQuickItem *missing = QmlHarness::find(blockAt(8), QStringLiteral("block-missing"));
+        QVERIFY(missing && missing->isVisible());
+        QCOMPARE(missing->property("text").toString(), QStringLiteral("[image unavailable]"));
+    }
+
+    // Dragging from the start of block 1 into block 3 selects across three blocks; the selection
+    // survives scrolling its views away and back; Ctrl+A and Ctrl+C select and copy everything.
+    void selectingAndCopying()
+    {
+        m_rig->addSample(QStringLiteral("a1"));
+        QQuickItem *screen = show(QStringLiteral("a1"));
+        QVERIFY(screen);
+        ReaderModel *model = modelOf(screen);
+        QQuickItem *first = textOfBlock(1);
+        QQuickItem *third = textOfBlock(3);
+        const QPoint from = first->mapToScene(QPointF(1, 4)).toPoint();
+        const QPointF toLocal(third->width() / 2, 4);
+        const QPoint to = third->mapToScene(toLocal).toPoint();
+        QQuickWindow *window = first->window();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(window, from + (to - from) * step / 5);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        // The drag ended in the middle of the first line of block 3.
+        const int endOffset = third->property("selectionEnd").toInt();
+        QVERIFY2(endOffset > 10 && endOffset < 100, qPrintable(QString::number(endOffset)));
+        const ArticleContent &content = *model->content();
+        const QString expected = content.blocks.at(1).textOrEmpty() + QStringLiteral("\n• ")
+            + content.blocks.at(2).textOrEmpty() + QStringLiteral("\n• ")
+            + content.blocks.at(3).textOrEmpty().left(endOffset);
+        QCOMPARE(model->selection()->selectedText(), expected);
+        QCOMPARE(first->property("selectionStart").toInt(), 0);
+        QCOMPARE(first->property("selectionEnd").toInt(), 200);
+        QCOMPARE(third->property("selectionStart").toInt(), 0);
+        // The anchors of the actions over the selection: its start and just under its end.
+        const QPointF primary = model->selection()->primaryAnchor();
+        const QPointF secondary = model->selection()->secondaryAnchor();
+        QVERIFY2(
+            qAbs(primary.y() - first->mapToScene(QPointF(0, 0)).y()) < 12, qPrintable(QString::number(primary.y())));
+        QVERIFY(secondary.y() > third->mapToScene(QPointF(0, 0)).y());
+        QVERIFY(qAbs(secondary.x() - to.x()) < 12);
+        // The text the selection yields anchors back onto the same characters.
+        const std::optional<Anchor> anchor = anchorFor(content, expected, 1);
+        QVERIFY(anchor);
+        QCOMPARE(*anchor, (Anchor{1, 0, 3, endOffset}));
+
+        // Far away and back: the rebuilt views show their slices again.
+        QMetaObject::invokeMethod(screen, "jumpTo", Q_ARG(QVariant, 35), Q_ARG(QVariant, 0.0));
+        QTRY_VERIFY(!blockAt(1));
+        QMetaObject::invokeMethod(screen, "jumpTo", Q_ARG(QVariant, 0), Q_ARG(QVariant, 0.0));
+        QTRY_VERIFY(blockAt(2));
+        QTRY_COMPARE(textOfBlock(2)->property("selectionEnd").toInt(), 200);
+        QCOMPARE(model->selection()->selectedText(), expected);
+
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        const QString all = model->selection()->selectedText();
+        QVERIFY(all.startsWith(QStringLiteral("Block 0: ")));
+        QVERIFY(all.endsWith(content.blocks.last().textOrEmpty()));
+        QVERIFY(!all.contains(QStringLiteral("\n\n"))); // media blocks add nothing
+        QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), all.trimmed());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!model->selection()->hasSelection());
+        // A double-click selects a word.
+        const QPoint word = textOfBlock(1)->mapToScene(QPointF(20, 4)).toPoint();
+        QTest::mouseDClick(window, Qt::LeftButton, {}, word);
+        QCOMPARE(model->selection()->selectedText(), QStringLiteral("Block"));
+    }
+
+    // A click on a highlight calls back with its id; a click on plain text does not.
+    void tapOnAHighlight()
+    {
+        m_rig->addSample(QStringLiteral("a1"));
+        const Highlight h = m_rig->annotations.addHighlight(QStringLiteral("a1"), Anchor{1, 0, 1, 40},
+            textAt(ArticleContent::fromJson(test::sampleContent(40)), Anchor{1, 0, 1, 40}));
+        QQuickItem *screen = show(QStringLiteral("a1"));
+        QVERIFY(screen);
+        QSignalSpy tapped(modelOf(screen), &ReaderModel::highlightTapped);
+        QQuickItem *text = textOfBlock(1);
+        QQuickWindow *window = text->window();
+        QTest::mouseClick(window, Qt::LeftButton, {}, text->mapToScene(QPointF(10, 6)).toPoint());
+        QCOMPARE(tapped.count(), 1);
+        QCOMPARE(tapped.at(0).at(0).toString(), h.id);
+        QTest::mouseClick(window, Qt::LeftButton, {}, textOfBlock(3)->mapToScene(QPointF(10, 6)).toPoint());
+        QCOMPARE(tapped.count(), 1);
+    }
+
+    // The keyboard scrolls (and makes positions count), changes the size, and Escape leaves.
+    void keyboard()
+    {
+        m_rig->addSample(QStringLiteral("a1"));
+        QQuickItem *screen = show(QStringLiteral("a1"));
+        QVERIFY(screen);
+        ReaderModel *model = modelOf(screen);
+        QQuickItem *list = QmlHarness::find(screen, QStringLiteral("reader-list"));
+        QQuickWindow *window = list->window();
+        const double top = list->property("contentY").toDouble();
+        QTest::keyClick(window, Qt::Key_PageDown);
+        QVERIFY(list->property("contentY").toDouble() > top + list->height() / 2);
+        QVERIFY(model->userScrolled());
+        QTRY_VERIFY(model->pendingProgress());
+        QTest::keyClick(window, Qt::Key_End);
+        QTRY_COMPARE(model->percentText(), QStringLiteral("100%"));
+        QTest::keyClick(window, Qt::Key_Home);
+        QTRY_COMPARE(model->currentBlock(), 0);
+        QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(m_rig->settings().fontSize(), 19.0);
+        QTRY_COMPARE(textOfBlock(1)->property("font").value<QFont>().pixelSize(), 19);
+        QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(m_rig->settings().fontSize(), 17.0);
+        QSignalSpy left(screen, SIGNAL(leave()));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(left.count(), 1);
+        QTRY_VERIFY(m_rig->library.library().openIds.isEmpty());
+        QVERIFY(m_rig->library.byId(QStringLiteral("a1"))->progress);
+    }
+
+    // The stored line is at the top after opening, and the list reports it without saving.
+    void opensAtTheStoredLine()
+    {
+        const LocalArticlePtr entry = m_rig->addSample(QStringLiteral("a1"));
+        entry->progress = Progress{12, 100, 0.3, 1};
+        QQuickItem *screen = show(QStringLiteral("a1"));
+        QVERIFY(screen);
+        ReaderModel *model = modelOf(screen);
+        const auto top = [model] {
+            for (const VisibleItem &item : model->visibleItems())
+                if (item.index == 12)
+                    return item;
+            return VisibleItem{-1, 0, 0};
+        };
+        QTRY_VERIFY(top().index == 12 && top().leading < 0);
+        const VisibleItem item = top();
+        QVERIFY(qAbs(item.leading / (item.trailing - item.leading) + 0.5) < 0.02);
+        QVERIFY(!model->pendingProgress());
+        QCOMPARE(model->currentBlock(), 12);
+    }
+
+    void translationToggle()
+    {
+        const Json content = test::sampleContent(40);
+        m_rig->add(QStringLiteral("a1"), json::dump(content), QStringLiteral("ready"));
+        m_rig->writeTranslation(
+            QStringLiteral("a1"), json::dump(test::upperCaseTranslation(content, ReaderRig::convertedAt)));
+        QQuickItem *screen = show(QStringLiteral("a1"));
+        QVERIFY(screen);
+        QCOMPARE(textOf(QStringLiteral("translation-toggle-label")), QStringLiteral("Original"));
+        tap(m_window, QStringLiteral("translation-toggle"));
+        QTRY_COMPARE(textOf(QStringLiteral("translation-toggle-label")), QStringLiteral("Portuguese"));
+        QVERIFY(textOfBlock(1)->property("text").toString().startsWith(QStringLiteral("PT BLOCK 1")));
+        QCOMPARE(textOf(QStringLiteral("reader-title")), QStringLiteral("Amostra"));
+    }
+
+    // The sheet starts from the defaults; every change applies at once.
+    void settingsSheet()
+    {
+        m_rig->addSample(QStringLiteral("a1"));
+        QQuickItem *screen = show(QStringLiteral("a1"));
+        QVERIFY(screen);
+        tap(m_window, QStringLiteral("reader-settings"));
+        QTRY_VERIFY(isShown(m_window, QStringLiteral("reader-typeface")));
+        QVERIFY(QmlHarness::find(m_window, QStringLiteral("typeface-Literata"))->property("checked").toBool());
+        QVERIFY(QmlHarness::find(m_window, QStringLiteral("theme-light"))->property("checked").toBool());
+        QQuickItem *slider = QmlHarness::find(m_window, QStringLiteral("reader-font-size"));
+        QCOMPARE(slider->property("value").toDouble(), 18.0);
+        tap(m_window, QStringLiteral("theme-dark"));
+        QCOMPARE(m_rig->settings().theme(), ReaderTheme::dark);
+        QCOMPARE(screen->property("color").value<QColor>(), QColor(0x12, 0x12, 0x12));
+        tap(m_window, QStringLiteral("typeface-Inter"));
+        QCOMPARE(m_rig->settings().fontFamily(), QStringLiteral("Inter"));
+        // The slider's right end.
+        QQuickWindow *window = slider->window();
+        const QPoint right = slider->mapToScene(QPointF(slider->width() - 2, slider->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, right);
+        QCOMPARE(m_rig->settings().fontSize(), 28.0);
+        QObject *label = slider->findChild<QObject *>(QStringLiteral("reader-font-size-label"));
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("28"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!QmlHarness::find(m_window, QStringLiteral("reader-typeface")));
+    }
+
+    void figureViewer()
+    {
+        m_rig->addSample(QStringLiteral("a1"));
+        m_rig->writeImage(QStringLiteral("a1"), QStringLiteral("figure.png"), QSize(400, 200), Qt::darkCyan);
+        QQuickItem *screen = show(QStringLiteral("a1"));
+        QVERIFY(screen);
+        QMetaObject::invokeMethod(screen, "jumpTo", Q_ARG(QVariant, 5), Q_ARG(QVariant, 0.0));
+        QQuickItem *figure = QmlHarness::find(blockAt(5), QStringLiteral("block-image"));
+        QTRY_COMPARE(figure->property("status").toInt(), 1);
+        QmlHarness::click(figure);
+        QTRY_VERIFY(isShown(m_window, QStringLiteral("figure-viewer-image")));
+        QTRY_COMPARE(QmlHarness::find(m_window, QStringLiteral("figure-viewer-image"))->property("status").toInt(), 1);
+        tap(m_window, QStringLiteral("figure-viewer-close"));
+        QTRY_VERIFY(!isShown(m_window, QStringLiteral("figure-viewer-image")));
+    }
+
+    // The PDF page at the reader's page; a missing or damaged file says so.
+    void pdfPage_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("valid") << test::makeArticlePdf() << QString();
+        QTest::newRow("missing") << QByteArray()
+                                 << "The original PDF is not on this device yet. It downloads with the next sync.";
+        QTest::newRow("damaged") << QByteArray("%PDF-1.4 nothing else")
+                                 << "Could not open the original PDF: the file is damaged or unreadable.";
+    }
+    void pdfPage()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        m_rig->addSample(QStringLiteral("a1"));
+        if (!file.isEmpty())
+            ReaderRig::write(m_rig->store->pdfFile(QStringLiteral("a1")), file);
+        QQuickItem *screen = show(QStringLiteral("a1"), 21);
+        QVERIFY(screen);
+        QTRY_VERIFY(!QmlHarness::find(m_window, QStringLiteral("stack"))->property("busy").toBool());
+        tap(m_window, QStringLiteral("reader-pdf"));
+        QTRY_VERIFY(isShown(m_window, QStringLiteral("pdf-title")));
+        QCOMPARE(textOf(QStringLiteral("pdf-title")), QStringLiteral("A study of reading"));
+        if (message.isEmpty()) {
+            QTRY_VERIFY(isShown(m_window, QStringLiteral("pdf-view")));
+            QTRY_COMPARE(QmlHarness::find(m_window, QStringLiteral("pdf-view"))->property("currentPage").toInt(), 2);
+        } else {
+            QTRY_VERIFY(isShown(m_window, QStringLiteral("pdf-message")));
+            QCOMPARE(textOf(QStringLiteral("pdf-message")), message);
+        }
+        QQuickItem *stack = QmlHarness::find(m_window, QStringLiteral("stack"));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        tap(m_window, QStringLiteral("pdf-back"));
+        QTRY_VERIFY(!QmlHarness::find(m_window, QStringLiteral("pdf-title")));
+        QVERIFY(isShown(m_window, QStringLiteral("reader-list")));
+    }
+
+    void statesWithoutContent()
+    {
+        m_rig->add(QStringLiteral("later"), std::nullopt);
+        QVERIFY(show(QStringLiteral("later")));
+        QCOMPARE(textOf(QStringLiteral("reader-status")), QStringLiteral("Still downloading this article…"));
+        QVERIFY(!isShown(m_window, QStringLiteral("reader-list")));
+        delete m_window;
+        m_rig->add(QStringLiteral("broken"), QByteArray("{\"blocks\": 3}"));
+        QVERIFY(show(QStringLiteral("broken")));
+        QCOMPARE(textOf(QStringLiteral("reader-status")), QStringLiteral("Could not open this article"));
+    }
+
+    // The drawn page icon: 24 × 24 in the palette's ink unless given a colour.
+    void pageIcon()
+    {
+        auto *icon = qobject_cast<QQuickItem *>(m_harness->loadSource("import Velmo\nPageIcon { }"));
+        QVERIFY(icon);
+        QCOMPARE(icon->implicitWidth(), 24.0);
+        QCOMPARE(icon->property("color").value<QColor>(), VelmoTheme::instance()->palette().ink);
+        auto *large
+            = qobject_cast<QQuickItem *>(m_harness->loadSource("import Velmo\nPageIcon { size: 48; color: 'red' }"));
+        QVERIFY(large);
+        QCOMPARE(large->implicitHeight(), 48.0);
+    }
+
+private:
+    // A window with a StackView whose page is the reader of `articleId`, on the rig's controllers.
+    QQuickItem *show(const QString &articleId, int startBlock = -1, int width = 1000)
+    {
+        const QByteArray qml = "import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"
+                               "Window {\n width: "
+            + QByteArray::number(width)
+            + "; height: 800; visible: true\n"
+              " property QtObject library\n property QtObject annotations\n property string articleId\n"
+              " property int startBlock: -1\n"
+              " StackView { id: stack; objectName: 'stack'; anchors.fill: parent }\n"
+              " Component { id: page; ReaderScreen { objectName: 'reader'; navigator: stack } }\n"
+              " Component.onCompleted: stack.push(page, { library: library, annotations: annotations,"
+              " articleId: articleId, startBlock: startBlock })\n"
+              "}\n";
+        QQmlComponent component(&m_harness->engine());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/reader_test.qml")));
+        QObject *object = component.createWithInitialProperties({
+            {QStringLiteral("library"), QVariant::fromValue<QObject *>(&m_rig->library)},
+            {QStringLiteral("annotations"), QVariant::fromValue<QObject *>(&m_rig->annotations)},
+            {QStringLiteral("articleId"), articleId},
+            {QStringLiteral("startBlock"), startBlock},
+        });
+        if (!object) {
+            qWarning() << component.errors();
+            return nullptr;
+        }
+        m_window = qobject_cast<QQuickWindow *>(object);
+        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
+            return nullptr;
+        QQuickItem *screen = nullptr;
+        const auto ready = [&] {
+            screen = QmlHarness::find(m_window, QStringLiteral("reader"));
+            return screen
+                && (screen->property("positioned").toBool() || modelOf(screen)->phase() != ReaderModel::Phase::Ready);
+        };
+        if (!QTest::qWaitFor(ready))
+            return nullptr;
+        return screen;
+    }
+
+    static ReaderModel *modelOf(QQuickItem *screen) { return screen->property("model").value<ReaderModel *>(); }
+
+    // The view of block `index`, when the list has built it.
+    QQuickItem *blockAt(int index) const
+    {
+        QQuickItem *list = QmlHarness::find(m_window, QStringLiteral("reader-list"));
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item;
+    }
+    QQuickItem *textOfBlock(int index) const
+    {
+        QQuickItem *block = blockAt(index);
+        return block ? QmlHarness::find(block, QStringLiteral("block-text")) : nullptr;
+    }
+    QString textOf(const QString &key) const
+    {
+        QQuickItem *item = QmlHarness::find(m_window, key);
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(key);
+    }
+
+    std::unique_ptr<ReaderRig> m_rig;
+    std::unique_ptr<VelmoApp> m_app;
+    std::unique_ptr<QmlHarness> m_harness;
+    QPointer<QQuickWindow> m_window;
+};
+
+QTEST_MAIN(TestReaderScreen)
+#include "tst_reader_screen.moc"
