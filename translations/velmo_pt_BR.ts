@@ -200,6 +200,18 @@
         <translation>Formato deve ser ABNT, APA ou IEEE</translation>
     </message>
     <message>
+        <source>Could not create the document. Try again.</source>
+        <translation>Não foi possível criar o documento. Tente de novo.</translation>
+    </message>
+    <message>
+        <source>Creating the document took too long. Try again.</source>
+        <translation>A criação do documento demorou demais. Tente de novo.</translation>
+    </message>
+    <message>
+        <source>Export is not available on this server</source>
+        <translation>A exportação não está disponível neste servidor</translation>
+    </message>
+    <message>
         <source>updated_at required</source>
         <translation>updated_at obrigatório</translation>
     </message>
