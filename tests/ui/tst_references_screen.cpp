@@ -183,6 +183,13 @@ private Q_SLOTS:
         QObject *window = show(rig, 700);
         QVERIFY(window);
         QVERIFY(!isShown(window, QStringLiteral("choose-work")));
+        // The list takes the whole width, margins aside, also after the window narrowed.
+        window->setProperty("width", 1200);
+        tap(window, QStringLiteral("work-tile-") + work.id);
+        QTRY_VERIFY(isShown(window, QStringLiteral("work-view")));
+        window->setProperty("width", 420);
+        QTRY_VERIFY(!isShown(window, QStringLiteral("choose-work")));
+        QTRY_COMPARE(QmlHarness::find(window, QStringLiteral("work-tile-") + work.id)->width(), 380.0);
         tap(window, QStringLiteral("work-tile-") + work.id);
         QTRY_VERIFY(isShown(window, QStringLiteral("work-back")));
         QVERIFY(isShown(window, QStringLiteral("work-empty")));
@@ -190,6 +197,7 @@ private Q_SLOTS:
             textOf(window, QStringLiteral("work-empty")), QStringLiteral("No excerpts saved in this project yet."));
 
         // Renaming to blanks changes nothing; a name renames.
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("references-stack"))->property("busy").toBool());
         tap(window, QStringLiteral("work-options"));
         tap(window, QStringLiteral("work-rename"));
         QTRY_VERIFY(isShown(window, QStringLiteral("text-prompt-field")));

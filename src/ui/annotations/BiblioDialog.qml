@@ -122,22 +122,41 @@ VelmoDialog {
                     onTextChanged: biblio.venue = text
                     Accessible.name: qsTr("Journal / venue")
                 }
-                VelmoCheckBox {
-                    id: replaceBox
-                    objectName: "biblio-replace"
+                RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 6
-                    text: qsTr("Discard other automatic data (DOI, pages, journal)")
-                    checked: biblio.replace
-                    onToggled: biblio.replace = checked
-                }
-                Text {
-                    Layout.fillWidth: true
-                    leftPadding: replaceBox.indicator.width + replaceBox.spacing + replaceBox.leftPadding
-                    text: qsTr("Check if the automatic data was for a different article")
-                    color: VelmoTheme.palette.inkMuted
-                    font.pixelSize: 11
-                    wrapMode: Text.Wrap
+                    spacing: 4
+                    VelmoCheckBox {
+                        id: replaceBox
+                        objectName: "biblio-replace"
+                        Layout.alignment: Qt.AlignTop
+                        checked: biblio.replace
+                        onToggled: biblio.replace = checked
+                        Accessible.name: replaceLabel.text
+                        Accessible.description: replaceHint.text
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        spacing: 2
+                        Text {
+                            id: replaceLabel
+                            Layout.fillWidth: true
+                            text: qsTr("Discard other automatic data (DOI, pages, journal)")
+                            color: VelmoTheme.palette.ink
+                            font.pixelSize: 14
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            id: replaceHint
+                            Layout.fillWidth: true
+                            text: qsTr("Check if the automatic data was for a different article")
+                            color: VelmoTheme.palette.inkMuted
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                        }
+                        TapHandler { onTapped: replaceBox.toggle() }
+                    }
                 }
                 Text {
                     objectName: "biblio-error"

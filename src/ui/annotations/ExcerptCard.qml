@@ -41,7 +41,7 @@ Rectangle {
             color: VelmoTheme.palette.ink
             font.family: "Literata"
             font.pixelSize: card.compact ? 13 : 15
-            lineHeight: 1.35
+            lineHeight: 1.25
         }
         Text {
             objectName: "excerpt-citation"

@@ -49,6 +49,7 @@ Rectangle {
 
     StackView {
         id: localStack
+        objectName: "references-stack"
         anchors.fill: parent
         initialItem: main
     }
@@ -64,31 +65,32 @@ Rectangle {
                 onProfile: screen.profile()
             }
 
-            RowLayout {
+            // Plain anchors rather than a row layout: Qt 6.4's layouts do not always follow a width
+            // that changes together with the visibility of a neighbour.
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                spacing: 0
 
                 ColumnLayout {
-                    Layout.preferredWidth: refs.wide ? 320 : -1
-                    Layout.maximumWidth: refs.wide ? 320 : Number.POSITIVE_INFINITY
-                    Layout.fillWidth: !refs.wide
-                    Layout.fillHeight: true
+                    id: listColumn
+                    anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                    width: refs.wide ? 320 : parent.width
                     spacing: 12
 
-                    RowLayout {
+                    // The title and the button side by side, the button below when they do not fit.
+                    Flow {
                         Layout.fillWidth: true
                         Layout.leftMargin: 20
                         Layout.rightMargin: 20
                         Layout.topMargin: 8
                         spacing: 12
                         Text {
-                            Layout.fillWidth: true
                             text: qsTr("My references")
                             color: VelmoTheme.palette.ink
                             font.pixelSize: 28
                             font.weight: Font.Bold
-                            wrapMode: Text.Wrap
+                            height: newButton.height
+                            verticalAlignment: Text.AlignVCenter
                         }
                         FilledButton {
                             id: newButton
@@ -144,7 +146,7 @@ Rectangle {
                         delegate: WorkTile {
                             required property var model
                             objectName: "work-tile-" + model.key
-                            width: ListView.view.width - 40
+                            width: workList.width - 40
                             name: model.name
                             styleLabel: model.styleLabel
                             subtitle: model.subtitle
@@ -155,16 +157,16 @@ Rectangle {
                 }
 
                 Rectangle {
+                    id: splitter
                     visible: refs.wide
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 1
+                    anchors { left: listColumn.right; top: parent.top; bottom: parent.bottom }
+                    width: 1
                     color: VelmoTheme.palette.border
                 }
 
                 Item {
                     visible: refs.wide
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
+                    anchors { left: splitter.right; right: parent.right; top: parent.top; bottom: parent.bottom }
 
                     Text {
                         objectName: "choose-work"

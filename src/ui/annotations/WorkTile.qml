@@ -15,7 +15,11 @@ AbstractButton {
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    implicitHeight: column.implicitHeight + 28
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 14
+    bottomPadding: 14
+    implicitHeight: column.implicitHeight + topPadding + bottomPadding
     Accessible.role: Accessible.Button
     Accessible.name: name + ", " + styleLabel + ", " + subtitle
 
@@ -28,7 +32,6 @@ AbstractButton {
     }
     contentItem: ColumnLayout {
         id: column
-        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
         spacing: 4
         RowLayout {
             Layout.fillWidth: true

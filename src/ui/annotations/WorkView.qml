@@ -40,11 +40,12 @@ Rectangle {
     }
 
     function editComment(excerptId) {
-        commentPrompt.excerptId = excerptId
-        commentPrompt.ask(workModel.commentOf(excerptId), qsTr("Comment"), "", 5, false)
+        prompt.excerptId = excerptId
+        prompt.ask(workModel.commentOf(excerptId), qsTr("Comment"), "", 5, false)
     }
     function rename() {
-        renamePrompt.ask(workModel.name, qsTr("Rename project"), "", 1, false)
+        prompt.excerptId = ""
+        prompt.ask(workModel.name, qsTr("Rename project"), "", 1, false)
     }
     function confirmDelete() {
         deletePrompt.ask(qsTr("Delete project?"),
@@ -97,7 +98,7 @@ Rectangle {
                 implicitWidth: 40
                 implicitHeight: 40
                 text: qsTr("Project options")
-                onClicked: optionsMenu.popup(optionsButton, 0, optionsButton.height)
+                onClicked: optionsMenu.popup(optionsButton, optionsButton.width - optionsMenu.width, optionsButton.height)
             }
         }
 
@@ -224,6 +225,7 @@ Rectangle {
     VelmoMenu {
         id: optionsMenu
         objectName: "work-options-menu"
+        margins: 8
         MenuRow {
             objectName: "work-rename"
             text: qsTr("Rename")
@@ -239,6 +241,7 @@ Rectangle {
     VelmoMenu {
         id: styleMenu
         objectName: "work-format-menu"
+        margins: 8
         MenuRow {
             objectName: "work-format-abnt"
             text: "ABNT"
@@ -259,16 +262,16 @@ Rectangle {
         }
     }
 
+    // The comment of an excerpt (excerptId set) or the work's name.
     TextPromptDialog {
-        id: commentPrompt
+        id: prompt
         property string excerptId
-        objectName: "comment-prompt"
-        onSaved: text => workModel.setComment(excerptId, text)
-    }
-    TextPromptDialog {
-        id: renamePrompt
-        objectName: "rename-prompt"
-        onSaved: text => workModel.rename(text)
+        onSaved: text => {
+            if (excerptId.length > 0)
+                workModel.setComment(excerptId, text)
+            else
+                workModel.rename(text)
+        }
     }
     ConfirmPrompt {
         id: deletePrompt
