@@ -23,6 +23,7 @@ VelmoServer::VelmoServer(ServerConfig config, QObject *parent)
     , m_config(std::move(config))
 {
     m_workers.setMaxThreadCount(std::max(1, m_config.conversionThreads));
+    m_exportWorkers.setMaxThreadCount(std::max(1, m_config.exportThreads));
     if (m_config.dataDir.isEmpty())
         m_config.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmo-server");
 }
@@ -31,6 +32,7 @@ VelmoServer::~VelmoServer()
 {
     stop();
     m_workers.waitForDone();
+    m_exportWorkers.waitForDone();
 }
 
 bool VelmoServer::start(QString *error)
@@ -301,11 +303,14 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
         co_return HttpResponse::error(404, QStringLiteral("not_found"));
     }
 
-    // Search and export are not available on this server yet.
+    // Search is not available on this server yet.
     if (s[0] == QLatin1String("search"))
         co_return HttpResponse::error(503, QStringLiteral("search_not_configured"));
-    if (is({"works", "*", "export"}))
-        co_return HttpResponse::error(503, QStringLiteral("export_not_configured"));
+    if (is({"works", "*", "export"})) {
+        if (m != "GET")
+            co_return methodNotAllowed;
+        co_return co_await exportWork(caller, s[1], request);
+    }
     co_return HttpResponse::error(404, QStringLiteral("not_found"));
 }
 

@@ -9,6 +9,7 @@
 #include "mailer.h"
 #include "storage.h"
 #include "translation_service.h"
+#include "work_export.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -51,6 +52,9 @@ struct ServerConfig
     // accept this one (the profile's "terms_required"); a newer version takes effect at the next start.
     QString termsVersion = QString::fromLatin1(defaultTermsVersion);
     TranslationConfig translation;
+    // Work export: the programs, the CSL data, the PDF's faces and the time limit of one export.
+    ExportTools exportTools = defaultExportTools();
+    int exportThreads = 2;
 };
 
 class VelmoServer : public QObject
@@ -138,6 +142,13 @@ private:
                                const HttpRequest &request);
     HttpResponse listAnnotations(const Caller &caller, const HttpRequest &request);
 
+    // Export.
+    QCoro::Task<HttpResponse> exportWork(const Caller &caller, const QString &workId, const HttpRequest &request);
+    // The document of a live work of the account with the work's name; none for another account's
+    // or an unknown work.
+    std::optional<std::pair<ExportInput, QString>> exportInput(const QString &userId, const QString &workId,
+                                                               bool comments);
+
     // Conversion.
     void enqueueConversion(const QString &articleId, const QString &userId);
     void pumpConversions();
@@ -150,6 +161,7 @@ private:
     std::unique_ptr<HttpServer> m_http;
     QNetworkAccessManager *m_network = nullptr;
     QThreadPool m_workers;
+    QThreadPool m_exportWorkers;
     QList<std::pair<QString, QString>> m_queue; // (article id, user id)
     QSet<QString> m_converting;
     int m_running = 0;

@@ -200,6 +200,18 @@
         <translation>Formato deve ser ABNT, APA ou IEEE</translation>
     </message>
     <message>
+        <source>Could not create the document. Try again.</source>
+        <translation>Não foi possível criar o documento. Tente de novo.</translation>
+    </message>
+    <message>
+        <source>Creating the document took too long. Try again.</source>
+        <translation>A criação do documento demorou demais. Tente de novo.</translation>
+    </message>
+    <message>
+        <source>Export is not available on this server</source>
+        <translation>A exportação não está disponível neste servidor</translation>
+    </message>
+    <message>
         <source>updated_at required</source>
         <translation>updated_at obrigatório</translation>
     </message>
@@ -1312,6 +1324,224 @@
     <message>
         <source>Could not open the browser.</source>
         <translation>Não foi possível abrir o navegador.</translation>
+    </message>
+</context>
+<context>
+    <name>BiblioDialog</name>
+    <message>
+        <source>Edit reference data</source>
+        <translation>Editar dados da referência</translation>
+    </message>
+    <message>
+        <source>Authors</source>
+        <translation>Autores</translation>
+    </message>
+    <message>
+        <source>One author per line, or separated by commas/semicolons</source>
+        <translation>Um autor por linha, ou separados por vírgulas/ponto e vírgula</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Ano</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Título</translation>
+    </message>
+    <message>
+        <source>Journal / venue</source>
+        <translation>Revista / local</translation>
+    </message>
+    <message>
+        <source>Discard other automatic data (DOI, pages, journal)</source>
+        <translation>Descartar os outros dados automáticos (DOI, páginas, revista)</translation>
+    </message>
+    <message>
+        <source>Check if the automatic data was for a different article</source>
+        <translation>Marque se os dados automáticos eram de outro artigo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salvar</translation>
+    </message>
+</context>
+<context>
+    <name>NewWorkDialog</name>
+    <message>
+        <source>New project</source>
+        <translation>Novo trabalho</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Criar</translation>
+    </message>
+</context>
+<context>
+    <name>ReferencesModel</name>
+    <message>
+        <source>0 excerpts</source>
+        <translation>0 trechos</translation>
+    </message>
+    <message>
+        <source>1 excerpt</source>
+        <translation>1 trecho</translation>
+    </message>
+    <message>
+        <source>%1 excerpts</source>
+        <translation>%1 trechos</translation>
+    </message>
+    <message>
+        <source>0 articles</source>
+        <translation>0 artigos</translation>
+    </message>
+    <message>
+        <source>1 article</source>
+        <translation>1 artigo</translation>
+    </message>
+    <message>
+        <source>%1 articles</source>
+        <translation>%1 artigos</translation>
+    </message>
+</context>
+<context>
+    <name>ReferencesScreen</name>
+    <message>
+        <source>My references</source>
+        <translation>Minhas referências</translation>
+    </message>
+    <message>
+        <source>New project</source>
+        <translation>Novo trabalho</translation>
+    </message>
+    <message>
+        <source>No projects yet</source>
+        <translation>Nenhum trabalho ainda</translation>
+    </message>
+    <message>
+        <source>Choose a project</source>
+        <translation>Escolha um trabalho</translation>
+    </message>
+</context>
+<context>
+    <name>WorkView</name>
+    <message>
+        <source>Comment</source>
+        <translation>Comentário</translation>
+    </message>
+    <message>
+        <source>Rename project</source>
+        <translation>Renomear trabalho</translation>
+    </message>
+    <message>
+        <source>Delete project?</source>
+        <translation>Apagar trabalho?</translation>
+    </message>
+    <message>
+        <source> and its saved excerpts will be deleted from all devices.</source>
+        <translation> e os trechos guardados nele serão apagados de todos os aparelhos.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Apagar</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>Project options</source>
+        <translation>Mais opções do trabalho</translation>
+    </message>
+    <message>
+        <source>Format: </source>
+        <translation>Formato: </translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Formato</translation>
+    </message>
+    <message>
+        <source>Include my comments</source>
+        <translation>Incluir meus comentários</translation>
+    </message>
+    <message>
+        <source>Export Word</source>
+        <translation>Exportar Word</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Exportar PDF</translation>
+    </message>
+    <message>
+        <source>No excerpts saved in this project yet.</source>
+        <translation>Nenhum trecho guardado neste trabalho ainda.</translation>
+    </message>
+    <message>
+        <source>incomplete data</source>
+        <translation>dados incompletos</translation>
+    </message>
+    <message>
+        <source>open in article</source>
+        <translation>abrir no artigo</translation>
+    </message>
+    <message>
+        <source>edit comment</source>
+        <translation>editar comentário</translation>
+    </message>
+    <message>
+        <source>comment</source>
+        <translation>comentar</translation>
+    </message>
+    <message>
+        <source>Delete excerpt</source>
+        <translation>Apagar trecho</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Renomear</translation>
+    </message>
+    <message>
+        <source>Delete project</source>
+        <translation>Apagar trabalho</translation>
+    </message>
+    <message>
+        <source>Save the exported document</source>
+        <translation>Salvar o documento exportado</translation>
+    </message>
+</context>
+<context>
+    <name>WorkViewModel</name>
+    <message>
+        <source>Deleted article</source>
+        <translation>Artigo apagado</translation>
+    </message>
+    <message>
+        <source>Needs a connection</source>
+        <translation>Precisa de conexão</translation>
+    </message>
+    <message>
+        <source>Invalid token</source>
+        <translation>Token inválido</translation>
+    </message>
+    <message>
+        <source>Saved “%1”</source>
+        <translation>“%1” foi salvo</translation>
+    </message>
+    <message>
+        <source>Could not save “%1”</source>
+        <translation>Não foi possível salvar “%1”</translation>
     </message>
 </context>
 </TS>

@@ -88,6 +88,8 @@ public:
     [[nodiscard]] const LocalLibrary &library() const { return *m_library; }
     [[nodiscard]] const LocalStore &store() const { return *m_store; }
     [[nodiscard]] const Clock &clock() const { return m_clock; }
+    // The server client, for requests that change nothing in the library (a work's export).
+    [[nodiscard]] std::shared_ptr<ApiClient> api() const { return m_api; }
 
     // Sync. sync() starts a run, or asks the running one for one more pass; the answer ends when
     // the run ends (and rethrows an error that ended it). Dropping the answer does not stop the run.

@@ -109,7 +109,13 @@ Item {
     }
     Component {
         id: referencesTab
-        NotBuiltPage { objectName: "references-screen"; title: qsTr("References"); onProfile: shellModel.select(AppShellModel.Profile) }
+        ReferencesScreen {
+            root: shell.root
+            navigator: shell.navigator
+            bottomInset: shellModel.wide ? 0 : 96
+            onProfile: shellModel.select(AppShellModel.Profile)
+            onOpenAt: (articleId, startBlock) => shell.openAt(articleId, startBlock)
+        }
     }
     Component {
         id: profileTab

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Velmo
+
+// Edits an article's bibliographic record: authors (one per line, "family, given"), year, title,
+// journal or venue, and whether to discard the other automatically gathered data. "Save" replaces
+// the record on the server; a failure shows under the form and can be retried. finished(saved)
+// follows closing: true after a save, false after "Cancel", Escape or a click outside.
+//
+// Open it from anywhere for an article:
+//     const dialog = biblioComponent.createObject(T.Overlay.overlay, { library: lib, articleId: id })
+//     dialog.open()
+// It destroys itself once closed when `destroyOnClose` is set (the default).
+VelmoDialog {
+    id: dialog
+
+    property QtObject library: null
+    property string articleId
+    property bool destroyOnClose: true
+    readonly property alias model: biblio
+    property bool savedRecord: false
+    signal finished(bool saved)
+
+    objectName: "biblio-dialog"
+    title: qsTr("Edit reference data")
+    parent: T.Overlay.overlay
+    width: Math.min(parent ? parent.width - 48 : 420, 420)
+    height: Math.min(implicitHeight, parent ? parent.height - 48 : implicitHeight)
+    focus: true
+    onAboutToShow: {
+        savedRecord = false
+        biblio.load()
+    }
+    onOpened: authorsField.forceActiveFocus()
+    onClosed: {
+        finished(savedRecord)
+        if (destroyOnClose)
+            destroy()
+    }
+
+    BiblioDialogModel {
+        id: biblio
+        library: dialog.library
+        articleId: dialog.articleId
+        onSaved: {
+            dialog.savedRecord = true
+            dialog.close()
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        ScrollView {
+            id: scroller
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: form.implicitHeight
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                id: form
+                width: scroller.availableWidth
+                spacing: 6
+
+                Text { text: qsTr("Authors"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                TextArea {
+                    id: authorsField
+                    objectName: "biblio-authors"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.max(2, Math.min(6, lineCount)) * 21 + 24
+                    text: biblio.authors
+                    onTextChanged: biblio.authors = text
+                    wrapMode: TextEdit.Wrap
+                    font.pixelSize: 15
+                    color: VelmoTheme.palette.ink
+                    selectionColor: VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.30)
+                    selectedTextColor: VelmoTheme.palette.ink
+                    KeyNavigation.priority: KeyNavigation.BeforeItem
+                    KeyNavigation.tab: yearField
+                    Accessible.name: qsTr("Authors")
+                    background: Rectangle {
+                        radius: 12
+                        color: VelmoTheme.palette.surfaceMuted
+                        border.width: authorsField.activeFocus ? 1.5 : 1
+                        border.color: authorsField.activeFocus ? VelmoTheme.palette.primary : VelmoTheme.palette.border
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTr("One author per line, or separated by commas/semicolons")
+                    color: VelmoTheme.palette.inkMuted
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                }
+                Text { Layout.topMargin: 6; text: qsTr("Year"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                InputField {
+                    id: yearField
+                    objectName: "biblio-year"
+                    Layout.fillWidth: true
+                    text: biblio.year
+                    onTextChanged: biblio.year = text
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    Accessible.name: qsTr("Year")
+                }
+                Text { Layout.topMargin: 6; text: qsTr("Title"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                InputField {
+                    objectName: "biblio-title"
+                    Layout.fillWidth: true
+                    text: biblio.title
+                    onTextChanged: biblio.title = text
+                    Accessible.name: qsTr("Title")
+                }
+                Text { Layout.topMargin: 6; text: qsTr("Journal / venue"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                InputField {
+                    objectName: "biblio-venue"
+                    Layout.fillWidth: true
+                    text: biblio.venue
+                    onTextChanged: biblio.venue = text
+                    Accessible.name: qsTr("Journal / venue")
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    spacing: 4
+                    VelmoCheckBox {
+                        id: replaceBox
+                        objectName: "biblio-replace"
+                        Layout.alignment: Qt.AlignTop
+                        checked: biblio.replace
+                        onToggled: biblio.replace = checked
+                        Accessible.name: replaceLabel.text
+                        Accessible.description: replaceHint.text
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        spacing: 2
+                        Text {
+                            id: replaceLabel
+                            Layout.fillWidth: true
+                            text: qsTr("Discard other automatic data (DOI, pages, journal)")
+                            color: VelmoTheme.palette.ink
+                            font.pixelSize: 14
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            id: replaceHint
+                            Layout.fillWidth: true
+                            text: qsTr("Check if the automatic data was for a different article")
+                            color: VelmoTheme.palette.inkMuted
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                        }
+                        TapHandler { onTapped: replaceBox.toggle() }
+                    }
+                }
+                Text {
+                    objectName: "biblio-error"
+                    visible: biblio.error.length > 0
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    text: biblio.error
+                    color: VelmoTheme.palette.error
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            LinkButton {
+                objectName: "biblio-cancel"
+                text: qsTr("Cancel")
+                onClicked: dialog.close()
+            }
+            FilledButton {
+                objectName: "biblio-save"
+                text: qsTr("Save")
+                enabled: !biblio.saving
+                onClicked: biblio.save()
+            }
+        }
+    }
+}
