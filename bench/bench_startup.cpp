@@ -1,12 +1,14 @@
 // Start-up with a stored library of 10,000 articles and a stored session whose server refuses
 // connections (the offline start every laptop knows): the time from creating the settings and the
-// application root to the main window's first frame, and to the library being loaded and shown.
+// application root to the main window's first frame, and to the library being loaded and shown on
+// the library screen's shelf.
 // Offscreen; each iteration starts from nothing but the files on disk, as a new process would.
 
 #include "app/library_root_model.h"
 #include "app/velmo_app.h"
 #include "data/local_store.h"
 #include "data/wait.h"
+#include "library_screen_model.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
 #include "state/library_controller.h"
@@ -150,13 +152,19 @@ QQuickItem *findItem(QQuickItem *item, const QString &key)
     return nullptr;
 }
 
+// The library, once it is loaded and the library screen's grid holds all its articles.
 LibraryController *loadedLibrary(QQuickWindow *window)
 {
     QQuickItem *item = findItem(window->contentItem(), QStringLiteral("library-root"));
     auto *root = item ? item->property("model").value<LibraryRootModel *>() : nullptr;
-    if (root && root->library() && root->library()->articles().size() == articleCount)
-        return root->library();
-    return nullptr;
+    if (!root || !root->library() || root->library()->articles().size() != articleCount)
+        return nullptr;
+    QQuickItem *screen = findItem(window->contentItem(), QStringLiteral("library-screen"));
+    auto *shelf = screen ? screen->property("model").value<LibraryScreenModel *>() : nullptr;
+    QQuickItem *grid = findItem(window->contentItem(), QStringLiteral("shelf-grid"));
+    if (!shelf || shelf->shelf()->count() != articleCount || !grid || grid->property("count").toInt() != articleCount)
+        return nullptr;
+    return root->library();
 }
 
 void BM_StartUpOffline(benchmark::State &state)

@@ -377,6 +377,29 @@
     </message>
 </context>
 <context>
+    <name>CoverVeil</name>
+    <message>
+        <source>Queued</source>
+        <translation>Na fila</translation>
+    </message>
+    <message>
+        <source>Converting…</source>
+        <translation>Convertendo…</translation>
+    </message>
+    <message>
+        <source>Conversion error</source>
+        <translation>Erro na conversão</translation>
+    </message>
+    <message>
+        <source>Not downloaded on this device</source>
+        <translation>Não baixado neste aparelho</translation>
+    </message>
+    <message>
+        <source>Tap to try again</source>
+        <translation>Toque para tentar de novo</translation>
+    </message>
+</context>
+<context>
     <name>EmailSentScreen</name>
     <message>
         <source>Check your email</source>
@@ -420,6 +443,25 @@
     <message>
         <source>Close</source>
         <translation>Fechar</translation>
+    </message>
+</context>
+<context>
+    <name>EmptyShelf</name>
+    <message>
+        <source>Your library is empty</source>
+        <translation>Sua estante está vazia</translation>
+    </message>
+    <message>
+        <source>Import PDFs you already have or find articles online.</source>
+        <translation>Importe os PDFs que você já baixou ou encontre artigos na internet.</translation>
+    </message>
+    <message>
+        <source>Import PDF</source>
+        <translation>Importar PDF</translation>
+    </message>
+    <message>
+        <source>Search articles</source>
+        <translation>Buscar artigos</translation>
     </message>
 </context>
 <context>
@@ -541,6 +583,89 @@
     </message>
 </context>
 <context>
+    <name>LibraryScreen</name>
+    <message>
+        <source>Delete</source>
+        <translation>Apagar</translation>
+    </message>
+    <message>
+        <source>Offline · you can still read downloaded articles. Progress syncs when you&apos;re back online.</source>
+        <translation>Sem internet · você continua lendo os artigos baixados. O progresso sincroniza quando a conexão voltar.</translation>
+    </message>
+    <message>
+        <source>Invalid token</source>
+        <translation>Token inválido</translation>
+    </message>
+    <message>
+        <source>They will be deleted from all devices.</source>
+        <translation>Eles serão apagados de todos os aparelhos.</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Atualizar</translation>
+    </message>
+    <message>
+        <source>Import PDFs</source>
+        <translation>Importar PDFs</translation>
+    </message>
+    <message>
+        <source>Exit selection</source>
+        <translation>Sair da seleção</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Selecionar todos</translation>
+    </message>
+    <message>
+        <source>Collections are coming soon.</source>
+        <translation>As coleções chegam em breve.</translation>
+    </message>
+    <message>
+        <source>No articles found.</source>
+        <translation>Nenhum artigo encontrado.</translation>
+    </message>
+    <message>
+        <source>PDF files (*.pdf)</source>
+        <translation>Arquivos PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Delete article?</source>
+        <translation>Apagar artigo?</translation>
+    </message>
+    <message>
+        <source>1 selected</source>
+        <translation>1 selecionado</translation>
+    </message>
+    <message>
+        <source>%1 selected</source>
+        <translation>%1 selecionados</translation>
+    </message>
+    <message>
+        <source>Could not import: </source>
+        <translation>Não foi possível importar: </translation>
+    </message>
+    <message>
+        <source> will be deleted from all devices.</source>
+        <translation> será apagado de todos os aparelhos.</translation>
+    </message>
+    <message>
+        <source>Delete 1 article?</source>
+        <translation>Apagar 1 artigo?</translation>
+    </message>
+    <message>
+        <source>Delete %1 articles?</source>
+        <translation>Apagar %1 artigos?</translation>
+    </message>
+    <message>
+        <source>The original PDF is not on this device.</source>
+        <translation>O PDF original não está neste aparelho.</translation>
+    </message>
+    <message>
+        <source>Could not save the PDF: </source>
+        <translation>Não foi possível salvar o PDF: </translation>
+    </message>
+</context>
+<context>
     <name>LoginScreen</name>
     <message>
         <source>Don&apos;t have an account? </source>
@@ -573,6 +698,41 @@
     <message>
         <source>Sign in</source>
         <translation>Entrar</translation>
+    </message>
+</context>
+<context>
+    <name>MoreMenu</name>
+    <message>
+        <source>More options</source>
+        <translation>Mais opções</translation>
+    </message>
+    <message>
+        <source>Change status</source>
+        <translation>Mudar estado</translation>
+    </message>
+    <message>
+        <source>Reconvert</source>
+        <translation>Reconverter</translation>
+    </message>
+    <message>
+        <source>Edit metadata</source>
+        <translation>Editar dados</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Selecionar</translation>
+    </message>
+    <message>
+        <source>Add to collection</source>
+        <translation>Adicionar à coleção</translation>
+    </message>
+    <message>
+        <source>Download PDF</source>
+        <translation>Baixar PDF</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Apagar</translation>
     </message>
 </context>
 <context>
@@ -893,6 +1053,13 @@
     </message>
 </context>
 <context>
+    <name>ReadingStatePicker</name>
+    <message>
+        <source>Change status</source>
+        <translation>Mudar estado</translation>
+    </message>
+</context>
+<context>
     <name>RegisterScreen</name>
     <message>
         <source>Already have an account? </source>
@@ -960,6 +1127,25 @@
     </message>
 </context>
 <context>
+    <name>SelectionActionsBar</name>
+    <message>
+        <source>Change status</source>
+        <translation>Mudar estado</translation>
+    </message>
+    <message>
+        <source>Reconvert</source>
+        <translation>Reconverter</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Baixar</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Apagar</translation>
+    </message>
+</context>
+<context>
     <name>ServerFormDialog</name>
     <message>
         <source>Connect to server</source>
@@ -1021,6 +1207,76 @@
     <message>
         <source>Connect to Velmo</source>
         <translation>Conectar ao Velmo</translation>
+    </message>
+</context>
+<context>
+    <name>Shelf</name>
+    <message>
+        <source>Queued</source>
+        <translation>Na fila</translation>
+    </message>
+    <message>
+        <source>Converting…</source>
+        <translation>Convertendo…</translation>
+    </message>
+    <message>
+        <source>Downloading…</source>
+        <translation>Baixando…</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erro</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>desconhecido</translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <translation>Erro: </translation>
+    </message>
+</context>
+<context>
+    <name>ShelfFilters</name>
+    <message>
+        <source>All</source>
+        <translation>Todos</translation>
+    </message>
+    <message>
+        <source>Search by title</source>
+        <translation>Buscar por título</translation>
+    </message>
+    <message>
+        <source>Articles</source>
+        <translation>Artigos</translation>
+    </message>
+    <message>
+        <source>Qty.</source>
+        <translation>Qtd.</translation>
+    </message>
+    <message>
+        <source>Close search</source>
+        <translation>Fechar busca</translation>
+    </message>
+    <message>
+        <source>Journal</source>
+        <translation>Revista</translation>
+    </message>
+    <message>
+        <source>Clear journal filter</source>
+        <translation>Limpar filtro de revista</translation>
+    </message>
+    <message>
+        <source>Topic</source>
+        <translation>Assunto</translation>
+    </message>
+    <message>
+        <source>Clear topic filter</source>
+        <translation>Limpar filtro de assunto</translation>
+    </message>
+    <message>
+        <source>Publisher</source>
+        <translation>Editora</translation>
     </message>
 </context>
 <context>
@@ -1086,6 +1342,13 @@
     <message>
         <source>With your account</source>
         <translation>Com a sua conta</translation>
+    </message>
+</context>
+<context>
+    <name>StateTag</name>
+    <message>
+        <source>Change status</source>
+        <translation>Mudar estado</translation>
     </message>
 </context>
 <context>
@@ -1205,6 +1468,40 @@
     <message>
         <source>Translate</source>
         <translation>Traduzir</translation>
+    </message>
+</context>
+<context>
+    <name>UploadTile</name>
+    <message>
+        <source>Waiting to upload</source>
+        <translation>Aguardando envio</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Descartar</translation>
+    </message>
+</context>
+<context>
+    <name>ViewModeButton</name>
+    <message>
+        <source>View mode</source>
+        <translation>Modo de exibição</translation>
+    </message>
+    <message>
+        <source>Show library as</source>
+        <translation>Mostrar estante como</translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation>Lista</translation>
+    </message>
+    <message>
+        <source>Grid</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <source>Collections</source>
+        <translation>Coleções</translation>
     </message>
 </context>
 <context>

@@ -50,6 +50,7 @@ LocalLibrary decodeLibrary(const V &json)
     // Files written before collections existed restart the annotation pull from revision 0.
     if (json.member("collections"))
         library.annotationsRev = optionalInteger(json, "annotations_rev").value_or(0);
+    library.journal = {}; // a loaded library has no changes to publish
     return library;
 }
 
@@ -164,9 +165,46 @@ QList<LocalArticlePtr> LocalLibrary::sorted() const
 {
     QList<LocalArticlePtr> list = articles.values();
     std::sort(list.begin(), list.end(), [](const LocalArticlePtr &a, const LocalArticlePtr &b) {
-        return a->meta.createdAt > b->meta.createdAt;
+        return newerFirst(a, b);
     });
     return list;
+}
+
+void LibraryChangeSet::noteAdded(const QString &id)
+{
+    if (removed.remove(id))
+        changed.insert(id); // replaced under the same id
+    else
+        added.insert(id);
+}
+
+void LibraryChangeSet::noteRemoved(const QString &id)
+{
+    changed.remove(id);
+    if (!added.remove(id))
+        removed.insert(id);
+}
+
+void LibraryChangeSet::noteChanged(const QString &id)
+{
+    if (!added.contains(id))
+        changed.insert(id);
+}
+
+void LibraryChangeSet::merge(const LibraryChangeSet &later)
+{
+    if (later.reset) {
+        *this = later;
+        return;
+    }
+    for (const QString &id : later.removed)
+        noteRemoved(id);
+    for (const QString &id : later.added)
+        noteAdded(id);
+    for (const QString &id : later.changed)
+        noteChanged(id);
+    uploads = uploads || later.uploads;
+    annotations = annotations || later.annotations;
 }
 
 std::optional<Json> LocalLibrary::annotationJson(const QString &key) const
@@ -185,6 +223,7 @@ std::optional<Json> LocalLibrary::annotationJson(const QString &key) const
 
 void LocalLibrary::adoptAnnotation(const QString &kind, const Json &object)
 {
+    journal.annotations = true;
     if (kind == AnnotationKinds::highlight)
         adopt(highlights, object);
     else if (kind == AnnotationKinds::excerpt)

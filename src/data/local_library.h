@@ -6,6 +6,7 @@
 #include "data/models.h"
 #include "data/ordered_map.h"
 
+#include <QMetaType>
 #include <QSet>
 
 #include <memory>
@@ -16,6 +17,35 @@
 namespace velmo {
 
 using LocalArticlePtr = std::shared_ptr<LocalArticle>;
+
+// What changed in a library since it was last asked: article ids added, removed and changed (an
+// entry replaced by a new one under the same id counts as changed), and whether the pending uploads
+// changed. Recording an id twice keeps one record; an id added and removed again leaves none.
+struct LibraryChangeSet
+{
+    QSet<QString> added;
+    QSet<QString> removed;
+    QSet<QString> changed;
+    bool uploads = false;
+    // Some highlight, excerpt, work or collection changed.
+    bool annotations = false;
+    // The whole library was replaced (loaded): every view rebuilds.
+    bool reset = false;
+
+    void noteAdded(const QString &id);
+    void noteRemoved(const QString &id);
+    void noteChanged(const QString &id);
+    // Appends a later change set to this one.
+    void merge(const LibraryChangeSet &later);
+    [[nodiscard]] bool isEmpty() const
+    {
+        return added.isEmpty() && removed.isEmpty() && changed.isEmpty() && !uploads && !annotations && !reset;
+    }
+    [[nodiscard]] bool touchesArticles() const
+    {
+        return reset || !added.isEmpty() || !removed.isEmpty() || !changed.isEmpty();
+    }
+};
 
 // The library as it was at one moment, for writing the library file on another thread: entries
 // are copied (the library changes them in place), annotation maps are implicitly shared.
@@ -47,6 +77,9 @@ struct LocalLibrary
     // Not persisted.
     QSet<QString> deletedIds; // deleted from this computer during this run
     QSet<QString> openIds;    // open in the reader
+    // Changes not yet published by the library controller. Whoever changes an entry in place
+    // records its id here (noteChanged); addArticle and removeArticle record themselves.
+    LibraryChangeSet journal;
 
     [[nodiscard]] static LocalLibrary fromJson(const Json &json);
     [[nodiscard]] static LocalLibrary fromDom(const json::DomValue &json);
@@ -57,7 +90,7 @@ struct LocalLibrary
     [[nodiscard]] static LocalLibrary fromFile(const QByteArray &bytes);
     [[nodiscard]] QByteArray toFile() const;
 
-    // Entries by meta.createdAt, newest first.
+    // Entries by meta.createdAt, newest first (ties by id: see newerFirst).
     [[nodiscard]] QList<LocalArticlePtr> sorted() const;
 
     // The JSON of the record an annotation key names, or none (unknown kind or id).
@@ -65,11 +98,35 @@ struct LocalLibrary
     // Decodes `object` as a record of `kind` and stores it under its id; an unknown kind is ignored.
     void adoptAnnotation(const QString &kind, const Json &object);
 
-    void addArticle(const LocalArticlePtr &entry) { articles.insert(entry->meta.id, entry); }
+    void addArticle(const LocalArticlePtr &entry)
+    {
+        articles.insert(entry->meta.id, entry);
+        journal.noteAdded(entry->meta.id);
+    }
+    void removeArticle(const QString &id)
+    {
+        if (articles.remove(id))
+            journal.noteRemoved(id);
+    }
+    void noteChanged(const QString &id) { journal.noteChanged(id); }
+    void noteUploadsChanged() { journal.uploads = true; }
 
     // Cheap enough for the UI thread; safe to encode on another.
     [[nodiscard]] LibrarySnapshot snapshot() const;
 };
+
+// The shelf's order: newest meta.createdAt first; equal stamps by ascending id, so that the order
+// is total and a sorted list can be searched and kept up to date entry by entry.
+[[nodiscard]] inline bool newerFirst(qint64 createdAtA, const QString &idA, qint64 createdAtB, const QString &idB)
+{
+    if (createdAtA != createdAtB)
+        return createdAtA > createdAtB;
+    return idA < idB;
+}
+[[nodiscard]] inline bool newerFirst(const LocalArticlePtr &a, const LocalArticlePtr &b)
+{
+    return newerFirst(a->meta.createdAt, a->meta.id, b->meta.createdAt, b->meta.id);
+}
 
 // The text before the first ":" and the text after it.
 [[nodiscard]] std::pair<QString, QString> splitAnnotationKey(const QString &key);
@@ -83,3 +140,5 @@ inline const QString collection = QStringLiteral("collection");
 } // namespace AnnotationKinds
 
 } // namespace velmo
+
+Q_DECLARE_METATYPE(velmo::LibraryChangeSet)

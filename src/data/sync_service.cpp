@@ -156,6 +156,7 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
 
         if (result) {
             library->uploads.removeOne(upload);
+            library->noteUploadsChanged();
             const Article &article = result->article;
             if (!library->articles.contains(article.id))
                 library->addArticle(std::make_shared<LocalArticle>(article));
@@ -172,6 +173,7 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
                 PendingUpload marked = upload;
                 marked.error = error;
                 library->uploads[at] = marked;
+                library->noteUploadsChanged();
                 notify();
             }
         }
@@ -199,6 +201,7 @@ QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
             if (entry->progress == sent) {
                 entry->progress = answer;
                 entry->progressDirty = false;
+                library->noteChanged(entry->meta.id);
             }
         } catch (const ApiException &e) {
             if (fatal(e))
@@ -212,6 +215,7 @@ QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
             if (entry->mark == sent) {
                 entry->mark = answer;
                 entry->markDirty = false;
+                library->noteChanged(entry->meta.id);
             }
         } catch (const ApiException &e) {
             if (fatal(e))
@@ -336,12 +340,13 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
     if (!gone.isEmpty()) {
         changed = true;
         for (const QString &id : std::as_const(gone))
-            library->articles.remove(id);
+            library->removeArticle(id);
         OrderedMap<QString, Highlight> kept;
         for (const auto &[id, highlight] : library->highlights)
             if (!gone.contains(highlight.articleId))
                 kept.insert(id, highlight);
         library->highlights = std::move(kept);
+        library->journal.annotations = true;
         for (const QString &id : std::as_const(gone)) {
             auto dropping = dropArticleFiles(id);
             co_await dropping;
@@ -359,16 +364,19 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
         }
         if (!(entry->meta == article)) {
             entry->meta = article;
+            library->noteChanged(article.id);
             changed = true;
         }
         if (!entry->progressDirty && article.progress
             && (!entry->progress || entry->progress->updatedAt < article.progress->updatedAt)) {
             entry->progress = article.progress;
+            library->noteChanged(article.id);
             changed = true;
         }
         if (!entry->markDirty && article.readingState
             && (!entry->mark || entry->mark->updatedAt < article.readingState->updatedAt)) {
             entry->mark = article.readingState;
+            library->noteChanged(article.id);
             changed = true;
         }
     }
@@ -426,6 +434,7 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
             co_await dropping;
             continue;
         }
+        library->noteChanged(id);
         auto saving = saveLibrary(*m_store, *library);
         co_await saving;
         notify();
@@ -444,8 +453,10 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
         const std::optional<qint64> before = entry->downloadedTranslatedAt;
         auto translating = syncTranslation(library, entry);
         co_await translating;
-        if (entry->downloadedTranslatedAt != before)
+        if (entry->downloadedTranslatedAt != before) {
+            library->noteChanged(entry->meta.id);
             notify();
+        }
     }
 }
 
@@ -474,6 +485,7 @@ QCoro::Task<bool> SyncService::downloadCover(std::shared_ptr<LocalLibrary> libra
         co_return false;
     }
     entry->downloadedCoverAt = coverAt;
+    library->noteChanged(id);
     auto saving = saveLibrary(*m_store, *library);
     co_await saving;
     co_return true;

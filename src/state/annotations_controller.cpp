@@ -30,6 +30,11 @@ AnnotationsController::AnnotationsController(LibraryController &library, QObject
     , m_random(QRandomGenerator::securelySeeded())
 {
     m_forward = connect(&library, &LibraryController::changed, this, &AnnotationsController::changed);
+    m_forwardCoalesced = connect(&library, &LibraryController::libraryChanged, this,
+        [this](const LibraryChangeSet &changes) {
+            if (changes.annotations || changes.touchesArticles())
+                Q_EMIT annotationsChanged();
+        });
 }
 
 AnnotationsController::~AnnotationsController() = default;
@@ -37,6 +42,7 @@ AnnotationsController::~AnnotationsController() = default;
 void AnnotationsController::dispose()
 {
     disconnect(m_forward);
+    disconnect(m_forwardCoalesced);
     disconnect(this, &AnnotationsController::changed, nullptr, nullptr);
 }
 
@@ -87,6 +93,7 @@ const Collection *AnnotationsController::liveCollection(const QString &id) const
 void AnnotationsController::markChanged(const QString &key)
 {
     lib().dirtyAnnotations.insert(key);
+    lib().journal.annotations = true;
     m_library->persistAndSync(); // notifies at once; the save and the sync follow on their own
 }
 

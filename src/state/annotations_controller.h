@@ -4,7 +4,9 @@
 // It owns no data: every record lives in the library of the LibraryController. Each command replaces
 // one record with a new copy, marks its key dirty for the next sync, and goes through the library
 // controller's persistAndSync (notify, save, sync). Deletions are tombstones, so they reach the
-// server. Library notifications are forwarded, so a screen listens to this controller alone.
+// server. Library notifications are forwarded, so a screen listens to this controller alone:
+// changed() at every notification, annotationsChanged() once per event-loop turn and only when an
+// annotation or an article changed (what views that rebuild should follow).
 
 #include "data/annotations.h"
 #include "data/local_library.h"
@@ -72,6 +74,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void annotationsChanged();
 
 private:
     struct ExcerptChange
@@ -107,6 +110,7 @@ private:
     QPointer<LibraryController> m_library;
     QRandomGenerator m_random;
     QMetaObject::Connection m_forward;
+    QMetaObject::Connection m_forwardCoalesced;
 };
 
 } // namespace velmo

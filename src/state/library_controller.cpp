@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace velmo {
 
 namespace {
@@ -79,6 +81,9 @@ QCoro::Task<> LibraryController::init()
     if (!self)
         co_return;
     m_library = std::make_shared<LocalLibrary>(std::move(loaded));
+    m_sortedValid = false;
+    m_unpublished = LibraryChangeSet{};
+    m_unpublished.reset = true;
     notifyListeners();
 }
 
@@ -90,8 +95,101 @@ void LibraryController::dispose()
 
 void LibraryController::notifyListeners()
 {
-    if (!m_disposed)
-        Q_EMIT changed();
+    if (m_disposed)
+        return;
+    Q_EMIT changed();
+    if (!m_publishScheduled) {
+        m_publishScheduled = true;
+        QMetaObject::invokeMethod(this, &LibraryController::publishChanges, Qt::QueuedConnection);
+    }
+}
+
+void LibraryController::publishChanges()
+{
+    m_publishScheduled = false;
+    if (m_disposed)
+        return;
+    absorbJournal();
+    const LibraryChangeSet changes = std::exchange(m_unpublished, LibraryChangeSet{});
+    Q_EMIT libraryChanged(changes);
+}
+
+QList<LocalArticlePtr> LibraryController::articles() const
+{
+    absorbJournal();
+    return m_sorted;
+}
+
+void LibraryController::absorbJournal() const
+{
+    LibraryChangeSet &journal = m_library->journal;
+    if (journal.isEmpty() && m_sortedValid)
+        return;
+    applyToSorted(journal);
+    m_unpublished.merge(journal);
+    journal = LibraryChangeSet{};
+}
+
+void LibraryController::applyToSorted(const LibraryChangeSet &changes) const
+{
+    const auto rebuild = [this] {
+        m_sorted = m_library->sorted();
+        m_sortedAt.clear();
+        m_sortedAt.reserve(m_sorted.size());
+        for (const LocalArticlePtr &entry : std::as_const(m_sorted))
+            m_sortedAt.insert(entry->meta.id, entry->meta.createdAt);
+        m_sortedValid = true;
+    };
+    if (!m_sortedValid || changes.reset)
+        return rebuild();
+    // The place of the entry placed with `createdAt` and `id`; size() when it is not there.
+    const auto find = [this](qint64 createdAt, const QString &id) -> qsizetype {
+        const auto at = std::lower_bound(m_sorted.cbegin(), m_sorted.cend(), nullptr,
+            [&](const LocalArticlePtr &entry, std::nullptr_t) {
+                return newerFirst(entry->meta.createdAt, entry->meta.id, createdAt, id);
+            });
+        return at != m_sorted.cend() && (*at)->meta.id == id ? at - m_sorted.cbegin() : m_sorted.size();
+    };
+    const auto take = [&](const QString &id) {
+        const auto placed = m_sortedAt.constFind(id);
+        if (placed == m_sortedAt.cend())
+            return;
+        const qsizetype at = find(*placed, id);
+        if (at < m_sorted.size())
+            m_sorted.removeAt(at);
+        m_sortedAt.erase(placed);
+    };
+    const auto place = [&](const QString &id) {
+        const LocalArticlePtr entry = m_library->articles.value(id);
+        if (!entry)
+            return;
+        const auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), entry,
+            [](const LocalArticlePtr &a, const LocalArticlePtr &b) { return newerFirst(a, b); });
+        m_sorted.insert(at - m_sorted.begin(), entry);
+        m_sortedAt.insert(id, entry->meta.createdAt);
+    };
+    for (const QString &id : changes.removed)
+        take(id);
+    for (const QString &id : changes.changed) {
+        const LocalArticlePtr entry = m_library->articles.value(id);
+        const auto placed = m_sortedAt.constFind(id);
+        if (entry && placed != m_sortedAt.cend() && *placed == entry->meta.createdAt) {
+            const qsizetype at = find(*placed, id);
+            if (at < m_sorted.size()) {
+                m_sorted[at] = entry; // the same entry, or its replacement under the same id
+                continue;
+            }
+        }
+        take(id);
+        place(id);
+    }
+    for (const QString &id : changes.added) {
+        take(id);
+        place(id);
+    }
+    // A change made without being recorded would leave the view wrong: start again from the library.
+    if (m_sorted.size() != m_library->articles.size())
+        rebuild();
 }
 
 bool LibraryController::isOnShelf(const std::optional<QString> &doi) const
@@ -229,6 +327,7 @@ QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(Q
             co_return rejected;
         if (upload) {
             library->uploads.append(*upload);
+            library->noteUploadsChanged();
             staged = true;
         } else {
             rejected.append(file);
@@ -245,7 +344,8 @@ QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(Q
 
 QCoro::Task<> LibraryController::dismissUpload(PendingUpload upload)
 {
-    m_library->uploads.removeOne(upload);
+    if (m_library->uploads.removeOne(upload))
+        m_library->noteUploadsChanged();
     notifyListeners();
     QFile::remove(upload.path);
     co_await saveQuietly();
@@ -259,6 +359,7 @@ QCoro::Task<> LibraryController::setReadingState(QString id, ReadingState state)
         co_return;
     entry->mark = ReadingMark{state, m_clock(), false};
     entry->markDirty = true;
+    m_library->noteChanged(id);
     notifyListeners();
     co_await saveQuietly();
     if (self)
@@ -277,6 +378,7 @@ QCoro::Task<> LibraryController::saveProgress(QString id, Progress progress)
         entry->mark = mark;
         entry->markDirty = true;
     }
+    m_library->noteChanged(id);
     notifyListeners();
     co_await saveQuietly();
 }
@@ -295,8 +397,10 @@ void LibraryController::endReading(const QString &id)
 QCoro::Task<> LibraryController::discardTranslation(QString id)
 {
     QFile::remove(m_store->translationFile(id));
-    if (const LocalArticlePtr entry = byId(id))
+    if (const LocalArticlePtr entry = byId(id)) {
         entry->downloadedTranslatedAt.reset();
+        m_library->noteChanged(id);
+    }
     co_await saveQuietly();
 }
 
@@ -316,6 +420,7 @@ QCoro::Task<> LibraryController::refreshArticle(QString id)
         co_return;
     const bool becameReady = article->translation.isReady() && !entry->meta.translation.isReady();
     entry->meta = *article;
+    m_library->noteChanged(id);
     co_await saveQuietly();
     if (!self)
         co_return;
@@ -343,13 +448,14 @@ QCoro::Task<std::optional<QString>> LibraryController::deleteArticle(QString id)
     if (code || !self)
         co_return code;
     LocalLibrary &library = *m_library;
-    library.articles.remove(id);
+    library.removeArticle(id);
     library.deletedIds.insert(id);
     OrderedMap<QString, Highlight> kept;
     for (const auto &[key, highlight] : library.highlights)
         if (highlight.articleId != id)
             kept.insert(key, highlight);
     library.highlights = std::move(kept);
+    library.journal.annotations = true;
     try {
         co_await m_store->deleteArticleFiles(id);
     } catch (const StoreError &e) {
@@ -377,8 +483,10 @@ QCoro::Task<std::optional<QString>> LibraryController::adoptServerArticle(QStrin
     if (!self)
         co_return std::nullopt;
     const LocalArticlePtr entry = byId(id);
-    if (entry)
+    if (entry) {
         entry->meta = *article;
+        m_library->noteChanged(id);
+    }
     co_await saveQuietly();
     if (!self)
         co_return std::nullopt;

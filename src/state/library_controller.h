@@ -1,7 +1,10 @@
 #pragma once
 
 // LibraryController: owns the in-memory library of one signed-in session and is the only way the
-// screens change it. Every change emits changed(); screens rebuild from the getters. It runs the sync
+// screens change it. Every change emits changed() at once and, once per turn of the event loop,
+// libraryChanged() with what changed since the last one (article ids added, removed and changed,
+// uploads): list views apply that instead of rebuilding. The newest-first view of the articles is
+// kept up to date entry by entry. It runs the sync
 // passes one at a time (a request during a pass makes the running one do exactly one more pass),
 // requests a pass every 30 seconds while automatic sync is on, and offers the user's actions on
 // articles. Actions that need the server answer a short error code instead of failing:
@@ -12,6 +15,7 @@
 #include "data/sync_service.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -74,7 +78,8 @@ public:
     [[nodiscard]] bool disposed() const { return m_disposed; }
 
     // Getters and queries.
-    [[nodiscard]] QList<LocalArticlePtr> articles() const { return m_library->sorted(); }
+    // Newest first (newerFirst). The list is shared, not copied, until the library changes.
+    [[nodiscard]] QList<LocalArticlePtr> articles() const;
     [[nodiscard]] QList<PendingUpload> uploads() const { return m_library->uploads; }
     [[nodiscard]] LocalArticlePtr byId(const QString &id) const { return m_library->articles.value(id); }
     // Whether an article whose record carries this DOI (in any usual spelling) is in the library.
@@ -121,9 +126,17 @@ public:
     QCoro::Task<std::optional<QString>> importFromUrl(QString pdfUrl);
 
 Q_SIGNALS:
+    // At every change, before the action that made it returns.
     void changed();
+    // Once per turn of the event loop after one or more changes: what changed since the last one.
+    // Also emitted, with an empty set, when only the sync state (syncing, lastOutcome) changed.
+    void libraryChanged(const velmo::LibraryChangeSet &changes);
 
 private:
+    // Moves the library's journal into the unpublished changes and the sorted view.
+    void absorbJournal() const;
+    void applyToSorted(const LibraryChangeSet &changes) const;
+    void publishChanges();
     QCoro::Task<> loop(std::shared_ptr<SyncRun> run);
     // Saves the library, ignoring a disk failure.
     QCoro::Task<> saveQuietly();
@@ -143,6 +156,12 @@ private:
     QTimer *m_autoSyncTimer = nullptr;
     std::chrono::milliseconds m_autoSyncInterval = defaultAutoSyncInterval;
     bool m_disposed = false;
+    bool m_publishScheduled = false;
+    // The sorted view and each entry's createdAt as placed there (to find it again when it changes).
+    mutable QList<LocalArticlePtr> m_sorted;
+    mutable QHash<QString, qint64> m_sortedAt;
+    mutable bool m_sortedValid = false;
+    mutable LibraryChangeSet m_unpublished;
 };
 
 } // namespace velmo

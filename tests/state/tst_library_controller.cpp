@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <random>
+
 using namespace velmo;
 using velmo::test::FakeVelmo;
 using velmo::test::RecordedRequest;
@@ -66,6 +68,9 @@ class TestLibraryController : public QObject
 
 private Q_SLOTS:
     void syncDuringAPassCausesExactlyOneMorePass();
+    void changesArePublishedOncePerTurn();
+    void sortedViewFollowsChangesIncrementally();
+    void syncPassPublishesWhatItChanged();
     void timerNeverStartsASecondConcurrentPass();
     void initLoadsTheStoredLibrary();
     void saveProgressAppliesTheReadingStateRule_data();
@@ -358,6 +363,101 @@ void TestLibraryController::disposeSilencesNotifications()
     rig.controller.startAutoSync();
     QVERIFY(!rig.controller.autoSyncActive());
     QVERIFY(!rig.controller.syncing());
+}
+
+// Several changes in one turn of the event loop come out as one change set, with net results:
+// added then removed is nothing, removed then added again is a change.
+void TestLibraryController::changesArePublishedOncePerTurn()
+{
+    Rig rig(deadAddress());
+    rig.add(FakeVelmo::article("kept", 1));
+    rig.add(FakeVelmo::article("gone", 2));
+    QSignalSpy published(&rig.controller, &LibraryController::libraryChanged);
+    QTRY_COMPARE(published.size(), 0); // adding through library() alone notifies nobody
+    rig.controller.notifyListeners();
+    QTRY_COMPARE(published.size(), 1);
+    published.clear();
+
+    LocalLibrary &library = rig.controller.library();
+    library.addArticle(std::make_shared<LocalArticle>(Article::fromJson(FakeVelmo::article("brief", 3))));
+    library.removeArticle("brief");
+    library.removeArticle("gone");
+    library.noteChanged("kept");
+    library.removeArticle("kept");
+    library.addArticle(std::make_shared<LocalArticle>(Article::fromJson(FakeVelmo::article("kept", 1))));
+    rig.controller.notifyListeners();
+    rig.controller.notifyListeners();
+    QCOMPARE(published.size(), 0); // not before the turn ends
+    QTRY_COMPARE(published.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(published.size(), 1);
+    const auto changes = published.at(0).at(0).value<LibraryChangeSet>();
+    QVERIFY(changes.added.isEmpty());
+    QCOMPARE(changes.removed, QSet<QString>{"gone"});
+    QCOMPARE(changes.changed, QSet<QString>{"kept"});
+    QVERIFY(!changes.reset);
+}
+
+// The newest-first view kept entry by entry equals a full sort after any mix of changes, including
+// a createdAt that changes and equal stamps (ordered by id).
+void TestLibraryController::sortedViewFollowsChangesIncrementally()
+{
+    Rig rig(deadAddress());
+    const auto ids = [](const QList<LocalArticlePtr> &list) {
+        QStringList out;
+        for (const LocalArticlePtr &entry : list)
+            out.append(entry->meta.id);
+        return out;
+    };
+    LocalLibrary &library = rig.controller.library();
+    std::mt19937 random(12345);
+    for (int i = 0; i < 200; ++i)
+        rig.add(FakeVelmo::article(QStringLiteral("a%1").arg(i), qint64(random() % 50)));
+    QCOMPARE(ids(rig.controller.articles()), ids(library.sorted()));
+    for (int round = 0; round < 300; ++round) {
+        const QString id = QStringLiteral("a%1").arg(random() % 260);
+        switch (random() % 3) {
+        case 0:
+            library.removeArticle(id);
+            break;
+        case 1:
+            if (!library.articles.contains(id))
+                rig.add(FakeVelmo::article(id, qint64(random() % 50)));
+            break;
+        default:
+            if (const LocalArticlePtr entry = library.articles.value(id)) {
+                entry->meta.createdAt = qint64(random() % 50);
+                library.noteChanged(id);
+            }
+        }
+        if (round % 7 == 0)
+            QCOMPARE(ids(rig.controller.articles()), ids(library.sorted()));
+    }
+    QCOMPARE(ids(rig.controller.articles()), ids(library.sorted()));
+}
+
+// A pass that mirrors the server publishes the ids it added, changed and removed.
+void TestLibraryController::syncPassPublishesWhatItChanged()
+{
+    Rig rig;
+    for (const char *id : {"a1", "a2", "a3"})
+        rig.fake.putArticle(FakeVelmo::article(id));
+    velmo::waitFor(rig.controller.sync());
+    QCoreApplication::processEvents();
+    QSignalSpy published(&rig.controller, &LibraryController::libraryChanged);
+    Json renamed = FakeVelmo::article("a2");
+    renamed["title"] = "Renamed";
+    rig.fake.putArticle(renamed);
+    rig.fake.articles.remove("a3");
+    rig.fake.putArticle(FakeVelmo::article("a4"));
+    velmo::waitFor(rig.controller.sync());
+    QCoreApplication::processEvents(); // the last changes go out at the end of this turn
+    LibraryChangeSet all;
+    for (const QList<QVariant> &signal : std::as_const(published))
+        all.merge(signal.at(0).value<LibraryChangeSet>());
+    QCOMPARE(all.added, QSet<QString>{"a4"});
+    QCOMPARE(all.removed, QSet<QString>{"a3"});
+    QCOMPARE(all.changed, QSet<QString>{"a2"});
 }
 
 QTEST_GUILESS_MAIN(TestLibraryController)

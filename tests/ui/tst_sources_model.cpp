@@ -5,6 +5,7 @@
 #include "profile_fixture.h"
 #include "search/sources_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,12 +14,20 @@ using velmo::test::SettingsFixture;
 
 namespace {
 
+QStringList column(const SourcesModel &model, int role)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values.append(model.data(model.index(row), role).toString());
+    return values;
+}
+
 QStringList enabledKeys(const SourcesModel &model)
 {
     QStringList keys;
-    for (const QVariant &row : model.sources())
-        if (row.toMap().value(QStringLiteral("enabled")).toBool())
-            keys.append(row.toMap().value(QStringLiteral("key")).toString());
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.data(model.index(row), SourcesModel::ActiveRole).toBool())
+            keys.append(model.data(model.index(row), SourcesModel::KeyRole).toString());
     return keys;
 }
 
@@ -33,15 +42,11 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SourcesModel model(*f.settings);
-        const QVariantList rows = model.sources();
-        QCOMPARE(rows.size(), 4);
-        QStringList names;
-        for (const QVariant &row : rows)
-            names.append(row.toMap().value(QStringLiteral("name")).toString());
-        QCOMPARE(names, (QStringList{"OpenAlex", "arXiv", "Crossref", "Semantic Scholar"}));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(column(model, SourcesModel::NameRole), (QStringList{"OpenAlex", "arXiv", "Crossref", "Semantic Scholar"}));
         QCOMPARE(enabledKeys(model), (QStringList{"openalex", "arxiv", "crossref"}));
-        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("description")).toString(),
-            QStringLiteral("Preprints in STEM and computing"));
+        QCOMPARE(column(model, SourcesModel::DescriptionRole).at(1), QStringLiteral("Preprints in STEM and computing"));
         QCOMPARE(model.description(QStringLiteral("unknown")), QString());
     }
 
@@ -58,6 +63,8 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         SourcesModel model(*f.settings);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
         QSignalSpy changed(&model, &SourcesModel::changed);
         model.setEnabled(QStringLiteral("openalex"), false);
         model.setEnabled(QStringLiteral("crossref"), false);
@@ -75,6 +82,7 @@ private Q_SLOTS:
         QCOMPARE(enabledKeys(model), QStringList{QStringLiteral("semanticscholar")});
         QCOMPARE(f.settings->enabledSources(), QSet<QString>{QStringLiteral("semanticscholar")});
         QVERIFY(!model.switchable(QStringLiteral("unknown")));
+        QCOMPARE(resets.size(), 0); // the switches change rows in place
     }
 
     void dialogFromAThousandPixels()

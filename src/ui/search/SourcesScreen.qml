@@ -135,13 +135,16 @@ Rectangle {
             SectionHeading { text: qsTr("Open · free") }
             SourceCard {
                 Repeater {
-                    // One row per source, kept while the switches change; each row reads its
-                    // current state from the model.
-                    model: sourcesModel.sources.length
+                    // One row per source, kept while the switches change (the rows change in place).
+                    model: sourcesModel
                     delegate: Item {
                         id: row
                         required property int index
-                        readonly property var modelData: sourcesModel.sources[index]
+                        required property string key
+                        required property string name
+                        required property string description
+                        required property bool active
+                        required property bool switchable
                         Layout.fillWidth: true
                         implicitHeight: Math.max(64, texts.implicitHeight + 24)
 
@@ -158,7 +161,7 @@ Rectangle {
                             spacing: 2
                             Text {
                                 Layout.fillWidth: true
-                                text: row.modelData.name
+                                text: row.name
                                 color: VelmoTheme.palette.ink
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
@@ -166,7 +169,7 @@ Rectangle {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: row.modelData.description
+                                text: row.description
                                 color: VelmoTheme.palette.inkMuted
                                 font.pixelSize: 13
                                 wrapMode: Text.Wrap
@@ -174,15 +177,15 @@ Rectangle {
                         }
                         VelmoSwitch {
                             id: sourceSwitch
-                            objectName: "source-" + row.modelData.key
+                            objectName: "source-" + row.key
                             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                            checked: row.modelData.enabled
-                            enabled: row.modelData.switchable
-                            Accessible.name: row.modelData.name
+                            checked: row.active
+                            enabled: row.switchable
+                            Accessible.name: row.name
                             onToggled: {
-                                sourcesModel.setEnabled(row.modelData.key, checked)
+                                sourcesModel.setEnabled(row.key, checked)
                                 // Follow the settings, whatever the click did to the switch.
-                                checked = Qt.binding(() => row.modelData.enabled)
+                                checked = Qt.binding(() => row.active)
                             }
                         }
                     }

@@ -4,19 +4,18 @@
 #include "state/settings.h"
 #include "widgets/screen_context.h"
 
-#include <QVariantMap>
 
 namespace velmo {
 
 SourcesModel::SourcesModel(QObject *parent)
-    : QObject(parent)
+    : QAbstractListModel(parent)
     , m_settings(applicationSettings())
 {
     attach();
 }
 
 SourcesModel::SourcesModel(AppSettings &settings, QObject *parent)
-    : QObject(parent)
+    : QAbstractListModel(parent)
     , m_settings(&settings)
 {
     attach();
@@ -25,8 +24,8 @@ SourcesModel::SourcesModel(AppSettings &settings, QObject *parent)
 void SourcesModel::attach()
 {
     if (m_settings)
-        connect(m_settings, &AppSettings::changed, this, &SourcesModel::changed);
-    onLanguageChanged(this, [this] { Q_EMIT changed(); });
+        connect(m_settings, &AppSettings::changed, this, [this] { rowsChanged({ActiveRole, SwitchableRole}); });
+    onLanguageChanged(this, [this] { rowsChanged({DescriptionRole}); });
 }
 
 QString SourcesModel::displayName(const QString &id)
@@ -73,16 +72,43 @@ void SourcesModel::setEnabled(const QString &id, bool enabled)
     m_settings->setSourceEnabled(id, enabled);
 }
 
-QVariantList SourcesModel::sources() const
+void SourcesModel::rowsChanged(const QList<int> &roles)
 {
-    QVariantList rows;
-    const QSet<QString> enabled = m_settings ? m_settings->enabledSources() : QSet<QString>();
-    for (const QString &id : AppSettings::knownSources()) {
-        rows.append(QVariantMap{{QStringLiteral("key"), id}, {QStringLiteral("name"), displayName(id)},
-            {QStringLiteral("description"), description(id)}, {QStringLiteral("enabled"), enabled.contains(id)},
-            {QStringLiteral("switchable"), switchable(id)}});
+    Q_EMIT dataChanged(index(0), index(rowCount() - 1), roles);
+    Q_EMIT changed();
+}
+
+int SourcesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(AppSettings::knownSources().size());
+}
+
+QVariant SourcesModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const QString id = AppSettings::knownSources().at(index.row());
+    switch (role) {
+    case KeyRole:
+        return id;
+    case Qt::DisplayRole:
+    case NameRole:
+        return displayName(id);
+    case DescriptionRole:
+        return description(id);
+    case ActiveRole:
+        return m_settings && m_settings->enabledSources().contains(id);
+    case SwitchableRole:
+        return switchable(id);
+    default:
+        return {};
     }
-    return rows;
+}
+
+QHash<int, QByteArray> SourcesModel::roleNames() const
+{
+    return {{KeyRole, "key"}, {NameRole, "name"}, {DescriptionRole, "description"}, {ActiveRole, "active"},
+        {SwitchableRole, "switchable"}};
 }
 
 } // namespace velmo

@@ -1,32 +1,35 @@
 #pragma once
 
 // The sources screen's state: the four switchable search sources in their canonical order with
-// their names, descriptions and switches, following the settings. At least one source always stays
-// enabled: the switch of the only enabled source does not react.
+// their names, descriptions and switches, as a list model whose rows change in place when the
+// settings or the language change. At least one source always stays enabled: the switch of the
+// only enabled source does not react.
 
-#include <QObject>
+#include <QAbstractListModel>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmo {
 
 class AppSettings;
 
-class SourcesModel : public QObject
+class SourcesModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    // One map per switchable source: key, name, description, enabled, switchable.
-    Q_PROPERTY(QVariantList sources READ sources NOTIFY changed)
 
 public:
+    // One row per switchable source.
+    enum Role { KeyRole = Qt::UserRole + 1, NameRole, DescriptionRole, ActiveRole, SwitchableRole };
+
     static constexpr double dialogThreshold = 1000;
 
     explicit SourcesModel(QObject *parent = nullptr);
     explicit SourcesModel(AppSettings &settings, QObject *parent = nullptr);
 
-    [[nodiscard]] QVariantList sources() const;
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     // The display name of a source id ("arXiv"); the id itself for an unknown one.
     [[nodiscard]] static QString displayName(const QString &id);
@@ -46,6 +49,9 @@ Q_SIGNALS:
 
 private:
     void attach();
+    // Every row changed in `roles` (the switches after a settings change, the texts after a
+    // language change).
+    void rowsChanged(const QList<int> &roles);
 
     AppSettings *m_settings = nullptr;
 };

@@ -105,7 +105,17 @@ Item {
     }
     Component {
         id: libraryTab
-        NotBuiltPage { objectName: "library-screen"; title: qsTr("Library"); onProfile: shellModel.select(AppShellModel.Profile) }
+        LibraryScreen {
+            root: shell.root
+            wide: shellModel.wide
+            // Room for the floating bar that narrow windows show over the screen.
+            bottomInset: shellModel.wide ? 0 : 96
+            onProfile: shellModel.select(AppShellModel.Profile)
+            onSearch: shellModel.select(AppShellModel.Search)
+            // -1: no block given, the reader restores the stored position.
+            onOpenArticle: articleId => shell.openAt(articleId, -1)
+            onSelectionActive: active => shellModel.hideNavigation = active
+        }
     }
     Component {
         id: referencesTab

@@ -1,0 +1,261 @@
+// The library screen over a generated library of 10,000 articles, offscreen: from a ready
+// controller to the screen's first frame; a sync pass that changes 50 articles, from the change to
+// the next frame (rows are updated by id, so the cost follows the 50 changes and the delegates on
+// screen, not the 10,000); a filter keystroke to the next frame; and the process's peak memory
+// after scrolling the whole grid with a cover for every article.
+
+#include "data/api_client.h"
+#include "data/local_store.h"
+#include "data/wait.h"
+#include "generated_library.h"
+#include "library_screen_model.h"
+#include "shelf_model.h"
+#include "state/library_controller.h"
+#include "theme/velmo_theme.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <sys/resource.h>
+
+Q_IMPORT_QML_PLUGIN(VelmoPlugin)
+
+using namespace velmo;
+
+namespace {
+
+// Runs the event loop until `done` answers true; false on time-out.
+bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.start(1);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+QQuickItem *findItem(QQuickItem *item, const QString &key)
+{
+    if (item->objectName() == key)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, key))
+            return found;
+    return nullptr;
+}
+
+// A library with a cover for every article (one picture written 10,000 times), and a controller
+// over it whose server cannot be reached (nothing syncs while measuring).
+struct Shelf
+{
+    QTemporaryDir dir;
+    std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(dir.filePath(QStringLiteral("library")));
+    std::unique_ptr<LibraryController> controller;
+
+    Shelf()
+    {
+        QImage cover(600, 810, QImage::Format_RGB32);
+        for (int y = 0; y < cover.height(); ++y)
+            for (int x = 0; x < cover.width(); ++x)
+                cover.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        cover.save(&buffer, "JPEG", 85);
+        LocalLibrary library = bench::generateLibrary();
+        for (const auto &[id, entry] : library.articles) {
+            QDir().mkpath(store->articleDir(id));
+            QFile file(store->coverFile(id));
+            file.open(QIODevice::WriteOnly);
+            file.write(jpeg);
+            entry->downloadedCoverAt = 1;
+        }
+        velmo::waitFor(store->save(library));
+        auto api = std::make_shared<ApiClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("token"));
+        controller = std::make_unique<LibraryController>(api, store);
+        velmo::waitFor(controller->init());
+        QCoreApplication::processEvents();
+    }
+};
+
+Shelf &shelf()
+{
+    static Shelf s;
+    return s;
+}
+
+// The library screen in its own window, over the shared controller.
+struct Screen
+{
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QQuickWindow *window = nullptr;
+    LibraryScreenModel *model = nullptr;
+    qint64 frames = 0;
+
+    explicit Screen(const QByteArray &view = "grid")
+    {
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->loadData("import QtQuick\nimport Velmo\nWindow { width: 1280; height: 820; visible: true\n"
+                         "  LibraryScreen { objectName: 'screen'; anchors.fill: parent; wide: true } }");
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0));
+        QQuickItem *screen = findItem(window->contentItem(), QStringLiteral("library-screen"));
+        model = screen->property("model").value<LibraryScreenModel *>();
+        model->setViewMode(QString::fromLatin1(view));
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++frames; });
+    }
+    // Waits for the frame after now.
+    bool nextFrame()
+    {
+        const qint64 seen = frames;
+        window->update();
+        return runUntil([&] { return frames > seen; });
+    }
+};
+
+void BM_ReadyControllerToFirstFrame(benchmark::State &state)
+{
+    Shelf &s = shelf();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Screen screen;
+        screen.model->setControllers(s.controller.get(), nullptr);
+        const bool shown = runUntil([&] {
+            return screen.frames > 0 && findItem(screen.window->contentItem(), QStringLiteral("shelf-grid"));
+        });
+        if (!shown || !screen.nextFrame()) {
+            state.SkipWithError("the shelf never showed");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["articles"] = double(s.controller->articles().size());
+}
+
+void BM_SyncOf50ToNextFrame(benchmark::State &state)
+{
+    Shelf &s = shelf();
+    Screen screen;
+    screen.model->setControllers(s.controller.get(), nullptr);
+    screen.nextFrame();
+    const QList<LocalArticlePtr> articles = s.controller->articles();
+    int round = 0;
+    qint64 modelSignals = 0;
+    QObject::connect(screen.model->shelf(), &QAbstractItemModel::dataChanged, screen.window, [&] { ++modelSignals; });
+    for (auto _ : state) {
+        ++round;
+        QElapsedTimer clock;
+        clock.start();
+        // What a pass does to 50 articles: new server records (title, state) on entries spread
+        // over the whole library, the first ones on screen.
+        for (int i = 0; i < 50; ++i) {
+            const LocalArticlePtr &entry = articles.at((i * 197) % articles.size());
+            entry->meta.title = QStringLiteral("Changed %1 %2").arg(round).arg(i);
+            entry->mark = ReadingMark{ReadingStates::all[(round + i) % 5], round, false};
+            s.controller->library().noteChanged(entry->meta.id);
+            s.controller->notifyListeners();
+        }
+        if (!screen.nextFrame()) {
+            state.SkipWithError("no frame");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["row_updates_per_pass"] = double(modelSignals) / double(state.iterations());
+}
+
+void BM_FilterKeystrokeToNextFrame(benchmark::State &state)
+{
+    Shelf &s = shelf();
+    Screen screen;
+    screen.model->setControllers(s.controller.get(), nullptr);
+    screen.nextFrame();
+    const QStringList typing{QStringLiteral("d"), QStringLiteral("de"), QStringLiteral("dee"), QStringLiteral("deep"),
+        QStringLiteral("deep "), QStringLiteral("deep l"), QStringLiteral("deep"), QString()};
+    qsizetype shownAfter = 0;
+    int step = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        screen.model->setQueryText(typing.at(step++ % typing.size()));
+        if (!screen.nextFrame()) {
+            state.SkipWithError("no frame");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        shownAfter += screen.model->shelf()->count();
+    }
+    state.counters["rows_shown_avg"] = double(shownAfter) / double(state.iterations());
+}
+
+// Scrolls the grid from the first to the last row, one screen at a time, waiting at each stop
+// until the covers on screen have been decoded; reports the process's peak resident memory.
+void BM_ScrollWholeGridPeakMemory(benchmark::State &state)
+{
+    Shelf &s = shelf();
+    for (auto _ : state) {
+        Screen screen;
+        screen.model->setControllers(s.controller.get(), nullptr);
+        screen.nextFrame();
+        auto *grid = qobject_cast<QQuickItem *>(findItem(screen.window->contentItem(), QStringLiteral("shelf-grid")));
+        QElapsedTimer clock;
+        clock.start();
+        int stops = 0;
+        while (true) {
+            const double contentHeight = grid->property("contentHeight").toDouble();
+            const double y = grid->property("contentY").toDouble();
+            const double originY = grid->property("originY").toDouble();
+            if (y + grid->height() >= originY + contentHeight)
+                break;
+            grid->setProperty("contentY", y + grid->height());
+            screen.nextFrame();
+            runUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 5000);
+            screen.nextFrame();
+            ++stops;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.counters["screens_scrolled"] = stops;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadyControllerToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SyncOf50ToNextFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_FilterKeystrokeToNextFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
+BENCHMARK(BM_ScrollWholeGridPeakMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    VelmoTheme::loadFonts();
+    VelmoTheme theme(nullptr);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,338 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Velmo
+
+// The library tab: the synced shelf as a grid or a list, with its filters, the pending uploads,
+// the offline and session banners, selection with its actions, and the import and save dialogs.
+// Everything it shows comes from its view model; it only lays out and asks for dialogs.
+Rectangle {
+    id: screen
+
+    // The signed-in library (its controllers).
+    property LibraryRootModel root: null
+    // A window at least 1000 wide: dialogs instead of bottom sheets.
+    property bool wide: false
+    // Room under the content for the shell's floating bar.
+    property real bottomInset: 0
+    readonly property alias model: libraryModel
+
+    signal profile()
+    signal search()
+    signal openArticle(string articleId)
+    // A selection started (true) or ended (false).
+    signal selectionActive(bool active)
+
+    objectName: "library-screen"
+    color: VelmoTheme.palette.background
+    focus: true
+
+    LibraryScreenModel {
+        id: libraryModel
+        root: screen.root
+        onOpenRequested: id => screen.openArticle(id)
+        onSearchRequested: screen.search()
+        onSelectingChanged: selecting => screen.selectionActive(selecting)
+        onConfirmDeleteRequested: (id, title, explanation) => {
+            confirm.pending = id
+            confirm.ask(title, explanation, qsTr("Delete"))
+        }
+        onSavePdfRequested: (id, suggested) => {
+            saveDialog.articleId = id
+            saveDialog.selectedFile = suggested
+            saveDialog.open()
+        }
+    }
+
+    function importPdfs() { importDialog.open() }
+
+    // Back or Escape ends a selection first; without one the key goes on.
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Escape || event.key === Qt.Key_Back) && libraryModel.back())
+            event.accepted = true
+    }
+    Shortcut {
+        sequences: ["Esc", StandardKey.Back]
+        enabled: libraryModel.selecting && screen.visible
+        onActivated: libraryModel.back()
+    }
+    Shortcut {
+        sequences: [StandardKey.Refresh, "F5", "Ctrl+R"]
+        onActivated: libraryModel.refresh()
+    }
+    Shortcut {
+        sequence: StandardKey.SelectAll
+        enabled: libraryModel.hasArticles && screen.visible
+        onActivated: libraryModel.selectAll()
+    }
+    Shortcut {
+        sequence: "Ctrl+O"
+        onActivated: screen.importPdfs()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The bar: brand bar with view mode, refresh and import, or the selection bar.
+        Loader {
+            Layout.fillWidth: true
+            sourceComponent: libraryModel.selecting ? selectionBar : brandBar
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 2
+            VelmoProgressBar {
+                objectName: "sync-progress"
+                anchors.fill: parent
+                visible: libraryModel.syncing
+                indeterminate: true
+                background: Item { }
+            }
+        }
+
+        Rectangle {
+            objectName: "offline-banner"
+            visible: libraryModel.offline && libraryModel.viewMode !== "collections"
+            Layout.fillWidth: true
+            implicitHeight: offlineText.implicitHeight + 16
+            color: VelmoTheme.palette.warningSoft
+            Text {
+                id: offlineText
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
+                text: qsTr("Offline · you can still read downloaded articles. Progress syncs when you're back online.")
+                color: VelmoTheme.palette.warningInk
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+        }
+        Rectangle {
+            objectName: "session-banner"
+            visible: libraryModel.unauthorized && libraryModel.viewMode !== "collections"
+            Layout.fillWidth: true
+            implicitHeight: 36
+            color: VelmoTheme.palette.violetSoft
+            Text {
+                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                text: qsTr("Invalid token")
+                color: VelmoTheme.palette.ink
+                font.pixelSize: 13
+            }
+        }
+
+        Item {
+            id: body
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Loader {
+                id: bodyLoader
+                anchors.fill: parent
+                sourceComponent: libraryModel.viewMode === "collections" ? collectionsBody
+                               : libraryModel.emptyShelf ? emptyBody
+                               : libraryModel.viewMode === "list" ? listBody : gridBody
+            }
+        }
+    }
+
+    SelectionActionsBar {
+        visible: libraryModel.selecting
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 16 }
+        anchors.leftMargin: Math.max(16, (parent.width - 560) / 2)
+        anchors.rightMargin: Math.max(16, (parent.width - 560) / 2)
+        onChangeState: statePicker.open()
+        onReconvert: libraryModel.reconvertSelected()
+        onDownload: libraryModel.saveSelected()
+        onDeleteSelected: {
+            confirm.pending = ""
+            confirm.ask(libraryModel.deleteSelectedTitle(), qsTr("They will be deleted from all devices."), qsTr("Delete"))
+        }
+    }
+
+    // ---- Bars -----------------------------------------------------------------------------------
+
+    Component {
+        id: brandBar
+        BrandAppBar {
+            onProfile: screen.profile()
+            ViewModeButton {
+                mode: libraryModel.viewMode
+                onChosen: mode => libraryModel.viewMode = mode
+            }
+            IconButton {
+                objectName: "refresh"
+                iconName: "refresh"
+                tip: qsTr("Refresh")
+                enabled: !libraryModel.syncing
+                onClicked: libraryModel.refresh()
+            }
+            IconButton {
+                objectName: "import"
+                iconName: "add"
+                tip: qsTr("Import PDFs")
+                onClicked: screen.importPdfs()
+            }
+        }
+    }
+
+    Component {
+        id: selectionBar
+        Rectangle {
+            objectName: "selection-bar"
+            implicitHeight: 64
+            color: VelmoTheme.palette.background
+            IconButton {
+                id: exitButton
+                objectName: "selection-exit"
+                anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+                iconName: "close"
+                tip: qsTr("Exit selection")
+                onClicked: libraryModel.clearSelection()
+            }
+            Text {
+                objectName: "selection-title"
+                anchors { left: exitButton.right; leftMargin: 8; right: selectAll.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                text: libraryModel.selectionTitle
+                color: VelmoTheme.palette.ink
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            LinkButton {
+                id: selectAll
+                objectName: "select-all"
+                anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                text: qsTr("Select all")
+                onClicked: libraryModel.selectAll()
+            }
+        }
+    }
+
+    // ---- Bodies ---------------------------------------------------------------------------------
+
+    Component {
+        id: emptyBody
+        EmptyShelf {
+            onImportPdf: screen.importPdfs()
+            onSearchArticles: screen.search()
+        }
+    }
+
+    Component {
+        id: collectionsBody
+        Item {
+            objectName: "collections-view"
+            Text {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("Collections are coming soon.")
+                color: VelmoTheme.palette.inkMuted
+                font.pixelSize: 15
+            }
+        }
+    }
+
+    // Uploads, filters and the no-match line scroll with the articles, above them.
+    component ShelfHeader: Column {
+        id: header
+        property LibraryScreenModel screenModel
+        property real inset: 0
+        topPadding: 4
+        bottomPadding: 12
+        spacing: 10
+
+        Repeater {
+            model: header.screenModel.uploads
+            UploadTile {
+                required property int index
+                required property string path
+                objectName: "upload-" + index
+                x: header.inset
+                width: header.width - 2 * header.inset
+                onDismiss: header.screenModel.dismissUpload(path)
+            }
+        }
+        ShelfFilters {
+            visible: header.screenModel.hasArticles
+            x: header.inset
+            width: header.width - 2 * header.inset
+            screen: header.screenModel
+        }
+        Text {
+            objectName: "no-articles"
+            visible: header.screenModel.noMatches
+            width: header.width
+            topPadding: 32
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("No articles found.")
+            color: VelmoTheme.palette.inkMuted
+            font.pixelSize: 15
+        }
+    }
+
+    Component {
+        id: gridBody
+        ShelfGrid {
+            id: grid
+            model: libraryModel.shelf
+            screen: libraryModel
+            bottomInset: screen.bottomInset + (libraryModel.selecting ? 96 : 0)
+            header: ShelfHeader { width: grid.available; screenModel: libraryModel }
+            // Pull down past the top to refresh (touch and touchpads).
+            onDragEnded: if (verticalOvershoot < -72) libraryModel.refresh()
+        }
+    }
+
+    Component {
+        id: listBody
+        ShelfList {
+            id: list
+            model: libraryModel.shelf
+            screen: libraryModel
+            bottomInset: screen.bottomInset + (libraryModel.selecting ? 96 : 0)
+            header: ShelfHeader { width: list.width; inset: 16; screenModel: libraryModel }
+            onDragEnded: if (verticalOvershoot < -72) libraryModel.refresh()
+        }
+    }
+
+    // ---- Dialogs --------------------------------------------------------------------------------
+
+    ConfirmPrompt {
+        id: confirm
+        // The article a single delete asks about; "" for the selection.
+        property string pending
+        wide: screen.wide
+        onAnswered: yes => {
+            if (!yes)
+                return
+            if (pending === "")
+                libraryModel.deleteSelectedConfirmed()
+            else
+                libraryModel.deleteConfirmed(pending)
+        }
+    }
+
+    ReadingStatePicker {
+        id: statePicker
+        onChosen: state => libraryModel.changeSelectedState(state)
+    }
+
+    FileDialog {
+        id: importDialog
+        title: qsTr("Import PDFs")
+        fileMode: FileDialog.OpenFiles
+        nameFilters: [qsTr("PDF files (*.pdf)")]
+        onAccepted: libraryModel.importFiles(selectedFiles)
+    }
+
+    FileDialog {
+        id: saveDialog
+        property string articleId
+        fileMode: FileDialog.SaveFile
+        onAccepted: libraryModel.savePdfAnswered(articleId, selectedFile)
+        onRejected: libraryModel.savePdfAnswered(articleId, "")
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmo
+
+// The responsive cover grid: 3 to 7 columns by width, tiles of cover ratio 0.74 over a 40-pixel
+// status row, built as they scroll into view. Arrow keys move between tiles; Enter or Space does
+// what a click does.
+GridView {
+    id: grid
+
+    property LibraryScreenModel screen
+    // Room kept free under the last row (the floating bar, the selection bar).
+    property real bottomInset: 0
+    readonly property real available: Math.max(0, width - 32)
+    readonly property int columns: screen ? screen.columnsFor(available) : 3
+    readonly property real tileWidth: screen ? screen.tileWidth(available) : 100
+    readonly property real tileHeight: screen ? screen.tileHeight(available) : 175
+    readonly property int decodeWidth: screen ? screen.coverDecodeWidth(available, Screen.devicePixelRatio) : 360
+
+    objectName: "shelf-grid"
+    leftMargin: 16
+    rightMargin: 16
+    bottomMargin: 24 + bottomInset
+    cellWidth: columns > 0 ? available / columns : available
+    cellHeight: tileHeight + 12
+    clip: true
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    currentIndex: -1
+    boundsBehavior: Flickable.DragOverBounds
+    ScrollBar.vertical: ScrollBar { }
+    Accessible.role: Accessible.List
+
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) && currentItem) {
+            screen.activate(currentItem.articleId, event.modifiers)
+            event.accepted = true
+        }
+    }
+    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+
+    delegate: Item {
+        id: cell
+        required property int index
+        required property var model
+        width: grid.cellWidth
+        height: grid.cellHeight
+        readonly property string articleId: model.articleId
+
+        ShelfTile {
+            // Cells share the width evenly; a tile in column c sits 12 c / n to the right of its
+            // cell, so that the gaps between tiles are 12 and the outer edges flush.
+            x: (cell.index % Math.max(1, grid.columns)) * 12 / Math.max(1, grid.columns)
+            width: grid.tileWidth
+            height: grid.tileHeight
+            index: cell.index
+            articleId: cell.model.articleId
+            title: cell.model.title
+            stateKey: cell.model.stateKey
+            shortStatus: cell.model.shortStatus
+            percentLabel: cell.model.percentLabel
+            veil: cell.model.veil
+            error: cell.model.error
+            topics: cell.model.topics
+            coverUrl: cell.model.coverUrl
+            selected: cell.model.selected
+            screen: grid.screen
+            decodeWidth: grid.decodeWidth
+            current: grid.activeFocus && grid.currentIndex === cell.index
+        }
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmo
+
+// One reading state of the filter row: a coloured dot that grows into a pill with its label when
+// expanded. The pill's colour fades in over the first 200 ms of the 450 ms animation, then the label
+// fades in while the width follows the content.
+AbstractButton {
+    id: control
+
+    // A state key, or "" for All.
+    property string readingState
+    property bool expanded: false
+    // 0 collapsed .. 1 expanded.
+    property real progress: expanded ? 1 : 0
+    Behavior on progress { NumberAnimation { duration: VelmoTheme.animationDuration > 0 ? 450 : 0 } }
+
+    readonly property real split: 4 / 9
+    readonly property color dotColor: readingState === "" ? VelmoTheme.palette.primary : VelmoTheme.stateColor(readingState)
+    readonly property color textColor: readingState === "" ? VelmoTheme.palette.onPrimary : VelmoTheme.onStateColor(readingState)
+    readonly property bool showsLabel: progress >= split
+
+    padding: 8
+    hoverEnabled: true
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: labelText.text
+    Accessible.checked: expanded
+    ToolTip.visible: hovered && !expanded
+    ToolTip.delay: 600
+    ToolTip.text: labelText.text
+
+    contentItem: Rectangle {
+        objectName: "state-dot-body"
+        implicitWidth: control.showsLabel ? labelText.implicitWidth + 22 : 32
+        implicitHeight: 32
+        radius: 10
+        color: {
+            const t = Math.min(1, control.progress / control.split)
+            const eased = 1 - (1 - t) * (1 - t) // ease out
+            return Qt.rgba(VelmoTheme.palette.neutral.r + (control.dotColor.r - VelmoTheme.palette.neutral.r) * eased,
+                           VelmoTheme.palette.neutral.g + (control.dotColor.g - VelmoTheme.palette.neutral.g) * eased,
+                           VelmoTheme.palette.neutral.b + (control.dotColor.b - VelmoTheme.palette.neutral.b) * eased, 1)
+        }
+        Behavior on implicitWidth { NumberAnimation { duration: VelmoTheme.animationDuration > 0 ? 250 : 0; easing.type: Easing.InOutQuad } }
+        clip: true
+
+        Rectangle {
+            visible: !control.showsLabel
+            anchors.centerIn: parent
+            width: 18
+            height: 18
+            radius: 9
+            color: control.dotColor
+        }
+        Text {
+            id: labelText
+            visible: control.showsLabel
+            anchors { left: parent.left; leftMargin: 11; verticalCenter: parent.verticalCenter }
+            text: ReadingStateL10n.label(control.readingState)
+            color: control.textColor
+            font.family: VelmoTheme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.Bold
+            wrapMode: Text.NoWrap
+            opacity: {
+                const t = Math.max(0, (control.progress - control.split) / (1 - control.split))
+                return t < 0.5 ? 2 * t * t : 1 - Math.pow(-2 * t + 2, 2) / 2 // ease in and out
+            }
+        }
+    }
+    background: Item { }
+}

@@ -1,0 +1,165 @@
+// The library destination against the seeded server: the synced shelf as a grid and a list, wide
+// and narrow; a state filter, both pickers, the more menu, a selection and the delete question;
+// the empty shelf; and an offline shelf with a refused upload.
+
+#include "app/velmo_app.h"
+#include "data/api_client.h"
+#include "data/local_store.h"
+#include "data/wait.h"
+#include "library_screen_model.h"
+#include "qml_harness.h"
+#include "shelf_model.h"
+#include "shot_stage.h"
+#include "state/library_controller.h"
+#include "state/settings.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpServer>
+#include <QTest>
+
+#include <stdexcept>
+
+using velmo::test::QmlHarness;
+
+namespace {
+
+QQuickItem *need(QObject *root, const QString &key)
+{
+    QQuickItem *item = QmlHarness::find(root, key);
+    if (!item)
+        throw std::runtime_error("missing " + key.toStdString());
+    return item;
+}
+
+velmo::LibraryScreenModel *screenModel(QObject *window)
+{
+    return need(window, QStringLiteral("library-screen"))->property("model").value<velmo::LibraryScreenModel *>();
+}
+
+void click(velmo::shots::Stage &stage, QObject *root, const QString &key, Qt::KeyboardModifiers modifiers = {})
+{
+    QQuickItem *item = need(root, key);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, modifiers, centre);
+    stage.settle(450);
+}
+
+void clickInOverlay(velmo::shots::Stage &stage, QObject *root, const QString &key)
+{
+    click(stage, QmlHarness::windowOf(root)->contentItem(), key);
+}
+
+void escape(velmo::shots::Stage &stage, QObject *root)
+{
+    QTest::keyClick(QmlHarness::windowOf(root), Qt::Key_Escape);
+    stage.settle(300);
+}
+
+// The main window of the seeded account on its library tab, once the shelf shows its articles and
+// their covers.
+QObject *showShelf(velmo::shots::Stage &stage, QSize size, velmo::ShelfView view)
+{
+    stage.settings().setLibraryView(view);
+    stage.signIn();
+    QObject *window = stage.show("import Velmo\nMain { }", size);
+    stage.settleUntil([window] {
+        QQuickItem *screen = QmlHarness::find(window, QStringLiteral("library-screen"));
+        auto *model = screen ? screen->property("model").value<velmo::LibraryScreenModel *>() : nullptr;
+        return model && model->shelf()->count() > 0 && !model->syncing();
+    }, 30000);
+    stage.settle(800);
+    return window;
+}
+
+QString firstId(QObject *window, int row = 0)
+{
+    return screenModel(window)->shelf()->at(row)->meta.id;
+}
+
+const std::pair<QSize, QString> layouts[]
+    = {{QSize(1280, 820), QStringLiteral("wide")}, {QSize(420, 820), QStringLiteral("narrow")}};
+
+} // namespace
+
+VELMO_SHOT_SCENE(library)
+{
+    for (const auto &[size, layout] : layouts) {
+        QObject *window = showShelf(stage, size, velmo::ShelfView::grid);
+        stage.shoot(window, QStringLiteral("library-grid-%1").arg(layout));
+
+        click(stage, window, QStringLiteral("state-dot-notStarted"));
+        stage.shoot(window, QStringLiteral("library-filter-state-%1").arg(layout));
+        click(stage, window, QStringLiteral("state-dot-notStarted"));
+
+        click(stage, window, QStringLiteral("topic-chip"));
+        stage.shoot(window, QStringLiteral("library-topic-picker-%1").arg(layout));
+        escape(stage, window);
+        click(stage, window, QStringLiteral("source-chip"));
+        stage.shoot(window, QStringLiteral("library-source-picker-%1").arg(layout));
+        escape(stage, window);
+
+        click(stage, window, QStringLiteral("more-") + firstId(window));
+        stage.shoot(window, QStringLiteral("library-more-menu-%1").arg(layout));
+        clickInOverlay(stage, window, QStringLiteral("more-delete"));
+        stage.shoot(window, QStringLiteral("library-delete-%1").arg(layout));
+        escape(stage, window);
+
+        click(stage, window, QStringLiteral("cover-") + firstId(window), Qt::ControlModifier);
+        click(stage, window, QStringLiteral("cover-") + firstId(window, 1), Qt::ControlModifier);
+        stage.shoot(window, QStringLiteral("library-selection-%1").arg(layout));
+        escape(stage, window);
+        delete window;
+        stage.settle(100);
+
+        window = showShelf(stage, size, velmo::ShelfView::list);
+        stage.shoot(window, QStringLiteral("library-list-%1").arg(layout));
+        delete window;
+        stage.settle(100);
+    }
+}
+
+VELMO_SHOT_SCENE(library_empty)
+{
+    for (const auto &[size, layout] : layouts) {
+        QObject *window = stage.show("import Velmo\nLibraryScreen { }", size);
+        stage.settle(300);
+        stage.shoot(window, QStringLiteral("library-empty-%1").arg(layout));
+        delete window;
+    }
+}
+
+// The shelf the seeded account synced, opened again with no server to reach, and an upload the
+// server refused.
+VELMO_SHOT_SCENE(library_offline)
+{
+    for (const auto &[size, layout] : layouts) {
+        QObject *synced = showShelf(stage, size, velmo::ShelfView::grid);
+        delete synced;
+        stage.settle(300);
+
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const QUrl dead(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+        probe.close();
+        auto api = std::make_shared<velmo::ApiClient>(dead, QStringLiteral("token"));
+        velmo::LibraryController controller(api, stage.app().store());
+        velmo::waitFor(controller.init());
+        controller.library().uploads.append(
+            velmo::PendingUpload{QStringLiteral("/nowhere/Thesis draft.pdf"), QStringLiteral("Thesis draft.pdf"),
+                QStringLiteral("The file is larger than 50 MB")});
+        controller.library().noteUploadsChanged();
+        controller.library().uploads.append(
+            velmo::PendingUpload{QStringLiteral("/nowhere/Notes.pdf"), QStringLiteral("Notes.pdf"), std::nullopt});
+        try {
+            velmo::waitFor(controller.sync());
+        } catch (const std::exception &) {
+        }
+        QObject *window = stage.show("import Velmo\nLibraryScreen { wide: width >= 1000 }", size);
+        screenModel(window)->setControllers(&controller, nullptr);
+        stage.settle(800);
+        stage.shoot(window, QStringLiteral("library-offline-%1").arg(layout));
+        delete window;
+        stage.settle(100);
+    }
+}

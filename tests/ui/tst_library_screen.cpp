@@ -1,0 +1,347 @@
+// The library screen offscreen, driven through its keys (any QML warning fails): the empty shelf,
+// uploads, the grid and list with their filters, pickers, menus, selection and its bar, the delete
+// confirmation and the banners - and, end to end in the main window against the in-process server,
+// importing two generated PDFs through the picker's path, conversion and sync, filtering, selecting
+// both, changing their state and deleting one.
+
+#include "app/messages.h"
+#include "app/velmo_app.h"
+#include "data/api_client.h"
+#include "data/local_store.h"
+#include "data/wait.h"
+#include "library_screen_model.h"
+#include "pdf_samples.h"
+#include "profile_fixture.h"
+#include "qml_harness.h"
+#include "server_fixture.h"
+#include "shelf_model.h"
+#include "state/library_controller.h"
+#include "test_support.h"
+#include "velmo_theme.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmo;
+using velmo::test::QmlHarness;
+using velmo::test::ServerFixture;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool isShown(QObject *root, const QString &key)
+{
+    QQuickItem *item = QmlHarness::find(root, key);
+    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0 || !item->window())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return QRectF(QPointF(0, 0), item->window()->size()).contains(centre);
+}
+
+QString textOf(QObject *root, const QString &key)
+{
+    QQuickItem *item = QmlHarness::find(root, key);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(key);
+}
+
+void tap(QObject *root, const QString &key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTRY_VERIFY2(isShown(root, key), qPrintable(key));
+    QQuickItem *item = QmlHarness::find(root, key);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, modifiers, centre);
+}
+
+// The overlay's items (menus, sheets, dialogs) are outside the screen's tree: search the window.
+QQuickItem *overlayItem(QObject *root, const QString &key)
+{
+    return QmlHarness::find(QmlHarness::windowOf(root)->contentItem(), key);
+}
+
+void tapInOverlay(QObject *root, const QString &key)
+{
+    QQuickItem *item = nullptr;
+    QTRY_VERIFY2((item = overlayItem(root, key)) && item->isVisible() && item->width() > 0, qPrintable(key));
+    QTest::qWait(0);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre);
+}
+
+} // namespace
+
+class TestLibraryScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        velmo::VelmoTheme::loadFonts();
+        velmo::VelmoTheme::instance()->setAnimationDuration(0);
+    }
+
+    void init()
+    {
+        m_fixture = std::make_unique<velmo::test::SettingsFixture>();
+        m_store = std::make_shared<LocalStore>(m_fixture->dir.filePath(QStringLiteral("library")));
+        m_app = std::make_unique<VelmoApp>(*m_fixture->settings, m_store);
+        m_harness = std::make_unique<QmlHarness>();
+    }
+
+    void cleanup()
+    {
+        const QStringList warnings = m_harness ? m_harness->takeWarnings() : QStringList();
+        m_harness.reset();
+        m_controller.reset();
+        m_app.reset();
+        m_store.reset();
+        m_fixture.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    // An empty library shows the empty shelf; an upload alone shows its tile instead, and a refused
+    // upload its reason and a Dismiss button that removes it.
+    void emptyShelfAndUploads()
+    {
+        ServerFixture server;
+        QObject *window = showScreen(signedIn(server), 420);
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "shelf-empty"));
+        QVERIFY(isShown(window, "empty-import"));
+
+        m_controller->library().uploads.append(PendingUpload{m_fixture->dir.filePath("x.pdf"), "x.pdf",
+            QStringLiteral("file_too_large")});
+        m_controller->library().noteUploadsChanged();
+        m_controller->notifyListeners();
+        QTRY_VERIFY(isShown(window, "upload-0"));
+        QVERIFY(!QmlHarness::find(window, "shelf-empty"));
+        QVERIFY(!isShown(window, "shelf-filters"));
+        QCOMPARE(textOf(window, "upload-subtitle"), QStringLiteral("file_too_large"));
+        tap(window, "upload-dismiss");
+        QTRY_VERIFY(isShown(window, "shelf-empty"));
+    }
+
+    // The grid with its filters: search, a state dot, the summary, the pickers, a state tag's menu,
+    // the more menu, selection with Ctrl-click and Shift-click, Select all, Escape, and a delete.
+    void gridFiltersSelectionAndMenus()
+    {
+        ServerFixture server;
+        QObject *window = showScreen(signedIn(server), 1280, 6);
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "shelf-grid"));
+        QTRY_COMPARE(textOf(window, "summary-count"), QStringLiteral("06"));
+        auto *model = screenModel(window);
+
+        // Search: the button opens the field, typing filters, closing clears.
+        tap(window, "shelf-search");
+        QTRY_VERIFY(QmlHarness::find(window, "search")->hasActiveFocus());
+        QTest::keyClicks(QmlHarness::windowOf(window), "paper 3");
+        QTRY_COMPARE(model->shelf()->count(), 1);
+        tap(window, "search-close");
+        QTRY_COMPARE(model->shelf()->count(), 6);
+        QTRY_VERIFY(isShown(window, "summary-shown"));
+
+        // A state dot filters; its second tap goes back to all.
+        tap(window, "state-dot-read");
+        QTRY_COMPARE(textOf(window, "summary-label"), QStringLiteral("Read"));
+        QTRY_VERIFY(isShown(window, "no-articles"));
+        QVERIFY(isShown(window, "shelf-filters"));
+        tap(window, "state-dot-read");
+        QTRY_COMPARE(textOf(window, "summary-label"), QStringLiteral("All"));
+
+        // The topic picker lists the topics; choosing one filters, its clear button unfilters.
+        tap(window, "topic-chip");
+        tapInOverlay(window, "topic-biology");
+        QTRY_COMPARE(model->shelf()->count(), 3);
+        tap(window, "topic-chip-clear");
+        QTRY_COMPARE(model->shelf()->count(), 6);
+        tap(window, "source-chip");
+        tapInOverlay(window, "source-none");
+        QTRY_COMPARE(model->sourceLabel(), QStringLiteral("No journal"));
+        tap(window, "source-chip-clear");
+        QTRY_COMPARE(model->shelf()->count(), 6);
+
+        // The state tag's menu sets the state.
+        tap(window, "tag-p1");
+        tapInOverlay(window, "state-entry-want");
+        QTRY_COMPARE(m_controller->byId("p1")->currentState(), ReadingState::want);
+
+        // The more menu: no record editor or collections yet; Select starts a selection.
+        tap(window, "more-p2");
+        QTRY_VERIFY(overlayItem(window, "more-select") && overlayItem(window, "more-select")->isVisible());
+        QVERIFY(!overlayItem(window, "more-biblio")->isVisible());
+        QVERIFY(!overlayItem(window, "more-collection")->isVisible());
+        tapInOverlay(window, "more-select");
+        QTRY_VERIFY(isShown(window, "selection-actions"));
+        QCOMPARE(textOf(window, "selection-title"), QStringLiteral("1 selected"));
+        tap(window, "cover-p4", Qt::ShiftModifier); // p2, p3, p4
+        QTRY_COMPARE(textOf(window, "selection-title"), QStringLiteral("3 selected"));
+        QVERIFY(QmlHarness::find(window, "select-p3")->property("selected").toBool());
+        tap(window, "select-all");
+        QTRY_COMPARE(textOf(window, "selection-title"), QStringLiteral("6 selected"));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
+        QTRY_VERIFY(!model->selecting());
+
+        // Delete from the menu asks first; Cancel keeps the article, Delete removes it.
+        tap(window, "cover-p6", Qt::ControlModifier);
+        tap(window, "selection-delete");
+        QTRY_VERIFY(overlayItem(window, "confirm-dialog"));
+        QTRY_COMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"),
+            QStringLiteral("Delete 1 article?"));
+        tapInOverlay(window, "confirm-yes");
+        QTRY_VERIFY(!m_controller->byId("p6"));
+        QTRY_COMPARE(model->shelf()->count(), 5);
+        QVERIFY(!model->selecting());
+    }
+
+    // The list view, the offline banner and a keyboard refresh.
+    void listAndBanners()
+    {
+        m_fixture->settings->setLibraryView(ShelfView::list);
+        QTcpServer probe; // an address where nobody listens
+        probe.listen(QHostAddress::LocalHost);
+        const QUrl dead(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+        probe.close();
+        QObject *window = showScreen({dead, QStringLiteral("token")}, 700, 3);
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "shelf-list"));
+        QVERIFY(isShown(window, "row-p1"));
+        QVERIFY(!isShown(window, "offline-banner"));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(window, "offline-banner"), 10000);
+        QVERIFY(isShown(window, "row-p1")); // the shelf stays
+    }
+
+    // End to end in the main window: two PDFs imported through the picker's path are uploaded,
+    // converted and synced onto the shelf; a filter, a selection of both, a state, a deletion.
+    void importConvertFilterSelectDelete()
+    {
+        ServerFixture server;
+        const auto account = server.signUp(QStringLiteral("shelf@example.org"));
+        QObject *window = m_harness->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)));
+        velmo::waitFor(m_fixture->settings->setServer(QUrl(server.baseUrl()), account.access, account.refresh));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(window, "library-screen"), 10000);
+        QTRY_VERIFY(isShown(window, "shelf-empty"));
+        auto *model = screenModel(window);
+
+        QTemporaryDir picked;
+        velmo::test::SamplePdf first;
+        first.title = QStringLiteral("Oceans and their Currents");
+        velmo::test::SamplePdf second;
+        second.title = QStringLiteral("Forests of the North");
+        velmo::test::writeBytes(picked.filePath("oceans.pdf"), velmo::test::makeArticlePdf(first));
+        velmo::test::writeBytes(picked.filePath("forests.pdf"), velmo::test::makeArticlePdf(second));
+        model->importFiles({QUrl::fromLocalFile(picked.filePath("oceans.pdf")),
+            QUrl::fromLocalFile(picked.filePath("forests.pdf"))});
+
+        // Converted, mirrored and downloaded: both open on a tap.
+        QTRY_VERIFY_WITH_TIMEOUT(model->shelf()->count() == 2 && model->uploads()->count() == 0, 30000);
+        const auto readable = [&] {
+            for (int row = 0; row < model->shelf()->count(); ++row)
+                if (model->shelf()->data(model->shelf()->index(row), ShelfModel::TapRole).toString() != "open")
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readable(), 60000);
+        const QString oceans = idOfTitle(model, "Oceans");
+        const QString forests = idOfTitle(model, "Forests");
+        QVERIFY(!oceans.isEmpty() && !forests.isEmpty());
+
+        tap(window, "shelf-search");
+        QTest::keyClicks(QmlHarness::windowOf(window), "ocean");
+        QTRY_COMPARE(model->shelf()->count(), 1);
+        tap(window, "search-close");
+        QTRY_COMPARE(model->shelf()->count(), 2);
+
+        tap(window, "cover-" + oceans, Qt::ControlModifier);
+        tap(window, "cover-" + forests, Qt::ControlModifier);
+        QTRY_COMPARE(textOf(window, "selection-title"), QStringLiteral("2 selected"));
+        tap(window, "selection-change-state");
+        tapInOverlay(window, "selection-state-read");
+        QTRY_VERIFY(!model->selecting());
+        LibraryController *library = model->library();
+        QTRY_COMPARE(library->byId(oceans)->currentState(), ReadingState::read);
+        QTRY_COMPARE(library->byId(forests)->currentState(), ReadingState::read);
+
+        tap(window, "more-" + forests);
+        tapInOverlay(window, "more-delete");
+        QTRY_COMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"),
+            QStringLiteral("Delete article?"));
+        tapInOverlay(window, "confirm-yes");
+        QTRY_VERIFY_WITH_TIMEOUT(!library->byId(forests), 10000);
+        QTRY_COMPARE(model->shelf()->count(), 1);
+        // The state went to the server with the next pass.
+        QTRY_VERIFY_WITH_TIMEOUT(!library->byId(oceans)->markDirty, 10000);
+    }
+
+private:
+    std::pair<QUrl, QString> signedIn(ServerFixture &server)
+    {
+        const auto account = server.signUp(QStringLiteral("screen%1@example.org").arg(++m_accounts));
+        return {QUrl(server.baseUrl()), account.access};
+    }
+
+    static LibraryScreenModel *screenModel(QObject *window)
+    {
+        QQuickItem *screen = QmlHarness::find(window, QStringLiteral("library-screen"));
+        return screen ? screen->property("model").value<LibraryScreenModel *>() : nullptr;
+    }
+
+    static QString idOfTitle(LibraryScreenModel *model, const QString &start)
+    {
+        for (int row = 0; row < model->shelf()->count(); ++row)
+            if (model->shelf()->at(row)->meta.displayTitle().startsWith(start, Qt::CaseInsensitive))
+                return model->shelf()->at(row)->meta.id;
+        return {};
+    }
+
+    // The screen alone in a window, over a controller with `articles` readable articles "p1".."pN"
+    // ("Paper N", topics biology for odd N, no publisher), signed in to `server`.
+    QObject *showScreen(const std::pair<QUrl, QString> &session, int width, int articles = 0)
+    {
+        auto api = std::make_shared<ApiClient>(session.first, session.second, ApiClient::UnauthorizedHandler{},
+            ApiTimeouts{2000ms, 4000ms});
+        m_controller = std::make_unique<LibraryController>(api, m_store);
+        for (int i = 1; i <= articles; ++i) {
+            Article meta;
+            meta.id = QStringLiteral("p%1").arg(i);
+            meta.filename = meta.id + QStringLiteral(".pdf");
+            meta.title = QStringLiteral("Paper %1").arg(i);
+            meta.status = ArticleStatus::ready;
+            meta.createdAt = i;
+            if (i % 2)
+                meta.topics = QStringList{QStringLiteral("biology")};
+            auto entry = std::make_shared<LocalArticle>(meta);
+            entry->downloadedConvertedAt = 1;
+            m_controller->library().addArticle(entry);
+        }
+        const QByteArray qml = "import QtQuick\nimport Velmo\n"
+                               "Window { width: "
+            + QByteArray::number(width)
+            + "; height: 820; visible: true\n"
+              "  color: VelmoTheme.palette.background\n"
+              "  LibraryScreen { anchors.fill: parent; wide: width >= 1000 }\n}\n";
+        QObject *window = m_harness->loadSource(qml);
+        if (!window || !QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)))
+            return nullptr;
+        screenModel(window)->setControllers(m_controller.get(), nullptr);
+        // Articles of this test are local only: the server's list would remove them, so no sync.
+        return window;
+    }
+
+    std::unique_ptr<velmo::test::SettingsFixture> m_fixture;
+    std::shared_ptr<LocalStore> m_store;
+    std::unique_ptr<VelmoApp> m_app;
+    std::unique_ptr<QmlHarness> m_harness;
+    std::unique_ptr<LibraryController> m_controller;
+    int m_accounts = 0;
+};
+
+QTEST_MAIN(TestLibraryScreen)
+#include "tst_library_screen.moc"

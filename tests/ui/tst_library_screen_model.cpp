@@ -1,0 +1,303 @@
+// The library screen's view model over a real controller and an HTTP fake of the server: selection
+// rules (toggle, Shift ranges, select all under a filter, back), what a click does, the batch
+// operations (concurrent, selection cleared first, only the first error shown), the counts and
+// their plural forms in both languages, importing, and saving PDF copies safely.
+
+#include "app/messages.h"
+#include "article_actions.h"
+#include "data/api_client.h"
+#include "data/local_store.h"
+#include "data/wait.h"
+#include "fake_velmo.h"
+#include "library_screen_model.h"
+#include "profile_fixture.h"
+#include "shelf_model.h"
+#include "state/library_controller.h"
+#include "test_support.h"
+#include "uploads_model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmo;
+using velmo::test::FakeVelmo;
+using velmo::test::RecordedRequest;
+using velmo::test::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Rig
+{
+    Rig()
+        : api(std::make_shared<ApiClient>(fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{},
+            ApiTimeouts{2000ms, 4000ms}))
+        , controller(api, store, [] { return qint64(777); })
+        , model(*settings.settings)
+    {
+        for (int i = 1; i <= 5; ++i) {
+            Json a = FakeVelmo::article(QStringLiteral("a%1").arg(i), i);
+            a["title"] = json::toStd(QStringLiteral("Title %1").arg(i));
+            fake.putArticle(a);
+        }
+        velmo::waitFor(controller.sync());
+        QCoreApplication::processEvents();
+        model.setControllers(&controller, nullptr);
+    }
+
+    QStringList selected() const { return model.shelf()->selection().values(); }
+
+    QTemporaryDir dir;
+    FakeVelmo fake;
+    velmo::test::SettingsFixture settings;
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library"));
+    LibraryController controller;
+    LibraryScreenModel model;
+};
+
+} // namespace
+
+class TestLibraryScreenModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Shown order is newest first: a5 a4 a3 a2 a1.
+    void selectionRules()
+    {
+        Rig rig;
+        QSignalSpy selecting(&rig.model, &LibraryScreenModel::selectingChanged);
+        rig.model.longPress("a4"); // starts a selection
+        QCOMPARE(rig.selected(), QStringList{"a4"});
+        rig.model.activate("a2", Qt::ShiftModifier); // a4 .. a2
+        QCOMPARE(rig.selected(), (QStringList{"a4", "a3", "a2"}));
+        rig.model.activate("a3"); // while selecting, a click toggles
+        QCOMPARE(rig.selected(), (QStringList{"a4", "a2"}));
+        rig.model.longPress("a5");
+        QCOMPARE(rig.selected(), (QStringList{"a4", "a2", "a5"}));
+        QCOMPARE(rig.model.selectionTitle(), QStringLiteral("3 selected"));
+        QVERIFY(rig.model.back()); // back clears the selection and keeps the screen
+        QVERIFY(!rig.model.selecting());
+        QVERIFY(!rig.model.back()); // a second back goes on
+        QCOMPARE(selecting.size(), 2);
+        QCOMPARE(selecting.at(0).at(0).toBool(), true);
+        QCOMPARE(selecting.at(1).at(0).toBool(), false);
+
+        rig.model.activate("a1", Qt::ControlModifier); // Ctrl-click selects without opening
+        QCOMPARE(rig.model.selectionTitle(), QStringLiteral("1 selected"));
+        rig.settings.settings->setAppLocale(QStringLiteral("pt"));
+        QCOMPARE(rig.model.selectionTitle(), QStringLiteral("1 selecionado"));
+        rig.model.toggle("a2");
+        QCOMPARE(rig.model.selectionTitle(), QStringLiteral("2 selecionados"));
+    }
+
+    // Select all takes what the filter shows and keeps earlier choices that the filter hides.
+    void selectAllUnderAFilter()
+    {
+        Rig rig;
+        rig.model.toggle("a1");
+        rig.model.setQueryText("Title 3");
+        QCOMPARE(rig.model.shelf()->count(), 1);
+        QCOMPARE(rig.model.summaryCount(), QStringLiteral("01"));
+        rig.model.selectAll();
+        QCOMPARE(rig.selected(), (QStringList{"a1", "a3"}));
+        rig.model.setQueryText("nothing like this");
+        QVERIFY(rig.model.noMatches());
+        QCOMPARE(rig.model.summaryCount(), QStringLiteral("00"));
+    }
+
+    void stateDots()
+    {
+        Rig rig;
+        QCOMPARE(rig.model.summaryLabel(), QStringLiteral("All"));
+        rig.model.tapStateDot("read");
+        QCOMPARE(rig.model.queryState(), QStringLiteral("read"));
+        QCOMPARE(rig.model.summaryLabel(), QStringLiteral("Read"));
+        rig.model.tapStateDot("read"); // the current state's dot goes back to all
+        QCOMPARE(rig.model.queryState(), QString());
+        rig.model.tapStateDot("notStarted");
+        QCOMPARE(rig.model.shelf()->count(), 5);
+        rig.model.tapStateDot("");
+        QCOMPARE(rig.model.queryState(), QString());
+    }
+
+    // A click opens what is downloaded, asks to convert again what failed, and ignores the rest.
+    void clickFollowsTapFor()
+    {
+        Rig rig;
+        QSignalSpy opened(&rig.model, &LibraryScreenModel::openRequested);
+        rig.controller.byId("a1")->downloadedConvertedAt = 3;
+        rig.controller.byId("a2")->meta.status = ArticleStatus::error;
+        rig.model.activate("a1");
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("a1"));
+        rig.model.activate("a3"); // queued: nothing
+        QCOMPARE(opened.size(), 1);
+        rig.model.activate("a2");
+        QTRY_VERIFY(rig.fake.server.requests().size() > 0
+            && std::any_of(rig.fake.server.requests().cbegin(), rig.fake.server.requests().cend(),
+                [](const RecordedRequest &r) { return r.decodedPath() == "/articles/a2/reconvert"; }));
+        QVERIFY(!rig.model.selecting());
+    }
+
+    // All deletions start at once after the selection is cleared; of several failures only the
+    // first, in selection order, is shown, even when a later one answers first.
+    void batchDeleteShowsTheFirstError()
+    {
+        Rig rig;
+        rig.fake.hook = [](const RecordedRequest &r) -> std::optional<Reply> {
+            if (r.method == "DELETE" && r.decodedPath() == "/articles/a2")
+                return Reply::json(409, Json{{"detail", "invalid_locale"}}).withDelay(300ms);
+            if (r.method == "DELETE" && r.decodedPath() == "/articles/a4")
+                return Reply::json(500, Json{{"detail", "name_required"}});
+            return std::nullopt;
+        };
+        QSignalSpy shown(Messages::instance(), &Messages::shown);
+        for (const char *id : {"a2", "a4", "a5"})
+            rig.model.toggle(id);
+        QCOMPARE(rig.model.deleteSelectedTitle(), QStringLiteral("Delete 3 articles?"));
+        auto running = rig.model.runOnSelected([&](QString id) { return rig.controller.deleteArticle(id); });
+        QVERIFY(!rig.model.selecting()); // cleared before the first answer
+        velmo::waitFor(std::move(running));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Invalid locale"));
+        QVERIFY(!rig.controller.byId("a5"));
+        QVERIFY(rig.controller.byId("a2"));
+        QVERIFY(rig.controller.byId("a4"));
+    }
+
+    // An article that left the library is skipped by batch operations and by the delete count.
+    void goneArticlesAreSkipped()
+    {
+        Rig rig;
+        rig.model.toggle("a1");
+        rig.model.toggle("a2");
+        rig.fake.articles.remove("a2");
+        velmo::waitFor(rig.controller.sync());
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.model.selectedIds(), QStringList{"a1"});
+        QCOMPARE(rig.model.deleteSelectedTitle(), QStringLiteral("Delete 1 article?"));
+        rig.model.changeSelectedState("abandoned");
+        QTRY_COMPARE(rig.controller.byId("a1")->currentState(), ReadingState::abandoned);
+        QVERIFY(!rig.model.selecting());
+    }
+
+    void deleteTexts()
+    {
+        Rig rig;
+        QSignalSpy asked(&rig.model, &LibraryScreenModel::confirmDeleteRequested);
+        rig.model.actions()->confirmDelete("a3");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(1).toString(), QStringLiteral("Delete article?"));
+        QCOMPARE(asked.at(0).at(2).toString(), QStringLiteral("\"Title 3\" will be deleted from all devices."));
+        rig.settings.settings->setAppLocale(QStringLiteral("pt"));
+        QCOMPARE(rig.model.deleteExplanation("a3"), QStringLiteral("\"Title 3\" será apagado de todos os aparelhos."));
+        rig.model.toggle("a3");
+        QCOMPARE(rig.model.deleteSelectedTitle(), QStringLiteral("Apagar 1 artigo?"));
+        rig.model.toggle("a4");
+        QCOMPARE(rig.model.deleteSelectedTitle(), QStringLiteral("Apagar 2 artigos?"));
+    }
+
+    // The bundle of the library has no record editor or collections yet; the menu hides them.
+    void actionsBundle()
+    {
+        Rig rig;
+        ArticleActions *actions = rig.model.actions();
+        QVERIFY(actions->hasSelect());
+        QVERIFY(!actions->hasEditRecord());
+        QVERIFY(!actions->hasAddToCollection());
+        actions->setReadingState("a1", "want");
+        QTRY_COMPARE(rig.controller.byId("a1")->currentState(), ReadingState::want);
+        actions->setReadingState("a1", "no such state");
+        QCOMPARE(rig.controller.byId("a1")->currentState(), ReadingState::want);
+        actions->select("a5");
+        QCOMPARE(rig.selected(), QStringList{"a5"});
+        actions->openArticle("missing"); // an id that is gone does nothing
+    }
+
+    void importReportsWhatCouldNotBeStaged()
+    {
+        Rig rig;
+        const QString good = rig.dir.filePath("good.pdf");
+        velmo::test::writeBytes(good, "%PDF-1.4 good");
+        QSignalSpy shown(Messages::instance(), &Messages::shown);
+        velmo::waitFor(rig.model.importPaths({good, rig.dir.filePath("missing.pdf")}));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Could not import: missing.pdf"));
+        QTRY_COMPARE(rig.model.uploads()->count() + int(rig.fake.uploads), 1);
+    }
+
+    // Saving a copy: the not-on-this-device message without a dialog; a place that cannot be
+    // written reports the reason and leaves nothing there; a good place gets the whole file and no
+    // temporary file stays next to it.
+    void savingPdfCopies()
+    {
+        Rig rig;
+        QSignalSpy shown(Messages::instance(), &Messages::shown);
+        QSignalSpy dialog(&rig.model, &LibraryScreenModel::savePdfRequested);
+        rig.model.actions()->savePdf("a1");
+        QCOMPARE(dialog.size(), 0);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("The original PDF is not on this device."));
+
+        QDir().mkpath(rig.store->articleDir("a1"));
+        const QByteArray pdf = QByteArray("%PDF-1.4\n") + QByteArray(3 << 20, 'x');
+        velmo::test::writeBytes(rig.store->pdfFile("a1"), pdf);
+        rig.model.actions()->savePdf("a1");
+        QCOMPARE(dialog.size(), 1);
+        QVERIFY(dialog.at(0).at(1).toUrl().toLocalFile().endsWith("/a1.pdf"));
+
+        // A place that cannot be written (its folder is a file: the test may run as root, whom
+        // permissions do not stop).
+        const QString notAFolder = rig.dir.filePath("not-a-folder");
+        velmo::test::writeBytes(notAFolder, "x");
+        shown.clear();
+        rig.model.savePdfAnswered("a1", QUrl::fromLocalFile(notAFolder + "/copy.pdf"));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.at(0).at(0).toString().startsWith("Could not save the PDF: "));
+        QVERIFY(shown.at(0).at(0).toString().size() > QStringLiteral("Could not save the PDF: ").size());
+        QVERIFY(!QFile::exists(notAFolder + "/copy.pdf"));
+
+        const QString target = rig.dir.filePath("out/copy.pdf");
+        QDir().mkpath(rig.dir.filePath("out"));
+        shown.clear();
+        rig.model.savePdfAnswered("a1", QUrl::fromLocalFile(target));
+        QCOMPARE(shown.size(), 0);
+        QFile copy(target);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), pdf);
+        QCOMPARE(QDir(rig.dir.filePath("out")).entryList(QDir::NoDotAndDotDot | QDir::Files | QDir::Hidden),
+            QStringList{"copy.pdf"});
+    }
+
+    // Saving the selection asks for one place at a time, in selection order; a cancelled dialog
+    // goes on with the next.
+    void saveSelectedOneAtATime()
+    {
+        Rig rig;
+        for (const char *id : {"a2", "a3"}) {
+            QDir().mkpath(rig.store->articleDir(id));
+            velmo::test::writeBytes(rig.store->pdfFile(id), QByteArray("%PDF ") + id);
+        }
+        QSignalSpy dialog(&rig.model, &LibraryScreenModel::savePdfRequested);
+        rig.model.toggle("a3");
+        rig.model.toggle("a1"); // no PDF here: a message, then the next
+        rig.model.toggle("a2");
+        rig.model.saveSelected();
+        QVERIFY(!rig.model.selecting());
+        QCOMPARE(dialog.size(), 1);
+        QCOMPARE(dialog.at(0).at(0).toString(), QStringLiteral("a3"));
+        rig.model.savePdfAnswered("a3", QUrl());
+        QCOMPARE(dialog.size(), 2);
+        QCOMPARE(dialog.at(1).at(0).toString(), QStringLiteral("a2"));
+        rig.model.savePdfAnswered("a2", QUrl());
+        QCOMPARE(dialog.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestLibraryScreenModel)
+#include "tst_library_screen_model.moc"

@@ -1,0 +1,176 @@
+// The shelf's small rules as tables: percent labels, short statuses, what a tap does, the cover
+// veils, source labels, the grid's column rule and tile size, and the summary count.
+
+#include "l10n/app_localizations.h"
+#include "shelf_format.h"
+
+#include <QTest>
+
+using namespace velmo;
+
+namespace {
+
+LocalArticle article(ArticleStatus status, bool downloaded, std::optional<double> percent = std::nullopt)
+{
+    LocalArticle entry;
+    entry.meta.id = QStringLiteral("a1");
+    entry.meta.filename = QStringLiteral("a1.pdf");
+    entry.meta.status = status;
+    if (downloaded)
+        entry.downloadedConvertedAt = 5;
+    if (percent)
+        entry.progress = Progress{0, 0, *percent, 1};
+    return entry;
+}
+
+const AppLocalizations &en()
+{
+    return lookupAppLocalizations(QStringLiteral("en"));
+}
+
+const AppLocalizations &pt()
+{
+    return lookupAppLocalizations(QStringLiteral("pt"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(velmo::ArticleStatus)
+
+class TestShelfFormat : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void percentLabel_data()
+    {
+        QTest::addColumn<std::optional<double>>("percent");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("none") << std::optional<double>() << "0%";
+        QTest::newRow("0.374") << std::optional<double>(0.374) << "37%";
+        QTest::newRow("half up") << std::optional<double>(0.125) << "13%";
+        QTest::newRow("0.995") << std::optional<double>(0.995) << "100%";
+        QTest::newRow("done") << std::optional<double>(1.0) << "100%";
+    }
+    void percentLabel()
+    {
+        QFETCH(std::optional<double>, percent);
+        QFETCH(QString, label);
+        QCOMPARE(shelf::percentLabel(article(ArticleStatus::ready, true, percent)), label);
+    }
+
+    // Status word, row text, tap and veil (online and offline) for every status, with and without
+    // downloaded content.
+    void statusRules_data()
+    {
+        QTest::addColumn<ArticleStatus>("status");
+        QTest::addColumn<bool>("downloaded");
+        QTest::addColumn<QString>("shortStatus");
+        QTest::addColumn<QString>("rowText");
+        QTest::addColumn<QString>("tap");
+        QTest::addColumn<QString>("veilOnline");
+        QTest::addColumn<QString>("veilOffline");
+        using S = ArticleStatus;
+        QTest::newRow("queued") << S::queued << false << "Queued" << "Queued" << "none" << "queued" << "queued";
+        QTest::newRow("converting") << S::converting << false << "Converting…" << "Converting…" << "none"
+                                    << "converting" << "converting";
+        QTest::newRow("ready, downloading") << S::ready << false << "Downloading…" << "Downloading…" << "none" << ""
+                                            << "notDownloaded";
+        QTest::newRow("ready, readable") << S::ready << true << "" << "" << "open" << "" << "";
+        QTest::newRow("error without content") << S::error << false << "Error" << "Error: unknown" << "reconvert"
+                                               << "error" << "error";
+        QTest::newRow("error with old content") << S::error << true << "Error" << "Error: unknown" << "open" << ""
+                                                << "";
+    }
+    void statusRules()
+    {
+        QFETCH(ArticleStatus, status);
+        QFETCH(bool, downloaded);
+        QFETCH(QString, shortStatus);
+        QFETCH(QString, rowText);
+        QFETCH(QString, tap);
+        QFETCH(QString, veilOnline);
+        QFETCH(QString, veilOffline);
+        const LocalArticle entry = article(status, downloaded);
+        QCOMPARE(shelf::shortStatus(entry, en()).value_or(QString()), shortStatus);
+        QCOMPARE(shelf::rowProgressText(entry, en()).value_or(QString()), rowText);
+        const TapAction action = shelf::tapFor(entry);
+        QCOMPARE(action == TapAction::open ? "open" : action == TapAction::reconvert ? "reconvert" : "none", tap);
+        QCOMPARE(shelf::veilName(shelf::veilFor(entry, false)), veilOnline);
+        QCOMPARE(shelf::veilName(shelf::veilFor(entry, true)), veilOffline);
+    }
+
+    void errorTextAndPortuguese()
+    {
+        LocalArticle entry = article(ArticleStatus::error, false);
+        entry.meta.error = QStringLiteral("pdf_damaged");
+        QCOMPARE(*shelf::rowProgressText(entry, en()), QStringLiteral("Error: pdf_damaged"));
+        QCOMPARE(*shelf::rowProgressText(entry, pt()), QStringLiteral("Erro: pdf_damaged"));
+        QCOMPARE(*shelf::shortStatus(article(ArticleStatus::queued, false), pt()), QStringLiteral("Na fila"));
+    }
+
+    void sourceLabel_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<QString>("publisher");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("both") << "Nature" << "Springer" << "Nature · Springer";
+        QTest::newRow("journal") << "Nature" << "" << "Nature";
+        QTest::newRow("publisher") << "" << "Springer" << "Springer";
+        QTest::newRow("neither") << "" << "" << "No journal";
+    }
+    void sourceLabel()
+    {
+        QFETCH(QString, journal);
+        QFETCH(QString, publisher);
+        QFETCH(QString, label);
+        Article meta;
+        if (!journal.isEmpty())
+            meta.journal = journal;
+        if (!publisher.isEmpty())
+            meta.publisher = publisher;
+        QCOMPARE(shelf::sourceLabel(meta, en()), label);
+    }
+
+    void columns_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("599") << 599.0 << 3;
+        QTest::newRow("600") << 600.0 << 4;
+        QTest::newRow("899") << 899.0 << 4;
+        QTest::newRow("900") << 900.0 << 5;
+        QTest::newRow("1299") << 1299.0 << 5;
+        QTest::newRow("1300") << 1300.0 << 6;
+        QTest::newRow("1699") << 1699.0 << 6;
+        QTest::newRow("1700") << 1700.0 << 7;
+    }
+    void columns()
+    {
+        QFETCH(double, width);
+        QFETCH(int, columns);
+        QCOMPARE(shelf::columnsFor(width), columns);
+    }
+
+    void tileSize()
+    {
+        // 600 wide: 4 columns, 3 gaps of 12: tiles 141 wide, 141 / 0.74 + 40 high.
+        QCOMPARE(shelf::tileWidth(600), 141.0);
+        QCOMPARE(shelf::tileHeight(600), 141.0 / 0.74 + 40);
+        QCOMPARE(shelf::coverDecodeWidth(600, 2.0), 282);
+        QCOMPARE(shelf::coverDecodeWidth(20000, 3.0), 1200); // never above 1200
+        QCOMPARE(shelf::coverDecodeWidth(0, 1.0), 1);         // never below 1
+    }
+
+    void summaryCount()
+    {
+        QCOMPARE(shelf::summaryCount(0), QStringLiteral("00"));
+        QCOMPARE(shelf::summaryCount(7), QStringLiteral("07"));
+        QCOMPARE(shelf::summaryCount(12), QStringLiteral("12"));
+        QCOMPARE(shelf::summaryCount(123), QStringLiteral("123"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShelfFormat)
+#include "tst_shelf_format.moc"
