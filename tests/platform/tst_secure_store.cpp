@@ -177,7 +177,7 @@ private Q_SLOTS:
             KeychainSecureStore store(service, 1500ms);
             const std::optional<QString> failure = velmo::waitFor(failureOf(store.read(QStringLiteral("token"))));
             QVERIFY2(failure, "a read without an answer succeeded");
-            QVERIFY2(failure->contains(QStringLiteral("no answer")), qPrintable(*failure));
+            QVERIFY2(failure->contains(QStringLiteral("the key ring did not answer")), qPrintable(*failure));
         }
         QVERIFY(silent.calls > 0);
 
