@@ -138,9 +138,8 @@ void BM_ReadyControllerToFirstFrame(benchmark::State &state)
         clock.start();
         Screen screen;
         screen.model->setControllers(s.controller.get(), nullptr);
-        const bool shown = runUntil([&] {
-            return screen.frames > 0 && findItem(screen.window->contentItem(), QStringLiteral("shelf-grid"));
-        });
+        const bool shown = runUntil(
+            [&] { return screen.frames > 0 && findItem(screen.window->contentItem(), QStringLiteral("shelf-grid")); });
         if (!shown || !screen.nextFrame()) {
             state.SkipWithError("the shelf never showed");
             return;

@@ -12,7 +12,7 @@
 namespace velmo::bench {
 
 inline const char *const words[] = {"learning", "deep", "análise", "networks", "ação", "reading", "theory", "model",
-                             "café", "systems", "data", "review", "ética", "language", "graph", "neural"};
+    "café", "systems", "data", "review", "ética", "language", "graph", "neural"};
 
 inline QString phrase(std::mt19937 &rng, int count)
 {
@@ -27,16 +27,11 @@ inline Json cslRecord(std::mt19937 &rng, const QString &title, int i)
     Json authors = Json::array();
     for (int a = 0; a < 4; ++a)
         authors.push_back({{"family", json::toStd(phrase(rng, 1))}, {"given", json::toStd(phrase(rng, 1))}});
-    return Json{{"type", "article-journal"},
-                {"title", json::toStd(title)},
-                {"author", authors},
-                {"issued", {{"date-parts", Json::array({Json::array({1990 + i % 35, 1 + i % 12})})}}},
-                {"container-title", json::toStd(phrase(rng, 3))},
-                {"publisher", json::toStd(phrase(rng, 2))},
-                {"DOI", "10.1234/velmo." + std::to_string(i)},
-                {"abstract", json::toStd(phrase(rng, 60))},
-                {"page", "101-120"},
-                {"volume", std::to_string(i % 80)}};
+    return Json{{"type", "article-journal"}, {"title", json::toStd(title)}, {"author", authors},
+        {"issued", {{"date-parts", Json::array({Json::array({1990 + i % 35, 1 + i % 12})})}}},
+        {"container-title", json::toStd(phrase(rng, 3))}, {"publisher", json::toStd(phrase(rng, 2))},
+        {"DOI", "10.1234/velmo." + std::to_string(i)}, {"abstract", json::toStd(phrase(rng, 60))}, {"page", "101-120"},
+        {"volume", std::to_string(i % 80)}};
 }
 
 inline LocalLibrary generateLibrary()
@@ -72,21 +67,21 @@ inline LocalLibrary generateLibrary()
         QStringList ids;
         for (int k = 0; k < 20; ++k)
             ids << QStringLiteral("article-%1").arg((i * 7 + k) % 10000);
-        library.collections.insert(id, Collection{id, phrase(rng, 2), CollectionColors::all[i % 6], std::nullopt, ids,
-                                                  1, 2, false});
+        library.collections.insert(
+            id, Collection{id, phrase(rng, 2), CollectionColors::all[i % 6], std::nullopt, ids, 1, 2, false});
     }
     for (int i = 0; i < 25000; ++i) {
         const QString id = QStringLiteral("highlight-%1").arg(i);
-        library.highlights.insert(id, Highlight{id, QStringLiteral("article-%1").arg(i % 10000), anchor,
-                                                phrase(rng, 12), 1, 2, false});
+        library.highlights.insert(
+            id, Highlight{id, QStringLiteral("article-%1").arg(i % 10000), anchor, phrase(rng, 12), 1, 2, false});
     }
     for (int i = 0; i < 20000; ++i) {
         const QString id = QStringLiteral("excerpt-%1").arg(i);
         const LocalArticle &source = **library.articles.find(QStringLiteral("article-%1").arg(i % 10000));
         Json snapshot{{"title", json::toStd(source.meta.displayTitle())}, {"csl", source.meta.csl.get()}};
-        library.excerpts.insert(id, Excerpt{id, QStringLiteral("work-%1").arg(i % 4000), source.meta.id, anchor,
-                                            phrase(rng, 30), phrase(rng, 8), SharedJson(std::move(snapshot)), 1, 2,
-                                            false});
+        library.excerpts.insert(id,
+            Excerpt{id, QStringLiteral("work-%1").arg(i % 4000), source.meta.id, anchor, phrase(rng, 30),
+                phrase(rng, 8), SharedJson(std::move(snapshot)), 1, 2, false});
     }
     for (int i = 0; i < 200; ++i)
         library.dirtyAnnotations.insert(QStringLiteral("highlight:highlight-%1").arg(i));

@@ -319,7 +319,9 @@ QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(Q
     for (const FilePair &file : files) {
         std::optional<PendingUpload> upload;
         try {
-            upload = co_await m_store->stageUpload(file.first, file.second);
+            // Named: g++ 12 mishandles a task temporary inside a co_await expression.
+            auto staging = m_store->stageUpload(file.first, file.second);
+            upload = co_await staging;
         } catch (const StoreError &e) {
             qWarning("velmo: cannot stage %s: %s", qPrintable(file.first), e.what());
         }

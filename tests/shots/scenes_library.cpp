@@ -13,9 +13,11 @@
 #include "state/library_controller.h"
 #include "state/settings.h"
 
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -63,11 +65,15 @@ QObject *showShelf(velmo::shots::Stage &stage, QSize size, velmo::ShelfView view
     stage.settings().setLibraryView(view);
     stage.signIn();
     QObject *window = stage.show("import Velmo\nMain { }", size);
-    stage.settleUntil([window] {
+    const auto model = [window]() -> velmo::LibraryScreenModel * {
         QQuickItem *screen = QmlHarness::find(window, QStringLiteral("library-screen"));
-        auto *model = screen ? screen->property("model").value<velmo::LibraryScreenModel *>() : nullptr;
-        return model && model->shelf()->count() > 0 && !model->syncing();
-    }, 30000);
+        return screen ? screen->property("model").value<velmo::LibraryScreenModel *>() : nullptr;
+    };
+    stage.settleUntil([&] { return model() && model()->library(); }, 30000);
+    // A window of the virtual display may never become active, and sync follows the active
+    // window: refresh as the toolbar does.
+    model()->refresh();
+    stage.settleUntil([&] { return model()->shelf()->count() > 0 && !model()->syncing(); }, 60000);
     stage.settle(800);
     return window;
 }
@@ -145,16 +151,19 @@ VELMO_SHOT_SCENE(library_offline)
         auto api = std::make_shared<velmo::ApiClient>(dead, QStringLiteral("token"));
         velmo::LibraryController controller(api, stage.app().store());
         velmo::waitFor(controller.init());
-        controller.library().uploads.append(
-            velmo::PendingUpload{QStringLiteral("/nowhere/Thesis draft.pdf"), QStringLiteral("Thesis draft.pdf"),
-                QStringLiteral("The file is larger than 50 MB")});
+        controller.library().uploads.append(velmo::PendingUpload{QStringLiteral("/nowhere/Thesis draft.pdf"),
+            QStringLiteral("Thesis draft.pdf"), QStringLiteral("The file is larger than 50 MB")});
         controller.library().noteUploadsChanged();
+        QTemporaryDir staged;
+        QFile notes(staged.filePath(QStringLiteral("Notes.pdf")));
+        notes.open(QIODevice::WriteOnly);
+        notes.write("%PDF-1.4");
+        notes.close();
         controller.library().uploads.append(
-            velmo::PendingUpload{QStringLiteral("/nowhere/Notes.pdf"), QStringLiteral("Notes.pdf"), std::nullopt});
+            velmo::PendingUpload{notes.fileName(), QStringLiteral("Notes.pdf"), std::nullopt});
         try {
             velmo::waitFor(controller.sync());
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
         QObject *window = stage.show("import Velmo\nLibraryScreen { wide: width >= 1000 }", size);
         screenModel(window)->setControllers(&controller, nullptr);
         stage.settle(800);

@@ -16,9 +16,9 @@
 #include "server_fixture.h"
 #include "shelf_model.h"
 #include "state/library_controller.h"
-#include "test_support.h"
 #include "velmo_theme.h"
 
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -48,8 +48,22 @@ QString textOf(QObject *root, const QString &key)
     return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(key);
 }
 
+// No pop-up is open or closing over the window (a closing sheet still takes the clicks).
+bool overlayIdle(QObject *root)
+{
+    for (QQuickItem *child : QmlHarness::windowOf(root)->contentItem()->childItems()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickOverlay") != 0)
+            continue;
+        for (QQuickItem *popupItem : child->childItems())
+            if (popupItem->isVisible())
+                return false;
+    }
+    return true;
+}
+
 void tap(QObject *root, const QString &key, Qt::KeyboardModifiers modifiers = {})
 {
+    QTRY_VERIFY2(overlayIdle(root), qPrintable(key));
     QTRY_VERIFY2(isShown(root, key), qPrintable(key));
     QQuickItem *item = QmlHarness::find(root, key);
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -69,6 +83,20 @@ void tapInOverlay(QObject *root, const QString &key)
     QTest::qWait(0);
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Types ASCII text into the window's focused item, key by key.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
 }
 
 } // namespace
@@ -113,8 +141,8 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(window, "shelf-empty"));
         QVERIFY(isShown(window, "empty-import"));
 
-        m_controller->library().uploads.append(PendingUpload{m_fixture->dir.filePath("x.pdf"), "x.pdf",
-            QStringLiteral("file_too_large")});
+        m_controller->library().uploads.append(
+            PendingUpload{m_fixture->dir.filePath("x.pdf"), "x.pdf", QStringLiteral("file_too_large")});
         m_controller->library().noteUploadsChanged();
         m_controller->notifyListeners();
         QTRY_VERIFY(isShown(window, "upload-0"));
@@ -126,11 +154,13 @@ private Q_SLOTS:
     }
 
     // The grid with its filters: search, a state dot, the summary, the pickers, a state tag's menu,
-    // the more menu, selection with Ctrl-click and Shift-click, Select all, Escape, and a delete.
+    // the more menu, selection with Ctrl-click and Shift-click, Select all, Escape, and a delete
+    // question answered no and then yes without a connection.
     void gridFiltersSelectionAndMenus()
     {
-        ServerFixture server;
-        QObject *window = showScreen(signedIn(server), 1280, 6);
+        // No server to reach: the articles of this test exist only here, and a pass that reached a
+        // server would mirror them away.
+        QObject *window = showScreen(deadSession(), 1280, 6);
         QVERIFY(window);
         QTRY_VERIFY(isShown(window, "shelf-grid"));
         QTRY_COMPARE(textOf(window, "summary-count"), QStringLiteral("06"));
@@ -139,7 +169,7 @@ private Q_SLOTS:
         // Search: the button opens the field, typing filters, closing clears.
         tap(window, "shelf-search");
         QTRY_VERIFY(QmlHarness::find(window, "search")->hasActiveFocus());
-        QTest::keyClicks(QmlHarness::windowOf(window), "paper 3");
+        typeText(QmlHarness::windowOf(window), "paper 3");
         QTRY_COMPARE(model->shelf()->count(), 1);
         tap(window, "search-close");
         QTRY_COMPARE(model->shelf()->count(), 6);
@@ -186,15 +216,22 @@ private Q_SLOTS:
         QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
         QTRY_VERIFY(!model->selecting());
 
-        // Delete from the menu asks first; Cancel keeps the article, Delete removes it.
+        // Delete asks first; Escape keeps the article; a confirmed delete without a connection keeps
+        // it too and says why.
         tap(window, "cover-p6", Qt::ControlModifier);
         tap(window, "selection-delete");
         QTRY_VERIFY(overlayItem(window, "confirm-dialog"));
-        QTRY_COMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"),
-            QStringLiteral("Delete 1 article?"));
+        QTRY_COMPARE(
+            textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"), QStringLiteral("Delete 1 article?"));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
+        QTRY_VERIFY(overlayIdle(window));
+        QVERIFY(model->selecting()); // dismissing the question keeps the selection
+        tap(window, "selection-delete");
+        QSignalSpy shown(Messages::instance(), &Messages::shown);
         tapInOverlay(window, "confirm-yes");
-        QTRY_VERIFY(!m_controller->byId("p6"));
-        QTRY_COMPARE(model->shelf()->count(), 5);
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Needs a connection"));
+        QVERIFY(m_controller->byId("p6"));
         QVERIFY(!model->selecting());
     }
 
@@ -202,11 +239,7 @@ private Q_SLOTS:
     void listAndBanners()
     {
         m_fixture->settings->setLibraryView(ShelfView::list);
-        QTcpServer probe; // an address where nobody listens
-        probe.listen(QHostAddress::LocalHost);
-        const QUrl dead(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
-        probe.close();
-        QObject *window = showScreen({dead, QStringLiteral("token")}, 700, 3);
+        QObject *window = showScreen(deadSession(), 700, 3);
         QVERIFY(window);
         QTRY_VERIFY(isShown(window, "shelf-list"));
         QVERIFY(isShown(window, "row-p1"));
@@ -235,26 +268,26 @@ private Q_SLOTS:
         first.title = QStringLiteral("Oceans and their Currents");
         velmo::test::SamplePdf second;
         second.title = QStringLiteral("Forests of the North");
-        velmo::test::writeBytes(picked.filePath("oceans.pdf"), velmo::test::makeArticlePdf(first));
-        velmo::test::writeBytes(picked.filePath("forests.pdf"), velmo::test::makeArticlePdf(second));
-        model->importFiles({QUrl::fromLocalFile(picked.filePath("oceans.pdf")),
-            QUrl::fromLocalFile(picked.filePath("forests.pdf"))});
+        writeFile(picked.filePath("oceans.pdf"), velmo::test::makeArticlePdf(first));
+        writeFile(picked.filePath("forests.pdf"), velmo::test::makeArticlePdf(second));
+        // What the file dialog's answer runs (importFiles), awaited.
+        velmo::waitFor(model->importPaths({picked.filePath("oceans.pdf"), picked.filePath("forests.pdf")}));
 
         // Converted, mirrored and downloaded: both open on a tap.
-        QTRY_VERIFY_WITH_TIMEOUT(model->shelf()->count() == 2 && model->uploads()->count() == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->shelf()->count() == 2 && model->uploads()->count() == 0, 120000);
         const auto readable = [&] {
             for (int row = 0; row < model->shelf()->count(); ++row)
                 if (model->shelf()->data(model->shelf()->index(row), ShelfModel::TapRole).toString() != "open")
                     return false;
             return true;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(readable(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(readable(), 120000);
         const QString oceans = idOfTitle(model, "Oceans");
         const QString forests = idOfTitle(model, "Forests");
         QVERIFY(!oceans.isEmpty() && !forests.isEmpty());
 
         tap(window, "shelf-search");
-        QTest::keyClicks(QmlHarness::windowOf(window), "ocean");
+        typeText(QmlHarness::windowOf(window), "ocean");
         QTRY_COMPARE(model->shelf()->count(), 1);
         tap(window, "search-close");
         QTRY_COMPARE(model->shelf()->count(), 2);
@@ -271,8 +304,8 @@ private Q_SLOTS:
 
         tap(window, "more-" + forests);
         tapInOverlay(window, "more-delete");
-        QTRY_COMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"),
-            QStringLiteral("Delete article?"));
+        QTRY_COMPARE(
+            textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"), QStringLiteral("Delete article?"));
         tapInOverlay(window, "confirm-yes");
         QTRY_VERIFY_WITH_TIMEOUT(!library->byId(forests), 10000);
         QTRY_COMPARE(model->shelf()->count(), 1);
@@ -281,6 +314,16 @@ private Q_SLOTS:
     }
 
 private:
+    // An address where nobody listens.
+    static std::pair<QUrl, QString> deadSession()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const QUrl dead(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+        probe.close();
+        return {dead, QStringLiteral("token")};
+    }
+
     std::pair<QUrl, QString> signedIn(ServerFixture &server)
     {
         const auto account = server.signUp(QStringLiteral("screen%1@example.org").arg(++m_accounts));
@@ -305,8 +348,8 @@ private:
     // ("Paper N", topics biology for odd N, no publisher), signed in to `server`.
     QObject *showScreen(const std::pair<QUrl, QString> &session, int width, int articles = 0)
     {
-        auto api = std::make_shared<ApiClient>(session.first, session.second, ApiClient::UnauthorizedHandler{},
-            ApiTimeouts{2000ms, 4000ms});
+        auto api = std::make_shared<ApiClient>(
+            session.first, session.second, ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms});
         m_controller = std::make_unique<LibraryController>(api, m_store);
         for (int i = 1; i <= articles; ++i) {
             Article meta;

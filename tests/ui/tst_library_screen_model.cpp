@@ -33,8 +33,8 @@ namespace {
 struct Rig
 {
     Rig()
-        : api(std::make_shared<ApiClient>(fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{},
-            ApiTimeouts{2000ms, 4000ms}))
+        : api(std::make_shared<ApiClient>(
+            fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms}))
         , controller(api, store, [] { return qint64(777); })
         , model(*settings.settings)
     {

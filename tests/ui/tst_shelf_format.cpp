@@ -72,15 +72,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("veilOnline");
         QTest::addColumn<QString>("veilOffline");
         using S = ArticleStatus;
-        QTest::newRow("queued") << S::queued << false << "Queued" << "Queued" << "none" << "queued" << "queued";
-        QTest::newRow("converting") << S::converting << false << "Converting…" << "Converting…" << "none"
-                                    << "converting" << "converting";
-        QTest::newRow("ready, downloading") << S::ready << false << "Downloading…" << "Downloading…" << "none" << ""
+        QTest::newRow("queued") << S::queued << false << "Queued"
+                                << "Queued"
+                                << "none"
+                                << "queued"
+                                << "queued";
+        QTest::newRow("converting") << S::converting << false << "Converting…"
+                                    << "Converting…"
+                                    << "none"
+                                    << "converting"
+                                    << "converting";
+        QTest::newRow("ready, downloading") << S::ready << false << "Downloading…"
+                                            << "Downloading…"
+                                            << "none"
+                                            << ""
                                             << "notDownloaded";
-        QTest::newRow("ready, readable") << S::ready << true << "" << "" << "open" << "" << "";
-        QTest::newRow("error without content") << S::error << false << "Error" << "Error: unknown" << "reconvert"
-                                               << "error" << "error";
-        QTest::newRow("error with old content") << S::error << true << "Error" << "Error: unknown" << "open" << ""
+        QTest::newRow("ready, readable") << S::ready << true << ""
+                                         << ""
+                                         << "open"
+                                         << ""
+                                         << "";
+        QTest::newRow("error without content") << S::error << false << "Error"
+                                               << "Error: unknown"
+                                               << "reconvert"
+                                               << "error"
+                                               << "error";
+        QTest::newRow("error with old content") << S::error << true << "Error"
+                                                << "Error: unknown"
+                                                << "open"
+                                                << ""
                                                 << "";
     }
     void statusRules()
@@ -115,10 +135,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("journal");
         QTest::addColumn<QString>("publisher");
         QTest::addColumn<QString>("label");
-        QTest::newRow("both") << "Nature" << "Springer" << "Nature · Springer";
-        QTest::newRow("journal") << "Nature" << "" << "Nature";
-        QTest::newRow("publisher") << "" << "Springer" << "Springer";
-        QTest::newRow("neither") << "" << "" << "No journal";
+        QTest::newRow("both") << "Nature"
+                              << "Springer"
+                              << "Nature · Springer";
+        QTest::newRow("journal") << "Nature"
+                                 << ""
+                                 << "Nature";
+        QTest::newRow("publisher") << ""
+                                   << "Springer"
+                                   << "Springer";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "No journal";
     }
     void sourceLabel()
     {
@@ -160,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(shelf::tileHeight(600), 141.0 / 0.74 + 40);
         QCOMPARE(shelf::coverDecodeWidth(600, 2.0), 282);
         QCOMPARE(shelf::coverDecodeWidth(20000, 3.0), 1200); // never above 1200
-        QCOMPARE(shelf::coverDecodeWidth(0, 1.0), 1);         // never below 1
+        QCOMPARE(shelf::coverDecodeWidth(0, 1.0), 1); // never below 1
     }
 
     void summaryCount()

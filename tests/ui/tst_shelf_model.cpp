@@ -26,8 +26,8 @@ namespace {
 struct Rig
 {
     Rig()
-        : api(std::make_shared<ApiClient>(fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{},
-            ApiTimeouts{2000ms, 4000ms}))
+        : api(std::make_shared<ApiClient>(
+            fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms}))
         , controller(api, store, [] { return qint64(777); })
     { }
 
@@ -113,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(ids(model), expected(rig.controller, {}));
         QCOMPARE(ids(model).first(), QStringLiteral("a40"));
         QCOMPARE(ids(model).last(), QStringLiteral("a5"));
-        QCOMPARE(model.data(model.index(model.rowOf("a10")), ShelfModel::TitleRole).toString(), QStringLiteral("Renamed"));
+        QCOMPARE(
+            model.data(model.index(model.rowOf("a10")), ShelfModel::TitleRole).toString(), QStringLiteral("Renamed"));
         QCOMPARE(changes.inserts.size(), 2); // a40, and a5 in its new place
         QCOMPARE(changes.removes.size(), 2); // a3, and a5 from its old place
         QVERIFY(changes.data.size() >= 1);
@@ -255,8 +256,9 @@ private Q_SLOTS:
         for (int row = 0; row < model.rowCount(); ++row)
             rows.append(model.data(model.index(row), PickerOptionsModel::KindRole).toString() + QLatin1Char(':')
                 + model.data(model.index(row), PickerOptionsModel::LabelRole).toString());
-        QCOMPARE(rows, (QStringList{"heading:Publisher", "publisher:Springer", "heading:Journal", "journal:Nature",
-                           "noJournal:No journal"}));
+        QCOMPARE(rows,
+            (QStringList{"heading:Publisher", "publisher:Springer", "heading:Journal", "journal:Nature",
+                "noJournal:No journal"}));
         // Only publishers: only their heading.
         model.loadSources({{2, std::nullopt, QStringLiteral("Springer")}}, en);
         QCOMPARE(model.count(), 2);

@@ -34,10 +34,12 @@ Rectangle {
         onOpenRequested: id => screen.openArticle(id)
         onSearchRequested: screen.search()
         onSelectingChanged: selecting => screen.selectionActive(selecting)
-        onConfirmDeleteRequested: (id, title, explanation) => {
+        // Asked from a menu entry: the question opens once the menu has closed, or the click that
+        // chose the entry would dismiss it at once.
+        onConfirmDeleteRequested: (id, title, explanation) => Qt.callLater(() => {
             confirm.pending = id
             confirm.ask(title, explanation, qsTr("Delete"))
-        }
+        })
         onSavePdfRequested: (id, suggested) => {
             saveDialog.articleId = id
             saveDialog.selectedFile = suggested
@@ -58,7 +60,7 @@ Rectangle {
         onActivated: libraryModel.back()
     }
     Shortcut {
-        sequences: [StandardKey.Refresh, "F5", "Ctrl+R"]
+        sequences: ["F5", "Ctrl+R"]
         onActivated: libraryModel.refresh()
     }
     Shortcut {

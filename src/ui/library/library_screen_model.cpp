@@ -40,7 +40,8 @@ LibraryScreenModel::LibraryScreenModel(AppSettings *settings, QObject *parent)
     , m_settings(settings)
     , m_shelf(new ShelfModel(this))
     , m_uploads(new UploadsModel(this))
-    , m_actions(new ArticleActions([this](const QString &id) { return m_library ? m_library->byId(id) : nullptr; }, this))
+    , m_actions(
+          new ArticleActions([this](const QString &id) { return m_library ? m_library->byId(id) : nullptr; }, this))
     , m_pickerOptions(new PickerOptionsModel(this))
 {
     if (m_settings)
@@ -61,8 +62,8 @@ LibraryScreenModel::LibraryScreenModel(AppSettings *settings, QObject *parent)
             run(m_library->reconvert(article->meta.id));
     };
     m_actions->confirmDeleteCommand = [this](const LocalArticlePtr &article) {
-        Q_EMIT confirmDeleteRequested(
-            article->meta.id, l10n().translate("LibraryScreen", "Delete article?"), deleteExplanation(article->meta.id));
+        Q_EMIT confirmDeleteRequested(article->meta.id, l10n().translate("LibraryScreen", "Delete article?"),
+            deleteExplanation(article->meta.id));
     };
     m_actions->setReadingStateCommand = [this](const LocalArticlePtr &article, ReadingState state) {
         if (m_library)
@@ -96,9 +97,8 @@ void LibraryScreenModel::setRoot(LibraryRootModel *root)
     if (m_root)
         disconnect(m_root, nullptr, this, nullptr);
     m_root = root;
-    const auto adopt = [this] {
-        setControllers(m_root ? m_root->library() : nullptr, m_root ? m_root->annotations() : nullptr);
-    };
+    const auto adopt
+        = [this] { setControllers(m_root ? m_root->library() : nullptr, m_root ? m_root->annotations() : nullptr); };
     if (m_root)
         connect(m_root, &LibraryRootModel::stateChanged, this, adopt);
     adopt();
@@ -300,8 +300,7 @@ void LibraryScreenModel::loadTopicOptions()
 
 void LibraryScreenModel::loadSourceOptions()
 {
-    m_pickerOptions->loadSources(
-        sourceOptions(m_library ? m_library->articles() : QList<LocalArticlePtr>()), l10n());
+    m_pickerOptions->loadSources(sourceOptions(m_library ? m_library->articles() : QList<LocalArticlePtr>()), l10n());
 }
 
 // ---- Selection --------------------------------------------------------------------------------
@@ -426,8 +425,8 @@ void LibraryScreenModel::longPress(const QString &id)
 void LibraryScreenModel::run(QCoro::Task<std::optional<QString>> operation)
 {
     QPointer<LibraryScreenModel> self(this);
-    auto report = [](QPointer<LibraryScreenModel> self,
-                      QCoro::Task<std::optional<QString>> operation) -> QCoro::Task<> {
+    auto report
+        = [](QPointer<LibraryScreenModel> self, QCoro::Task<std::optional<QString>> operation) -> QCoro::Task<> {
         const std::optional<QString> code = co_await operation;
         if (self && code)
             self->show(localizeErrorCode(self->l10n(), *code));
@@ -527,8 +526,7 @@ void LibraryScreenModel::reconvertSelected()
         "reconverting articles");
 }
 
-QCoro::Task<> LibraryScreenModel::runOnSelected(
-    std::function<QCoro::Task<std::optional<QString>>(QString)> operation)
+QCoro::Task<> LibraryScreenModel::runOnSelected(std::function<QCoro::Task<std::optional<QString>>(QString)> operation)
 {
     QPointer<LibraryScreenModel> self(this);
     const QStringList ids = selectedIds();
@@ -580,7 +578,8 @@ void LibraryScreenModel::savePdf(const QString &id)
         return saveNextQueued();
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    Q_EMIT savePdfRequested(id, QUrl::fromLocalFile(QDir(folder).filePath(QFileInfo(article->meta.filename).fileName())));
+    Q_EMIT savePdfRequested(
+        id, QUrl::fromLocalFile(QDir(folder).filePath(QFileInfo(article->meta.filename).fileName())));
 }
 
 void LibraryScreenModel::saveSelected()

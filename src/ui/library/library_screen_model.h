@@ -19,9 +19,9 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QStringList>
 #include <QUrl>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -64,7 +64,7 @@ class LibraryScreenModel : public QObject, public QQmlParserStatus
     // State key of the state filter, "" for all.
     Q_PROPERTY(QString queryState READ queryState NOTIFY queryChanged)
     Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY queryChanged) // "" without a source filter
-    Q_PROPERTY(QString topic READ topic NOTIFY queryChanged)             // "" without a topic filter
+    Q_PROPERTY(QString topic READ topic NOTIFY queryChanged) // "" without a topic filter
     Q_PROPERTY(QString summaryLabel READ summaryLabel NOTIFY queryChanged)
     Q_PROPERTY(QString summaryCount READ summaryCount NOTIFY libraryStateChanged)
 

@@ -4,7 +4,6 @@
 #include "state/settings.h"
 #include "widgets/screen_context.h"
 
-
 namespace velmo {
 
 SourcesModel::SourcesModel(QObject *parent)

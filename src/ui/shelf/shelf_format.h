@@ -26,7 +26,10 @@ namespace shelf {
 [[nodiscard]] QString stateKey(ReadingState state);
 [[nodiscard]] std::optional<ReadingState> stateFromKey(const QString &key);
 
-[[nodiscard]] inline bool hasContent(const LocalArticle &article) { return article.downloadedConvertedAt.has_value(); }
+[[nodiscard]] inline bool hasContent(const LocalArticle &article)
+{
+    return article.downloadedConvertedAt.has_value();
+}
 
 // The local progress as a whole percent, halves rounded away from zero: "37%".
 [[nodiscard]] QString percentLabel(const LocalArticle &article);

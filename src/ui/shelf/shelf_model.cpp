@@ -199,9 +199,8 @@ int ShelfModel::findRow(qint64 createdAt, const QString &id) const
 
 int ShelfModel::insertionRow(qint64 createdAt, const QString &id) const
 {
-    const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), nullptr, [&](const Row &row, std::nullptr_t) {
-        return newerFirst(row.createdAt, row.id, createdAt, id);
-    });
+    const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), nullptr,
+        [&](const Row &row, std::nullptr_t) { return newerFirst(row.createdAt, row.id, createdAt, id); });
     return int(at - m_rows.cbegin());
 }
 

@@ -34,20 +34,20 @@ class ShelfModel : public QAbstractListModel
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
-        TitleRole,       // display title
-        StateRole,       // wire name of currentState ("not_started" ...)
-        StateKeyRole,    // enum name of currentState ("notStarted" ...)
-        StatusRole,      // "queued", "converting", "ready", "error"
+        TitleRole, // display title
+        StateRole, // wire name of currentState ("not_started" ...)
+        StateKeyRole, // enum name of currentState ("notStarted" ...)
+        StatusRole, // "queued", "converting", "ready", "error"
         ShortStatusRole, // status word, or "" when the percent shows
-        PercentRole,     // 0..1
+        PercentRole, // 0..1
         PercentLabelRole,
         RowProgressRole, // the list row's progress text, or "" for the bar
-        VeilRole,        // "", "queued", "converting", "error", "notDownloaded"
-        TapRole,         // "", "open", "reconvert"
-        ErrorRole,       // the server's error text, or ""
+        VeilRole, // "", "queued", "converting", "error", "notDownloaded"
+        TapRole, // "", "open", "reconvert"
+        ErrorRole, // the server's error text, or ""
         SourceLabelRole,
-        TopicsRole,      // list of strings
-        CoverUrlRole,    // file URL with the cover's stamp, or empty
+        TopicsRole, // list of strings
+        CoverUrlRole, // file URL with the cover's stamp, or empty
         SelectedRole,
     };
     Q_ENUM(Role)
