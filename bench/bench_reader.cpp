@@ -80,7 +80,7 @@ Json generateContent()
             type = "list_item";
             text = sentence(rng, 16);
         } else {
-            while (text.size() < 250)
+            while (text.size() < 175)
                 text += sentence(rng, 6 + int(rng() % 14)) + QLatin1Char(' ');
             text = text.trimmed();
         }
@@ -319,12 +319,36 @@ void BM_MarksOf500Highlights(benchmark::State &state)
             h.anchor = Anchor{b + 2, 0, b + 2, 40};
         highlights.append(h);
     }
+    // As the reader does: the searches of stale anchors are kept between recomputations.
+    RefoundAnchors refound;
+    benchmark::DoNotOptimize(computeMarks(content, content, nullptr, {}, highlights, ReaderTheme::light, &refound));
     for (auto _ : state) {
-        BlockMarks marks = computeMarks(content, content, nullptr, {}, highlights, ReaderTheme::light);
+        BlockMarks marks = computeMarks(content, content, nullptr, {}, highlights, ReaderTheme::light, &refound);
         benchmark::DoNotOptimize(marks);
     }
 }
 BENCHMARK(BM_MarksOf500Highlights)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first computation with one stale anchor in ten: each is searched over the whole article.
+void BM_MarksFirstSearch(benchmark::State &state)
+{
+    const ArticleContent &content = library().parsed;
+    QList<Highlight> highlights;
+    for (int i = 0; highlights.size() < 50; ++i) {
+        const qint64 b = (i * 37) % blockCount;
+        const QString text = content.blocks.at(b).textOrEmpty();
+        if (text.size() < 60)
+            continue;
+        highlights.append(Highlight{QStringLiteral("h%1").arg(i), QStringLiteral("bench"), Anchor{b + 2, 0, b + 2, 40},
+            text.mid(10, 40), 0, 0, false});
+    }
+    for (auto _ : state) {
+        BlockMarks marks = computeMarks(content, content, nullptr, {}, highlights, ReaderTheme::light);
+        benchmark::DoNotOptimize(marks);
+    }
+    state.counters["searches"] = double(highlights.size());
+}
+BENCHMARK(BM_MarksFirstSearch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

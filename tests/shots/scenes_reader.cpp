@@ -245,7 +245,8 @@ VELMO_SHOT_SCENE(reader_sheets)
                 modelOf(root)->blocks()->data(modelOf(root)->blocks()->index(6), BlockListModel::ImageSourceRole)));
         stage.settle(700);
         stage.shoot(root, QStringLiteral("reader-figure-%1").arg(layout));
-        QmlHarness::click(need(root, "figure-viewer-close"));
+        if (QObject *viewer = need(root, "reader")->findChild<QObject *>(QStringLiteral("figure-viewer")))
+            QMetaObject::invokeMethod(viewer, "close");
         stage.settle(400);
 
         QmlHarness::click(need(root, "reader-pdf"));

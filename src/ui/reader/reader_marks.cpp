@@ -34,18 +34,39 @@ void addMark(BlockMarks &marks, const ArticleContent &shown, const ArticleTransl
     }
 }
 
+std::optional<Anchor> placed(
+    const ArticleContent &original, const Anchor &stored, const QString &text, RefoundAnchors *refound)
+{
+    if (!refound)
+        return refindAnchor(original, stored, text);
+    if (normalize(textAt(original, stored)).text == normalize(text).text)
+        return stored; // still in place: no search
+    const QString key = QStringLiteral("%1:%2:%3:%4:%5")
+                            .arg(stored.startBlock)
+                            .arg(stored.startOffset)
+                            .arg(stored.endBlock)
+                            .arg(stored.endOffset)
+                            .arg(text);
+    const auto known = refound->constFind(key);
+    if (known != refound->constEnd())
+        return *known;
+    const std::optional<Anchor> found = refindAnchor(original, stored, text);
+    refound->insert(key, found);
+    return found;
+}
+
 } // namespace
 
 BlockMarks computeMarks(const ArticleContent &original, const ArticleContent &shown,
     const ArticleTranslation *translation, const QList<Excerpt> &excerpts, const QList<Highlight> &highlights,
-    ReaderTheme theme)
+    ReaderTheme theme, RefoundAnchors *refound)
 {
     BlockMarks marks;
     for (const Excerpt &excerpt : excerpts)
-        addMark(marks, shown, translation, refindAnchor(original, excerpt.anchor, excerpt.text),
+        addMark(marks, shown, translation, placed(original, excerpt.anchor, excerpt.text, refound),
             excerptMarkColor(theme), std::nullopt);
     for (const Highlight &highlight : highlights)
-        addMark(marks, shown, translation, refindAnchor(original, highlight.anchor, highlight.text),
+        addMark(marks, shown, translation, placed(original, highlight.anchor, highlight.text, refound),
             highlightMarkColor(theme), highlight.id);
     return marks;
 }

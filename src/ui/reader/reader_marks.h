@@ -10,6 +10,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 namespace velmo {
 
@@ -22,10 +25,14 @@ using BlockMarks = QHash<qint64, QList<BlockMark>>;
 [[nodiscard]] quint32 highlightMarkColor(ReaderTheme theme);
 [[nodiscard]] quint32 excerptMarkColor(ReaderTheme theme);
 
+// Where stale anchors were found again in one article, by stored anchor and text: a search walks
+// the whole article, so a reader keeps the answers for as long as its content stays the same.
+using RefoundAnchors = QHash<QString, std::optional<Anchor>>;
+
 // `original` is the article as converted; `shown` the content on screen (the translated copy when
-// `translation` is given, else `original`).
+// `translation` is given, else `original`). `refound`, when given, keeps the searches' answers.
 [[nodiscard]] BlockMarks computeMarks(const ArticleContent &original, const ArticleContent &shown,
     const ArticleTranslation *translation, const QList<Excerpt> &excerpts, const QList<Highlight> &highlights,
-    ReaderTheme theme);
+    ReaderTheme theme, RefoundAnchors *refound = nullptr);
 
 } // namespace velmo

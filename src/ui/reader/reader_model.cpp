@@ -208,7 +208,7 @@ void ReaderModel::showContent()
     m_marksTranslated = translated;
     m_marks = computeMarks(*m_content, *target, translated ? m_translation.get() : nullptr,
         m_annotations ? m_annotations->excerptsInArticle(m_articleId) : QList<Excerpt>(),
-        m_annotations ? m_annotations->highlightsOf(m_articleId) : QList<Highlight>(), theme());
+        m_annotations ? m_annotations->highlightsOf(m_articleId) : QList<Highlight>(), theme(), &m_refound);
     m_blocks->setTheme(theme());
     if (translated != m_contentTranslated || m_blocks->content() != target.get()) {
         m_contentTranslated = translated;

@@ -219,6 +219,7 @@ private:
     std::optional<QString> m_lastStatus;
 
     BlockMarks m_marks;
+    RefoundAnchors m_refound; // stale anchors found again in m_content
     std::optional<ReaderTheme> m_marksTheme;
     bool m_marksTranslated = false;
     bool m_contentTranslated = false; // which content the list shows
