@@ -982,6 +982,10 @@
 <context>
     <name>ReaderScreen</name>
     <message>
+        <source>Edit metadata</source>
+        <translation>Editar dados</translation>
+    </message>
+    <message>
         <source>Back</source>
         <translation>Voltar</translation>
     </message>

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Velmo
 
 // The library tab: the synced shelf as a grid or a list, with its filters, the pending uploads,
@@ -33,6 +34,11 @@ Rectangle {
         root: screen.root
         onOpenRequested: id => screen.openArticle(id)
         onSearchRequested: screen.search()
+        // Opened once the menu that asked has closed, like the delete question.
+        onEditRecordRequested: id => Qt.callLater(() => {
+            if (screen.root)
+                biblioComponent.createObject(T.Overlay.overlay, { library: screen.root.library, articleId: id }).open()
+        })
         onSelectingChanged: selecting => screen.selectionActive(selecting)
         // Asked from a menu entry: the question opens once the menu has closed, or the click that
         // chose the entry would dismiss it at once.
@@ -336,5 +342,10 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         onAccepted: libraryModel.savePdfAnswered(articleId, selectedFile)
         onRejected: libraryModel.savePdfAnswered(articleId, "")
+    }
+
+    Component {
+        id: biblioComponent
+        BiblioDialog { }
     }
 }

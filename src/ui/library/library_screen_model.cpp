@@ -76,6 +76,9 @@ LibraryScreenModel::LibraryScreenModel(AppSettings *settings, QObject *parent)
         setSelection(next);
     };
     m_actions->savePdfCommand = [this](const LocalArticlePtr &article) { savePdf(article->meta.id); };
+    m_actions->editRecordCommand = [this](const LocalArticlePtr &article) {
+        Q_EMIT editRecordRequested(article->meta.id);
+    };
 }
 
 LibraryScreenModel::~LibraryScreenModel() = default;

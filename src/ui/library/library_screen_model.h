@@ -190,6 +190,8 @@ Q_SIGNALS:
     // The selection started (true) or ended (false): the shell hides or shows its bar.
     void selectingChanged(bool selecting);
     void openRequested(const QString &articleId);
+    // The screen opens the bibliographic record dialog for the article.
+    void editRecordRequested(const QString &articleId);
     void searchRequested();
     void confirmDeleteRequested(const QString &articleId, const QString &title, const QString &explanation);
     // `suggested`: the article's file name in the user's documents folder.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import QtQuick.Window
 import Velmo
 
@@ -216,6 +217,16 @@ Rectangle {
                 VelmoMenu {
                     id: moreMenu
                     objectName: "reader-more-menu"
+                    MenuItem {
+                        objectName: "reader-edit-record"
+                        text: qsTr("Edit metadata")
+                        implicitHeight: 48
+                        enabled: screen.library !== null
+                        onTriggered: Qt.callLater(() => biblioComponent.createObject(T.Overlay.overlay, {
+                            library: screen.library,
+                            articleId: screen.articleId
+                        }).open())
+                    }
                     MenuItem {
                         objectName: "reader-reconvert"
                         text: qsTr("Reconvert")
@@ -439,5 +450,10 @@ Rectangle {
     Component {
         id: pdfPage
         PdfScreen { onBack: screen.navigator.pop() }
+    }
+
+    Component {
+        id: biblioComponent
+        BiblioDialog { }
     }
 }
