@@ -527,7 +527,7 @@ private Q_SLOTS:
         const QString id = idOf(f.upload(a.access, makeArticlePdf({.pages = 1})));
         QCOMPARE(f.get(QStringLiteral("/search?q=reading&sources=crossref"), a.access).detail(), QStringLiteral("search_not_configured"));
         QCOMPARE(f.get(QStringLiteral("/works/w1/export?format=docx&comments=0"), a.access).detail(),
-                 QStringLiteral("export_not_configured"));
+                 QStringLiteral("work_not_found"));
         QCOMPARE(f.get(QStringLiteral("/nothing/here"), a.access).status, 404);
         QCOMPARE(f.request("PATCH", QStringLiteral("/articles"), "{}", a.access).detail(), QStringLiteral("method_not_allowed"));
         f.waitForConversion(a.access, id);

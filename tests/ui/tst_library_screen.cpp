@@ -200,10 +200,10 @@ private Q_SLOTS:
         tapInOverlay(window, "state-entry-want");
         QTRY_COMPARE(m_controller->byId("p1")->currentState(), ReadingState::want);
 
-        // The more menu: no record editor or collections yet; Select starts a selection.
+        // The more menu: the record editor but no collections yet; Select starts a selection.
         tap(window, "more-p2");
         QTRY_VERIFY(overlayItem(window, "more-select") && overlayItem(window, "more-select")->isVisible());
-        QVERIFY(!overlayItem(window, "more-biblio")->isVisible());
+        QVERIFY(overlayItem(window, "more-biblio")->isVisible());
         QVERIFY(!overlayItem(window, "more-collection")->isVisible());
         tapInOverlay(window, "more-select");
         QTRY_VERIFY(isShown(window, "selection-actions"));

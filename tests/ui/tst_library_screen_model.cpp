@@ -202,14 +202,18 @@ private Q_SLOTS:
         QCOMPARE(rig.model.deleteSelectedTitle(), QStringLiteral("Apagar 2 artigos?"));
     }
 
-    // The bundle of the library has no record editor or collections yet; the menu hides them.
+    // The bundle of the library edits records but has no collections yet; the menu hides them.
     void actionsBundle()
     {
         Rig rig;
         ArticleActions *actions = rig.model.actions();
         QVERIFY(actions->hasSelect());
-        QVERIFY(!actions->hasEditRecord());
+        QVERIFY(actions->hasEditRecord());
         QVERIFY(!actions->hasAddToCollection());
+        QSignalSpy editing(&rig.model, &LibraryScreenModel::editRecordRequested);
+        actions->editRecord("a1");
+        QCOMPARE(editing.size(), 1);
+        QCOMPARE(editing.at(0).at(0).toString(), QStringLiteral("a1"));
         actions->setReadingState("a1", "want");
         QTRY_COMPARE(rig.controller.byId("a1")->currentState(), ReadingState::want);
         actions->setReadingState("a1", "no such state");

@@ -29,7 +29,8 @@ private Q_SLOTS:
 
     void readAndLeave()
     {
-        ServerFixture server;
+        // A server without a translator: the translate request must show its error.
+        ServerFixture server([](server::ServerConfig &config) { config.translation.engine = server::TranslationEngineKind::none; });
         const auto account = server.signUp(QStringLiteral("reader@example.org"));
         const test::HttpResult uploaded = server.upload(account.access, test::makeArticlePdf({.pages = 4}));
         QCOMPARE(uploaded.status, 201);
