@@ -4,6 +4,7 @@
 #include "data/local_store.h"
 #include "reading/reading_state_rule.h"
 
+#include <QCoroSignal>
 #include <QFile>
 
 #include <algorithm>
@@ -77,14 +78,24 @@ LibraryController::~LibraryController() = default;
 QCoro::Task<> LibraryController::init()
 {
     QPointer<LibraryController> self(this);
-    LocalLibrary loaded = co_await m_store->load();
+    m_loading = true;
+    auto loading = m_store->load();
+    LocalLibrary loaded = co_await loading;
     if (!self)
         co_return;
     m_library = std::make_shared<LocalLibrary>(std::move(loaded));
+    m_loading = false;
     m_sortedValid = false;
     m_unpublished = LibraryChangeSet{};
     m_unpublished.reset = true;
     notifyListeners();
+    Q_EMIT loadFinished();
+}
+
+QCoro::Task<> LibraryController::untilLoaded()
+{
+    if (m_loading)
+        co_await qCoro(this, &LibraryController::loadFinished);
 }
 
 void LibraryController::dispose()
@@ -144,8 +155,8 @@ void LibraryController::applyToSorted(const LibraryChangeSet &changes) const
         return rebuild();
     // The place of the entry placed with `createdAt` and `id`; size() when it is not there.
     const auto find = [this](qint64 createdAt, const QString &id) -> qsizetype {
-        const auto at = std::lower_bound(m_sorted.cbegin(), m_sorted.cend(), nullptr,
-            [&](const LocalArticlePtr &entry, std::nullptr_t) {
+        const auto at = std::lower_bound(
+            m_sorted.cbegin(), m_sorted.cend(), nullptr, [&](const LocalArticlePtr &entry, std::nullptr_t) {
                 return newerFirst(entry->meta.createdAt, entry->meta.id, createdAt, id);
             });
         return at != m_sorted.cend() && (*at)->meta.id == id ? at - m_sorted.cbegin() : m_sorted.size();
@@ -292,6 +303,11 @@ void LibraryController::stopAutoSync()
 
 QCoro::Task<> LibraryController::saveQuietly()
 {
+    QPointer<LibraryController> self(this);
+    auto loaded = untilLoaded();
+    co_await loaded;
+    if (!self)
+        co_return;
     try {
         co_await m_store->save(*m_library);
     } catch (const StoreError &e) {
@@ -313,6 +329,10 @@ QCoro::Task<> LibraryController::persistAndSync()
 QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(QList<FilePair> files)
 {
     QPointer<LibraryController> self(this);
+    auto loaded = untilLoaded();
+    co_await loaded;
+    if (!self)
+        co_return files;
     const std::shared_ptr<LocalLibrary> library = m_library;
     QList<FilePair> rejected;
     bool staged = false;
@@ -471,8 +491,8 @@ QCoro::Task<std::optional<QString>> LibraryController::deleteArticle(QString id)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> LibraryController::adoptServerArticle(QString id, QCoro::Task<Article> call,
-                                                                          bool thenSync)
+QCoro::Task<std::optional<QString>> LibraryController::adoptServerArticle(
+    QString id, QCoro::Task<Article> call, bool thenSync)
 {
     QPointer<LibraryController> self(this);
     std::optional<Article> article;

@@ -72,7 +72,10 @@ public:
     ~LibraryController() override;
 
     // Loads the stored library (reopening a store closed by an earlier sign-out) and notifies.
+    // Until it has, imports and saves wait for it: what they change must land in the loaded library,
+    // and a save of the empty one would overwrite the file being loaded.
     QCoro::Task<> init();
+    [[nodiscard]] bool loading() const { return m_loading; }
     // Silences notifications and automatic sync; a run in progress finishes silently.
     void dispose();
     [[nodiscard]] bool disposed() const { return m_disposed; }
@@ -131,6 +134,8 @@ Q_SIGNALS:
     // Once per turn of the event loop after one or more changes: what changed since the last one.
     // Also emitted, with an empty set, when only the sync state (syncing, lastOutcome) changed.
     void libraryChanged(const velmo::LibraryChangeSet &changes);
+    // init() has replaced the library with the stored one.
+    void loadFinished();
 
 private:
     // Moves the library's journal into the unpublished changes and the sorted view.
@@ -140,6 +145,8 @@ private:
     QCoro::Task<> loop(std::shared_ptr<SyncRun> run);
     // Saves the library, ignoring a disk failure.
     QCoro::Task<> saveQuietly();
+    // Answers once init() has loaded the library (at once when no load is running).
+    QCoro::Task<> untilLoaded();
     // Stores the server's new copy of an article answered by `call`, saves, notifies and, when asked,
     // syncs; answers an error code when the call fails.
     QCoro::Task<std::optional<QString>> adoptServerArticle(QString id, QCoro::Task<Article> call, bool thenSync);
@@ -156,6 +163,7 @@ private:
     QTimer *m_autoSyncTimer = nullptr;
     std::chrono::milliseconds m_autoSyncInterval = defaultAutoSyncInterval;
     bool m_disposed = false;
+    bool m_loading = false;
     bool m_publishScheduled = false;
     // The sorted view and each entry's createdAt as placed there (to find it again when it changes).
     mutable QList<LocalArticlePtr> m_sorted;

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void serverActionErrorCodes();
     void importFromUrlAddsTheArticleOnce();
     void importFilesStagesAndRejects();
+    void importDuringTheFirstLoadLandsInTheLoadedLibrary();
     void isOnShelf_data();
     void isOnShelf();
     void disposeSilencesNotifications();
@@ -313,6 +314,36 @@ void TestLibraryController::importFilesStagesAndRejects()
     QVERIFY(!velmo::waitFor(none.controller.importFiles({{none.dir.path() + "/no.pdf", "no.pdf"}})).isEmpty());
     QVERIFY(!none.controller.syncing());
     QVERIFY(!QFile::exists(none.store->libraryFile()));
+}
+
+// The shell is usable before the stored library has loaded: a file dropped then is staged into the
+// loaded library (not into the empty one the load replaces), and no save of the empty one reaches
+// the disk before the load has read it.
+void TestLibraryController::importDuringTheFirstLoadLandsInTheLoadedLibrary()
+{
+    Rig rig(deadAddress());
+    const QString pdf = rig.dir.path() + "/paper.pdf";
+    velmo::test::writeBytes(pdf, "%PDF-1.4");
+    LocalLibrary stored;
+    for (int i = 1; i <= 3000; ++i)
+        stored.addArticle(
+            std::make_shared<LocalArticle>(Article::fromJson(FakeVelmo::article(QStringLiteral("a%1").arg(i)))));
+    // Still being written when the load starts: the load queues behind it and takes a while.
+    auto saving = rig.store->save(stored);
+
+    auto loading = rig.controller.init();
+    QVERIFY(rig.controller.loading());
+    QVERIFY(velmo::waitFor(rig.controller.importFiles({{pdf, "Paper.pdf"}})).isEmpty());
+    velmo::waitFor(std::move(loading));
+    velmo::waitFor(std::move(saving));
+    QVERIFY(rig.controller.byId("a1"));
+    QCOMPARE(rig.controller.uploads().size(), 1);
+    rig.settle();
+
+    LocalStore reopened(rig.store->root());
+    const LocalLibrary onDisk = velmo::waitFor(reopened.load());
+    QCOMPARE(onDisk.articles.size(), 3000);
+    QCOMPARE(onDisk.uploads.size(), 1);
 }
 
 void TestLibraryController::isOnShelf_data()

@@ -10,6 +10,3 @@ velmo_add_test(tst_library_screen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_librar
   LIBS velmo_qml_harness velmo_server_fixture)
 # The end-to-end case converts PDFs on the in-process server: it runs alone.
 set_tests_properties(tst_library_screen PROPERTIES RUN_SERIAL TRUE)
-# Held out of the suite until its taps on the shelf's menus wait for the menus to settle: they land
-# outside the window on a loaded machine. Run it by hand: build/tests/ui/tst_library_screen.
-set_tests_properties(tst_library_screen PROPERTIES DISABLED TRUE)

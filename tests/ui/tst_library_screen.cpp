@@ -61,13 +61,22 @@ bool overlayIdle(QObject *root)
     return true;
 }
 
+// True once `item`'s centre is where it was at the previous call (bars and sheets that slide in or
+// out move everything under them for a while): polled, it waits for the layout to come to rest.
+bool atRest(QQuickItem *item, QPointF &previous)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return std::exchange(previous, centre) == centre;
+}
+
 void tap(QObject *root, const QString &key, Qt::KeyboardModifiers modifiers = {})
 {
     QTRY_VERIFY2(overlayIdle(root), qPrintable(key));
     QTRY_VERIFY2(isShown(root, key), qPrintable(key));
     QQuickItem *item = QmlHarness::find(root, key);
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), Qt::LeftButton, modifiers, centre);
+    QPointF previous(-1, -1);
+    QTRY_VERIFY2(atRest(item, previous) && isShown(root, key), qPrintable(key));
+    QTest::mouseClick(item->window(), Qt::LeftButton, modifiers, previous.toPoint());
 }
 
 // The overlay's items (menus, sheets, dialogs) are outside the screen's tree: search the window.
@@ -76,13 +85,30 @@ QQuickItem *overlayItem(QObject *root, const QString &key)
     return QmlHarness::find(QmlHarness::windowOf(root)->contentItem(), key);
 }
 
+// Every open pop-up has finished its entrance (menus and sheets slide and grow as they open).
+bool popupsSettled(QObject *root)
+{
+    const QList<QObject *> objects = QmlHarness::windowOf(root)->findChildren<QObject *>();
+    for (QObject *object : objects)
+        if (object->inherits("QQuickPopup") && object->property("visible").toBool()
+            && !object->property("opened").toBool())
+            return false;
+    return true;
+}
+
+bool insideWindow(QQuickItem *item)
+{
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return QRectF(QPointF(0, 0), item->window()->size()).contains(box.center());
+}
+
 void tapInOverlay(QObject *root, const QString &key)
 {
     QQuickItem *item = nullptr;
     QTRY_VERIFY2((item = overlayItem(root, key)) && item->isVisible() && item->width() > 0, qPrintable(key));
-    QTest::qWait(0);
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre);
+    QPointF previous(-1, -1);
+    QTRY_VERIFY2(popupsSettled(root) && insideWindow(item) && atRest(item, previous), qPrintable(key));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, previous.toPoint());
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -287,6 +313,7 @@ private Q_SLOTS:
         QVERIFY(!oceans.isEmpty() && !forests.isEmpty());
 
         tap(window, "shelf-search");
+        QTRY_VERIFY(QmlHarness::find(window, "search")->hasActiveFocus());
         typeText(QmlHarness::windowOf(window), "ocean");
         QTRY_COMPARE(model->shelf()->count(), 1);
         tap(window, "search-close");
@@ -304,8 +331,8 @@ private Q_SLOTS:
 
         tap(window, "more-" + forests);
         tapInOverlay(window, "more-delete");
-        QTRY_COMPARE(
-            textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"), QStringLiteral("Delete article?"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"),
+            QStringLiteral("Delete article?"), 10000);
         tapInOverlay(window, "confirm-yes");
         QTRY_VERIFY_WITH_TIMEOUT(!library->byId(forests), 10000);
         QTRY_COMPARE(model->shelf()->count(), 1);

@@ -28,7 +28,12 @@ IconButton {
     component Entry: MenuItem {
         id: entry
         property color tint: VelmoTheme.palette.ink
-        implicitHeight: visible ? 48 : 0
+        // Whether the screen offers this entry. The height follows it, not `visible`: an item's
+        // visibility is false while its menu is still hidden, and heights taken from it then leave
+        // the entries stacked on one another once the menu shows.
+        property bool available: true
+        visible: available
+        implicitHeight: available ? 48 : 0
         leftPadding: 14
         rightPadding: 14
         Accessible.name: text
@@ -59,19 +64,19 @@ IconButton {
         Entry {
             objectName: "more-biblio"
             text: qsTr("Edit metadata")
-            visible: button.actions && button.actions.hasEditRecord
+            available: !!button.actions && button.actions.hasEditRecord
             onTriggered: button.actions.editRecord(button.articleId)
         }
         Entry {
             objectName: "more-select"
             text: qsTr("Select")
-            visible: button.actions && button.actions.hasSelect
+            available: !!button.actions && button.actions.hasSelect
             onTriggered: button.actions.select(button.articleId)
         }
         Entry {
             objectName: "more-collection"
             text: qsTr("Add to collection")
-            visible: button.actions && button.actions.hasAddToCollection
+            available: !!button.actions && button.actions.hasAddToCollection
             onTriggered: button.actions.addToCollection(button.articleId)
         }
         Entry {
