@@ -139,11 +139,11 @@ struct ReaderLibrary
         library.library().addArticle(brokenEntry);
 
         const ArticleContent content = ArticleContent::parse(articleJson());
-        const Anchor highlight{1, 0, 1, 52};
-        annotations.addHighlight(QStringLiteral("paper"), highlight, content.blocks.at(1).textOrEmpty().left(52));
+        const Anchor highlight{1, 0, 1, 56};
+        annotations.addHighlight(QStringLiteral("paper"), highlight, content.blocks.at(1).textOrEmpty().left(56));
         const Work work = annotations.createWork(QStringLiteral("Thesis"), CitationStyle::abnt);
-        const Anchor excerpt{8, 0, 8, 98};
-        annotations.saveExcerpt(excerpt, QStringLiteral("paper"), content.blocks.at(8).textOrEmpty().left(98), work.id);
+        const Anchor excerpt{8, 0, 8, 180};
+        annotations.saveExcerpt(excerpt, QStringLiteral("paper"), content.blocks.at(8).textOrEmpty().left(180), work.id);
     }
 
     static void write(const QString &path, const QByteArray &bytes)
@@ -275,8 +275,8 @@ VELMO_SHOT_SCENE(reader_annotating)
         model->selection()->dragTo(0, 10);
         stage.settle(300);
         stage.shoot(root, QStringLiteral("reader-bar-below-%1").arg(layout));
-        model->selection()->press(7, 4, false);
-        model->selection()->dragTo(7, 60);
+        model->selection()->press(7, 0, false);
+        model->selection()->dragTo(7, 54);
         stage.settle(300);
         stage.shoot(root, QStringLiteral("reader-bar-above-%1").arg(layout));
 
@@ -286,7 +286,7 @@ VELMO_SHOT_SCENE(reader_annotating)
             stage.shoot(root, QStringLiteral("reader-panel-flash"));
         }
         model->selection()->press(2, 0, false);
-        model->selection()->dragTo(2, 60);
+        model->selection()->dragTo(2, 1000);
         stage.settle(200);
         model->referenceSelection(true);
         stage.settle(700);
@@ -309,7 +309,7 @@ VELMO_SHOT_SCENE(reader_annotating)
     QObject *root = showReader(stage, *lib, QStringLiteral("paper"), {1280, 860});
     ReaderModel *model = modelOf(root);
     model->selection()->press(2, 0, false);
-    model->selection()->dragTo(2, 60);
+    model->selection()->dragTo(2, 1000);
     stage.settle(200);
     model->referenceSelection(false);
     stage.settle(700);

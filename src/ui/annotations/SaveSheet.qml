@@ -20,7 +20,8 @@ BottomSheet {
     focus: true
     height: Math.min(implicitHeight, parent ? parent.height : implicitHeight)
     onClosed: destroy()
-    onOpened: comment.forceActiveFocus()
+    // Without works the next step is a new project; otherwise the comment.
+    onOpened: sheetModel.works.count > 0 ? comment.forceActiveFocus() : newWork.forceActiveFocus()
     // The comment field stays above an on-screen keyboard.
     bottomPadding: 20 + Qt.inputMethod.keyboardRectangle.height
 

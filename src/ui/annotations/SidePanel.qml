@@ -177,6 +177,7 @@ Rectangle {
 
         Text {
             objectName: "side-panel-hint"
+            visible: panelModel.hasWork
             Layout.fillWidth: true
             text: qsTr("Reference saves to this project · Shift + Reference opens the dialog")
             wrapMode: Text.Wrap

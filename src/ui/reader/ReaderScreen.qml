@@ -46,7 +46,11 @@ Rectangle {
     }
 
     StackView.onRemoved: reader.close()
-    Component.onDestruction: reader.close()
+    Component.onDestruction: {
+        reader.close()
+        if (saveSheet)
+            saveSheet.close()
+    }
     Component.onCompleted: {
         forceActiveFocus()
         Qt.callLater(startList)
@@ -466,6 +470,8 @@ Rectangle {
         onDismissed: { reader.selection.clear(); screen.forceActiveFocus() }
     }
 
+    // The open save sheet (it lives in the window's overlay; it closes with the screen).
+    property var saveSheet: null
     function openSaveSheet(passage) {
         const sheet = saveSheetComponent.createObject(T.Overlay.overlay, {
             library: screen.library,
@@ -474,7 +480,13 @@ Rectangle {
             passage: passage
         })
         sheet.saved.connect(id => reader.flashSaved(id))
-        sheet.closed.connect(() => screen.forceActiveFocus())
+        sheet.closed.connect(() => {
+            if (screen && screen.saveSheet === sheet) {
+                screen.saveSheet = null
+                screen.forceActiveFocus()
+            }
+        })
+        saveSheet = sheet
         sheet.open()
         return sheet
     }

@@ -39,6 +39,9 @@ Rectangle {
     transformOrigin: placedAbove ? Item.Bottom : Item.Top
     radius: 14
     color: VelmoTheme.palette.inverseSurface
+    // A faint edge keeps the bar apart from a dark page.
+    border.width: 1
+    border.color: VelmoTheme.withOpacity(VelmoTheme.palette.onInverseSurface, 0.12)
     x: {
         const point = placedAbove ? above : below
         const left = point.x - width / 2
