@@ -415,6 +415,7 @@ void BM_HighlightToPaintedMark(benchmark::State &state)
     qint64 target = block;
     while (lib.parsed.blocks.at(target).textOrEmpty().size() < 60)
         ++target;
+    int made = 0; // highlights the action made (each is removed again)
     for (auto _ : state) {
         model->selection()->press(int(target), 5, false);
         model->selection()->dragTo(int(target), 25);
@@ -426,12 +427,15 @@ void BM_HighlightToPaintedMark(benchmark::State &state)
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         state.PauseTiming();
         for (const Highlight &h : lib.annotations.highlightsOf(QStringLiteral("bench")))
-            if (h.anchor == Anchor{target, 5, target, 25})
+            if (h.anchor == Anchor{target, 5, target, 25}) {
                 lib.annotations.removeHighlight(h.id);
+                ++made;
+            }
         w.nextFrame();
         state.ResumeTiming();
     }
     state.counters["highlights"] = double(lib.annotations.highlightsOf(QStringLiteral("bench")).size());
+    state.counters["made"] = made;
 }
 BENCHMARK(BM_HighlightToPaintedMark)->Arg(100)->Arg(1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
