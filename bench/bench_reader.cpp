@@ -350,6 +350,95 @@ void BM_MarksFirstSearch(benchmark::State &state)
 }
 BENCHMARK(BM_MarksFirstSearch)->Unit(benchmark::kMillisecond);
 
+
+// The annotations of a well-used article: 500 highlights and 200 excerpts spread over it, all in
+// place (added once to the shared library; the benchmarks below leave the count as they found it).
+void seedAnnotations(Library &lib)
+{
+    if (!lib.annotations.highlightsOf(QStringLiteral("bench")).isEmpty())
+        return;
+    const ArticleContent &content = lib.parsed;
+    const Work work = lib.annotations.createWork(QStringLiteral("Bench"), CitationStyle::apa);
+    int highlights = 0;
+    int excerpts = 0;
+    for (int i = 0; highlights < 500 || excerpts < 200; ++i) {
+        const qint64 b = (i * 37) % blockCount;
+        const QString text = content.blocks.at(b).textOrEmpty();
+        if (text.size() < 120 || content.blocks.at(b).isMedia())
+            continue;
+        if (highlights < 500) {
+            lib.annotations.addHighlight(QStringLiteral("bench"), Anchor{b, 10, b, 50}, text.mid(10, 40));
+            ++highlights;
+        }
+        if (excerpts < 200 && i % 2 == 0) {
+            lib.annotations.saveExcerpt(Anchor{b, 60, b, 110}, QStringLiteral("bench"), text.mid(60, 50), work.id);
+            ++excerpts;
+        }
+    }
+}
+
+// One annotations change (a comment edited) with the reader open at block `range(0)`: the time
+// until the reader's marks are recomputed and handed to the block views, as the change notifies.
+void BM_MarksAfterOneChange(benchmark::State &state)
+{
+    Library &lib = library();
+    seedAnnotations(lib);
+    ReaderWindow w(lib);
+    runUntil([&] { return w.frames > 0 && w.screen()->property("positioned").toBool(); });
+    QMetaObject::invokeMethod(w.screen(), "jumpTo", Q_ARG(QVariant, int(state.range(0))), Q_ARG(QVariant, 0.0));
+    w.nextFrame();
+    const QString excerpt = lib.annotations.excerptsInArticle(QStringLiteral("bench")).first().id;
+    int n = 0;
+    for (auto _ : state) {
+        lib.annotations.setComment(excerpt, QStringLiteral("note %1").arg(++n));
+        benchmark::DoNotOptimize(w.model()->marks());
+    }
+    state.counters["marked_blocks"] = double(w.model()->marks().size());
+    state.counters["highlights"] = double(lib.annotations.highlightsOf(QStringLiteral("bench")).size());
+    state.counters["excerpts"] = double(lib.annotations.excerptsInArticle(QStringLiteral("bench")).size());
+}
+BENCHMARK(BM_MarksAfterOneChange)->Arg(100)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+// Highlight chosen on a selection in the window, with the reader at block `range(0)`: the time
+// until the frame with the new mark is drawn. The highlight is removed again outside the timing.
+void BM_HighlightToPaintedMark(benchmark::State &state)
+{
+    Library &lib = library();
+    seedAnnotations(lib);
+    ReaderWindow w(lib);
+    runUntil([&] { return w.frames > 0 && w.screen()->property("positioned").toBool(); });
+    const int block = int(state.range(0));
+    QMetaObject::invokeMethod(w.screen(), "jumpTo", Q_ARG(QVariant, block), Q_ARG(QVariant, 0.0));
+    w.nextFrame();
+    ReaderModel *model = w.model();
+    // A paragraph at the top of the view, selected from its 5th to its 25th character.
+    qint64 target = block;
+    while (lib.parsed.blocks.at(target).textOrEmpty().size() < 60)
+        ++target;
+    int made = 0; // highlights the action made (each is removed again)
+    for (auto _ : state) {
+        model->selection()->press(int(target), 5, false);
+        model->selection()->dragTo(int(target), 25);
+        QMetaObject::invokeMethod(w.screen(), "updateSelectionAnchors");
+        QElapsedTimer clock;
+        clock.start();
+        model->highlightSelection();
+        w.nextFrame();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        for (const Highlight &h : lib.annotations.highlightsOf(QStringLiteral("bench")))
+            if (h.anchor == Anchor{target, 5, target, 25}) {
+                lib.annotations.removeHighlight(h.id);
+                ++made;
+            }
+        w.nextFrame();
+        state.ResumeTiming();
+    }
+    state.counters["highlights"] = double(lib.annotations.highlightsOf(QStringLiteral("bench")).size());
+    state.counters["made"] = made;
+}
+BENCHMARK(BM_HighlightToPaintedMark)->Arg(100)->Arg(1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
 int main(int argc, char **argv)

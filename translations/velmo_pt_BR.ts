@@ -978,6 +978,10 @@
         <source>Original PDF</source>
         <translation>PDF original</translation>
     </message>
+    <message>
+        <source>Could not highlight this excerpt — try selecting a larger portion</source>
+        <translation>Não foi possível marcar este trecho — tente selecionar um pedaço maior</translation>
+    </message>
 </context>
 <context>
     <name>ReaderScreen</name>
@@ -1012,6 +1016,14 @@
     <message>
         <source>Still downloading this article…</source>
         <translation>Ainda baixando este artigo…</translation>
+    </message>
+    <message>
+        <source>References panel</source>
+        <translation>Painel de referências</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remover</translation>
     </message>
 </context>
 <context>
@@ -1843,6 +1855,82 @@
     <message>
         <source>Could not save “%1”</source>
         <translation>Não foi possível salvar “%1”</translation>
+    </message>
+</context>
+<context>
+    <name>SelectionBar</name>
+    <message>
+        <source>Highlight</source>
+        <translation>Marca-texto</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referência</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiar</translation>
+    </message>
+</context>
+<context>
+    <name>SidePanel</name>
+    <message>
+        <source>References</source>
+        <translation>Referências</translation>
+    </message>
+    <message>
+        <source>Close panel</source>
+        <translation>Fechar painel</translation>
+    </message>
+    <message>
+        <source>No project yet: &quot;Reference&quot; opens the dialog to create one.</source>
+        <translation>Nenhum trabalho ainda: &quot;Referência&quot; abre a janela para criar um.</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Trabalho</translation>
+    </message>
+    <message>
+        <source>Reference saves to this project · Shift + Reference opens the dialog</source>
+        <translation>Referência guarda direto neste trabalho · Shift + Referência abre a janela</translation>
+    </message>
+</context>
+<context>
+    <name>SidePanelModel</name>
+    <message>
+        <source>0 excerpts</source>
+        <translation>0 trechos</translation>
+    </message>
+    <message>
+        <source>1 excerpt</source>
+        <translation>1 trecho</translation>
+    </message>
+    <message>
+        <source>%1 excerpts</source>
+        <translation>%1 trechos</translation>
+    </message>
+</context>
+<context>
+    <name>SaveSheet</name>
+    <message>
+        <source>Save reference</source>
+        <translation>Guardar referência</translation>
+    </message>
+    <message>
+        <source>Which project?</source>
+        <translation>Em qual trabalho?</translation>
+    </message>
+    <message>
+        <source>New project</source>
+        <translation>Novo trabalho</translation>
+    </message>
+    <message>
+        <source>Comment (optional)</source>
+        <translation>Comentário (opcional)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Guardar</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,8 @@ list(APPEND velmo_ui_qml
   reader/FigureViewer.qml
   reader/ReaderSettingsSheet.qml
   reader/PdfScreen.qml
+  reader/SelectionBarButton.qml
+  reader/SelectionBar.qml
   reader/ReaderScreen.qml
 )
 list(APPEND velmo_ui_sources
@@ -18,6 +20,6 @@ list(APPEND velmo_ui_sources
   reader/block_list_model.h reader/block_list_model.cpp
   reader/block_formatter.h reader/block_formatter.cpp
   reader/reader_selection.h reader/reader_selection.cpp
-  reader/reader_model.h reader/reader_model.cpp
+  reader/reader_model.h reader/reader_model.cpp reader/reader_annotating.cpp
 )
 list(APPEND velmo_ui_include_dirs reader)

@@ -139,11 +139,11 @@ struct ReaderLibrary
         library.library().addArticle(brokenEntry);
 
         const ArticleContent content = ArticleContent::parse(articleJson());
-        const Anchor highlight{1, 0, 1, 52};
-        annotations.addHighlight(QStringLiteral("paper"), highlight, content.blocks.at(1).textOrEmpty().left(52));
+        const Anchor highlight{1, 0, 1, 56};
+        annotations.addHighlight(QStringLiteral("paper"), highlight, content.blocks.at(1).textOrEmpty().left(56));
         const Work work = annotations.createWork(QStringLiteral("Thesis"), CitationStyle::abnt);
-        const Anchor excerpt{8, 0, 8, 98};
-        annotations.saveExcerpt(excerpt, QStringLiteral("paper"), content.blocks.at(8).textOrEmpty().left(98), work.id);
+        const Anchor excerpt{8, 0, 8, 180};
+        annotations.saveExcerpt(excerpt, QStringLiteral("paper"), content.blocks.at(8).textOrEmpty().left(180), work.id);
     }
 
     static void write(const QString &path, const QByteArray &bytes)
@@ -258,4 +258,60 @@ VELMO_SHOT_SCENE(reader_sheets)
     stage.shoot(waiting, QStringLiteral("reader-downloading"));
     QObject *broken = showReader(stage, *lib, QStringLiteral("broken"), {420, 860});
     stage.shoot(broken, QStringLiteral("reader-failed"));
+}
+
+// Annotating: the selection bar below a selection at the top and above one further down, a quick
+// save flashing its card in the side panel, the save sheet with works and without any, and the
+// sheet that removes a tapped highlight.
+VELMO_SHOT_SCENE(reader_annotating)
+{
+    static std::unique_ptr<ReaderLibrary> lib;
+    lib = std::make_unique<ReaderLibrary>();
+    stage.settings().setTheme(ReaderTheme::light);
+    for (const auto &[size, layout] : layouts) {
+        QObject *root = showReader(stage, *lib, QStringLiteral("paper"), size);
+        ReaderModel *model = modelOf(root);
+        model->selection()->press(0, 0, false);
+        model->selection()->dragTo(0, 10);
+        stage.settle(300);
+        stage.shoot(root, QStringLiteral("reader-bar-below-%1").arg(layout));
+        model->selection()->press(7, 0, false);
+        model->selection()->dragTo(7, 54);
+        stage.settle(300);
+        stage.shoot(root, QStringLiteral("reader-bar-above-%1").arg(layout));
+
+        if (layout == QLatin1String("wide")) {
+            model->referenceSelection(false);
+            stage.settle(400);
+            stage.shoot(root, QStringLiteral("reader-panel-flash"));
+        }
+        model->selection()->press(2, 0, false);
+        model->selection()->dragTo(2, 1000);
+        stage.settle(200);
+        model->referenceSelection(true);
+        stage.settle(700);
+        stage.shoot(root, QStringLiteral("reader-save-sheet-%1").arg(layout));
+        if (auto *sheet = qobject_cast<QQuickItem *>(root)->window()->findChild<QObject *>(QStringLiteral("save-sheet")))
+            QMetaObject::invokeMethod(sheet, "close");
+        stage.settle(400);
+
+        const QString highlight = lib->annotations.highlightsOf(QStringLiteral("paper")).first().id;
+        QMetaObject::invokeMethod(need(root, "reader"), "openRemoveSheet", Q_ARG(QVariant, highlight));
+        stage.settle(600);
+        stage.shoot(root, QStringLiteral("reader-remove-sheet-%1").arg(layout));
+        if (QObject *sheet = need(root, "reader")->findChild<QObject *>(QStringLiteral("remove-highlight-sheet")))
+            QMetaObject::invokeMethod(sheet, "close");
+        stage.settle(400);
+    }
+    // No works at all: the panel's hint and the sheet whose Save waits for a new project.
+    for (const Work &work : lib->annotations.works())
+        lib->annotations.deleteWork(work.id);
+    QObject *root = showReader(stage, *lib, QStringLiteral("paper"), {1280, 860});
+    ReaderModel *model = modelOf(root);
+    model->selection()->press(2, 0, false);
+    model->selection()->dragTo(2, 1000);
+    stage.settle(200);
+    model->referenceSelection(false);
+    stage.settle(700);
+    stage.shoot(root, QStringLiteral("reader-save-sheet-no-works"));
 }

@@ -6,3 +6,7 @@ velmo_add_test(tst_reader_screen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_
 velmo_add_test(tst_reader_end_to_end SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_end_to_end.cpp
   LIBS velmo_qml_harness velmo_server_fixture)
 set_tests_properties(tst_reader_end_to_end PROPERTIES RUN_SERIAL TRUE)
+# Annotating in the reader on its view models: marks, selections, actions, the panel and the sheet.
+velmo_add_test(tst_reader_annotating SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_annotating.cpp LIBS velmo_ui)
+velmo_add_test(tst_reader_annotating_screen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_annotating_screen.cpp
+  LIBS velmo_qml_harness velmo_server_fixture)

@@ -7,6 +7,7 @@
 #include "qml_harness.h"
 #include "reader_fixture.h"
 #include "reader_model.h"
+#include "reader_window.h"
 #include "reading/anchor.h"
 #include "velmo_theme.h"
 
@@ -21,29 +22,8 @@ using namespace velmo;
 using velmo::test::QmlHarness;
 using velmo::test::ReaderRig;
 
-namespace {
-
-bool isShown(QObject *root, const QString &key)
-{
-    QQuickItem *item = QmlHarness::find(root, key);
-    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
-}
-
-void tap(QObject *root, const QString &key)
-{
-    QQuickItem *item = nullptr;
-    const auto placed = [&] {
-        item = QmlHarness::find(root, key);
-        if (!item || !item->isVisible() || item->width() <= 0 || !item->window())
-            return false;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        return QRectF(QPointF(0, 0), item->window()->size()).contains(centre);
-    };
-    QTRY_VERIFY2(placed(), qPrintable(key));
-    QmlHarness::click(item);
-}
-
-} // namespace
+using velmo::test::isShown;
+using velmo::test::tap;
 
 class TestReaderScreen : public QObject
 {
@@ -65,7 +45,7 @@ private Q_SLOTS:
         // QtPdf 6.4 posts the deletion of a file it never made when a document gets its first
         // source (a harmless fault of the library, printed as this warning).
         warnings.removeAll(QStringLiteral("QCoreApplication::postEvent: Unexpected null receiver"));
-        delete m_window;
+        m_reader.reset();
         m_harness.reset();
         m_app.reset();
         m_rig.reset();
@@ -368,70 +348,22 @@ private Q_SLOTS:
     }
 
 private:
-    // A window with a StackView whose page is the reader of `articleId`, on the rig's controllers.
-    QQuickItem *show(const QString &articleId, int startBlock = -1, int width = 1000)
+    QQuickItem *show(const QString &articleId, int startBlock = -1, int width = 1400)
     {
-        const QByteArray qml = "import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"
-                               "Window {\n width: "
-            + QByteArray::number(width)
-            + "; height: 800; visible: true\n"
-              " property QtObject library\n property QtObject annotations\n property string articleId\n"
-              " property int startBlock: -1\n"
-              " StackView { id: stack; objectName: 'stack'; anchors.fill: parent }\n"
-              " Component { id: page; ReaderScreen { objectName: 'reader'; navigator: stack } }\n"
-              " Component.onCompleted: stack.push(page, { library: library, annotations: annotations,"
-              " articleId: articleId, startBlock: startBlock })\n"
-              "}\n";
-        QQmlComponent component(&m_harness->engine());
-        component.setData(qml, QUrl(QStringLiteral("qrc:/reader_test.qml")));
-        QObject *object = component.createWithInitialProperties({
-            {QStringLiteral("library"), QVariant::fromValue<QObject *>(&m_rig->library)},
-            {QStringLiteral("annotations"), QVariant::fromValue<QObject *>(&m_rig->annotations)},
-            {QStringLiteral("articleId"), articleId},
-            {QStringLiteral("startBlock"), startBlock},
-        });
-        if (!object) {
-            qWarning() << component.errors();
-            return nullptr;
-        }
-        m_window = qobject_cast<QQuickWindow *>(object);
-        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
-            return nullptr;
-        QQuickItem *screen = nullptr;
-        const auto ready = [&] {
-            screen = QmlHarness::find(m_window, QStringLiteral("reader"));
-            return screen
-                && (screen->property("positioned").toBool() || modelOf(screen)->phase() != ReaderModel::Phase::Ready);
-        };
-        if (!QTest::qWaitFor(ready))
-            return nullptr;
+        m_reader = std::make_unique<test::ReaderWindow>(*m_harness, *m_rig);
+        QQuickItem *screen = m_reader->show(articleId, startBlock, width);
+        m_window = m_reader->window;
         return screen;
     }
-
-    static ReaderModel *modelOf(QQuickItem *screen) { return screen->property("model").value<ReaderModel *>(); }
-
-    // The view of block `index`, when the list has built it.
-    QQuickItem *blockAt(int index) const
-    {
-        QQuickItem *list = QmlHarness::find(m_window, QStringLiteral("reader-list"));
-        QQuickItem *item = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
-        return item;
-    }
-    QQuickItem *textOfBlock(int index) const
-    {
-        QQuickItem *block = blockAt(index);
-        return block ? QmlHarness::find(block, QStringLiteral("block-text")) : nullptr;
-    }
-    QString textOf(const QString &key) const
-    {
-        QQuickItem *item = QmlHarness::find(m_window, key);
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(key);
-    }
+    static ReaderModel *modelOf(QQuickItem *screen) { return test::ReaderWindow::modelOf(screen); }
+    QQuickItem *blockAt(int index) const { return m_reader->blockAt(index); }
+    QQuickItem *textOfBlock(int index) const { return m_reader->textOfBlock(index); }
+    QString textOf(const QString &key) const { return m_reader->textOf(key); }
 
     std::unique_ptr<ReaderRig> m_rig;
     std::unique_ptr<VelmoApp> m_app;
     std::unique_ptr<QmlHarness> m_harness;
+    std::unique_ptr<test::ReaderWindow> m_reader;
     QPointer<QQuickWindow> m_window;
 };
 

@@ -1,6 +1,7 @@
 #include "work_view_model.h"
 
 #include "data/api_client.h"
+#include "excerpt_source.h"
 #include "l10n/api_errors.h"
 #include "l10n/app_localizations.h"
 #include "messages.h"
@@ -118,27 +119,16 @@ void WorkViewModel::refresh()
     if (work) {
         const QString deletedTitle = l10n().translate("WorkViewModel", "Deleted article");
         for (const Excerpt &excerpt : m_annotations->excerptsOf(work->id)) {
-            const LocalArticlePtr article = m_library ? m_library->byId(excerpt.articleId) : nullptr;
-            const Json &source = excerpt.source.get();
-            Json record;
-            QString title;
-            if (article) {
-                record = article->meta.csl.get();
-                title = article->meta.displayTitle();
-            }
-            if (record.is_null() && source.is_object())
-                if (const Json *csl = json::member(source, "csl"))
-                    record = *csl;
-            if (title.isEmpty() && source.is_object())
-                if (const Json *saved = json::member(source, "title"); saved && saved->is_string())
-                    title = json::toQString(saved->get<std::string>());
+            const ExcerptSource source = excerptSource(excerpt, m_library);
+            const Json &record = source.record;
+            QString title = source.title;
             if (title.isEmpty())
                 title = deletedTitle;
             rows.append({{QStringLiteral("key"), excerpt.id}, {QStringLiteral("text"), excerpt.text},
                 {QStringLiteral("citation"), shortCitation(record, work->style, title)},
                 {QStringLiteral("title"), title}, {QStringLiteral("comment"), excerpt.comment.value_or(QString())},
                 {QStringLiteral("hasComment"), excerpt.comment.has_value()},
-                {QStringLiteral("incomplete"), isIncomplete(record)}, {QStringLiteral("inLibrary"), article != nullptr},
+                {QStringLiteral("incomplete"), isIncomplete(record)}, {QStringLiteral("inLibrary"), source.inLibrary},
                 {QStringLiteral("articleId"), excerpt.articleId},
                 {QStringLiteral("startBlock"), excerpt.anchor.startBlock}});
         }

@@ -24,6 +24,8 @@ Rectangle {
     readonly property alias model: reader
     readonly property alias list: list
     readonly property bool narrow: (Window.window ? Window.window.width : width) < 600
+    readonly property bool wide: (Window.window ? Window.window.width : width) >= 1000
+    readonly property alias selectionBar: selectionBar
     // Emitted when the user leaves with Escape or the back button and no navigator is set.
     signal leave()
 
@@ -37,11 +39,18 @@ Rectangle {
         annotations: screen.annotations
         articleId: screen.articleId
         startBlock: screen.startBlock
+        wide: screen.wide
+        onHighlightTapped: id => screen.openRemoveSheet(id)
+        onSaveSheetRequested: passage => screen.openSaveSheet(passage)
         onJumpRequested: (index, alignment) => screen.jumpTo(index, alignment)
     }
 
     StackView.onRemoved: reader.close()
-    Component.onDestruction: reader.close()
+    Component.onDestruction: {
+        reader.close()
+        if (saveSheet)
+            saveSheet.close()
+    }
     Component.onCompleted: {
         forceActiveFocus()
         Qt.callLater(startList)
@@ -119,10 +128,17 @@ Rectangle {
         const ctrl = (event.modifiers & Qt.ControlModifier) !== 0
         const line = reader.fontSize * 1.6 * 2
         const page = list.height * 0.9
+        const selected = reader.selection.hasSelection
         if (ctrl && event.key === Qt.Key_A) {
             reader.selection.selectAll()
         } else if (ctrl && event.key === Qt.Key_C) {
-            reader.selection.copy()
+            reader.copySelection()
+        } else if (selected && !ctrl && event.key === Qt.Key_H) {
+            reader.highlightSelection()
+        } else if (selected && !ctrl && event.key === Qt.Key_R) {
+            reader.referenceSelection((event.modifiers & Qt.ShiftModifier) !== 0)
+        } else if (selectionBar.visible && event.key === Qt.Key_Tab) {
+            selectionBar.focusFirst()
         } else if (ctrl && (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal)) {
             reader.stepFontSize(1)
         } else if (ctrl && event.key === Qt.Key_Minus) {
@@ -207,6 +223,14 @@ Rectangle {
                 onClicked: screen.openPdf()
             }
             ReaderBarButton {
+                objectName: "reader-panel-toggle"
+                visible: screen.wide
+                iconName: reader.panelOpen ? "sidebar-filled" : "sidebar"
+                tint: reader.textColor
+                tip: qsTr("References panel")
+                onClicked: reader.panelOpen = !reader.panelOpen
+            }
+            ReaderBarButton {
                 id: moreButton
                 objectName: "reader-more"
                 iconName: "more"
@@ -269,7 +293,7 @@ Rectangle {
             visible: reader.phase === ReaderModel.Ready
             // Full width, so the wheel and the scroll bar work beside the column too; each block
             // centres its text in a column at most 680 wide.
-            anchors { top: parent.top; bottom: percent.top; left: parent.left; right: parent.right }
+            anchors { top: parent.top; bottom: percent.top; left: parent.left; right: sidePanel.visible ? sidePanel.left : parent.right }
             topMargin: 16
             bottomMargin: 16
             clip: true
@@ -406,15 +430,116 @@ Rectangle {
             }
         }
 
+        SidePanel {
+            id: sidePanel
+            visible: reader.panelShown
+            anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
+            width: visible ? 360 : 0
+            library: screen.library
+            annotations: screen.annotations
+            flashId: reader.flashId
+            onCloseRequested: reader.panelOpen = false
+        }
+
         Text {
             id: percent
             objectName: "reader-percent"
             visible: list.visible
-            anchors { bottom: parent.bottom; bottomMargin: 6; horizontalCenter: parent.horizontalCenter }
+            anchors { bottom: parent.bottom; bottomMargin: 6; horizontalCenter: list.horizontalCenter }
             topPadding: 6
             text: reader.percentText
             color: VelmoTheme.withOpacity(reader.textColor, 0.6)
             font.pixelSize: 12
+        }
+    }
+
+    // --- Annotating ----------------------------------------------------------------------------
+
+    // Over the selection once the pointer lets go; Copy puts it away, a new selection brings it back.
+    SelectionBar {
+        id: selectionBar
+        visible: reader.selection.hasSelection && !reader.selection.toolbarHidden && !pointer.pressed
+                 && reader.phase === ReaderModel.Ready
+        z: 10
+        primary: screen.mapFromItem(null, reader.selection.primaryAnchor.x, reader.selection.primaryAnchor.y)
+        secondary: screen.mapFromItem(null, reader.selection.secondaryAnchor.x, reader.selection.secondaryAnchor.y)
+        hasSecondary: true
+        onHighlight: { reader.highlightSelection(); screen.forceActiveFocus() }
+        onReference: shift => { reader.referenceSelection(shift); screen.forceActiveFocus() }
+        onCopy: { reader.copySelection(); screen.forceActiveFocus() }
+        onDismissed: { reader.selection.clear(); screen.forceActiveFocus() }
+    }
+
+    // The open save sheet (it lives in the window's overlay; it closes with the screen).
+    property var saveSheet: null
+    function openSaveSheet(passage) {
+        const sheet = saveSheetComponent.createObject(T.Overlay.overlay, {
+            library: screen.library,
+            annotations: screen.annotations,
+            articleId: screen.articleId,
+            passage: passage
+        })
+        sheet.saved.connect(id => reader.flashSaved(id))
+        sheet.closed.connect(() => {
+            if (screen && screen.saveSheet === sheet) {
+                screen.saveSheet = null
+                screen.forceActiveFocus()
+            }
+        })
+        saveSheet = sheet
+        sheet.open()
+        return sheet
+    }
+    Component {
+        id: saveSheetComponent
+        SaveSheet { }
+    }
+
+    function openRemoveSheet(highlightId) {
+        removeSheet.highlightId = highlightId
+        removeSheet.open()
+    }
+    BottomSheet {
+        id: removeSheet
+        objectName: "remove-highlight-sheet"
+        property string highlightId
+        topPadding: 32
+        bottomPadding: 16
+        onClosed: screen.forceActiveFocus()
+        onOpened: removeButton.forceActiveFocus()
+        contentItem: AbstractButton {
+            id: removeButton
+            objectName: "remove-highlight"
+            implicitHeight: 52
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
+            text: qsTr("Remove")
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            onClicked: {
+                removeSheet.close()
+                reader.removeHighlight(removeSheet.highlightId)
+            }
+            background: Rectangle {
+                radius: 10
+                color: removeButton.down || removeButton.hovered || removeButton.visualFocus
+                       ? VelmoTheme.palette.surfaceMuted : "transparent"
+            }
+            contentItem: Row {
+                leftPadding: 12
+                spacing: 16
+                VelmoIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "delete-outline"
+                    color: VelmoTheme.palette.ink
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: removeButton.text
+                    color: VelmoTheme.palette.ink
+                    font.pixelSize: 15
+                }
+            }
         }
     }
 

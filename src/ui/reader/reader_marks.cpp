@@ -27,8 +27,9 @@ void addMark(BlockMarks &marks, const ArticleContent &shown, const ArticleTransl
     const qint64 last = std::min<qint64>(anchor->endBlock, shown.blocks.size() - 1);
     for (qint64 i = std::max<qint64>(anchor->startBlock, 0); i <= last; ++i) {
         const qint64 length = shown.blocks.at(i).textOrEmpty().size();
-        const qint64 start = i == anchor->startBlock ? anchor->startOffset : 0;
-        const qint64 end = i == anchor->endBlock ? anchor->endOffset : length;
+        // Clamped to the block: a stored anchor may point past a text that since got shorter.
+        const qint64 start = std::clamp<qint64>(i == anchor->startBlock ? anchor->startOffset : 0, 0, length);
+        const qint64 end = std::clamp<qint64>(i == anchor->endBlock ? anchor->endOffset : length, 0, length);
         if (start < end)
             marks[i].append(BlockMark{start, end, color, highlightId});
     }
@@ -37,6 +38,8 @@ void addMark(BlockMarks &marks, const ArticleContent &shown, const ArticleTransl
 std::optional<Anchor> placed(
     const ArticleContent &original, const Anchor &stored, const QString &text, RefoundAnchors *refound)
 {
+    if (normalize(text).text.isEmpty())
+        return std::nullopt; // nothing to show, nor to find again
     if (!refound)
         return refindAnchor(original, stored, text);
     if (normalize(textAt(original, stored)).text == normalize(text).text)

@@ -51,6 +51,12 @@ ReaderModel::ReaderModel(QObject *parent)
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(flushDelay);
     connect(&m_flushTimer, &QTimer::timeout, this, &ReaderModel::flush);
+    m_flashTimer.setSingleShot(true);
+    m_flashTimer.setInterval(flashDuration);
+    connect(&m_flashTimer, &QTimer::timeout, this, [this] {
+        m_flashId.clear();
+        Q_EMIT flashIdChanged();
+    });
 }
 
 ReaderModel::ReaderModel(LibraryController &library, AnnotationsController *annotations, AppSettings &settings,
@@ -169,6 +175,7 @@ void ReaderModel::open()
     Q_EMIT progressChanged();
     Q_EMIT translationChanged();
     Q_EMIT appearanceChanged();
+    Q_EMIT panelChanged();
 }
 
 ReaderModel::Phase ReaderModel::phase() const
@@ -241,6 +248,7 @@ void ReaderModel::updateVisibleItems(QQuickItem *list)
     if (!contentItem)
         return;
     const double height = list->height();
+    m_listBox = QRectF(list->mapToScene(QPointF(0, 0)), list->size());
     QList<VisibleItem> items;
     const QList<QQuickItem *> children = contentItem->childItems();
     for (QQuickItem *child : children) {
@@ -576,6 +584,7 @@ void ReaderModel::close()
         return;
     m_closed = true;
     m_flushTimer.stop();
+    m_flashTimer.stop();
     delete m_pollTimer;
     m_pollTimer = nullptr;
     disconnect(m_libraryConnection);

@@ -4,7 +4,8 @@
 // downloading or could not be opened), following the reading position with the 800 ms progress
 // flush and the one-time line restore, the translation (loading, toggling, requesting, polling),
 // the marks painted over the text, the reader's appearance settings, the original PDF, and closing
-// (the last position saved before the article stops being read).
+// (the last position saved before the article stops being read). Annotating from a selection
+// (highlight, reference, copy) is in reader_annotating.cpp.
 
 #include "block_list_model.h"
 #include "data/models.h"
@@ -18,6 +19,9 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QVariantMap>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QTimer>
@@ -70,6 +74,13 @@ class ReaderModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool translationShown READ translationShown NOTIFY translationChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
+    // Annotating: whether the window is wide (set by the view) and the side panel open there; the
+    // excerpt just saved, emphasised in the side panel for flashDuration.
+    Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY panelChanged)
+    Q_PROPERTY(bool panelOpen READ panelOpen WRITE setPanelOpen NOTIFY panelChanged)
+    Q_PROPERTY(bool panelShown READ panelShown NOTIFY panelChanged)
+    Q_PROPERTY(QString flashId READ flashId NOTIFY flashIdChanged)
+
 public:
     // Capitalised for QML, which reads enumerators only with a capital.
     enum class Phase { Downloading, Failed, Ready };
@@ -77,6 +88,22 @@ public:
 
     static constexpr std::chrono::milliseconds flushDelay{800};
     static constexpr std::chrono::milliseconds pollInterval{3000};
+    static constexpr std::chrono::milliseconds flashDuration{3000};
+
+    // A selection turned into an anchor on the original text, with the original text it covers and
+    // the translated text when there is one.
+    struct SelectedPassage
+    {
+        Anchor anchor;
+        QString text;
+        std::optional<QString> translated;
+    };
+    // The blocks on screen and the block the selection's bar points at.
+    struct SelectionPlace
+    {
+        QSet<qint64> blocks;
+        qint64 hint = 0;
+    };
 
     explicit ReaderModel(QObject *parent = nullptr);
     // For C++ users and tests: everything the QML properties would bring. Call open() next.
@@ -160,6 +187,34 @@ public:
 
     // A tap on a painted highlight (the view found its id under the pointer).
     Q_INVOKABLE void tapHighlight(const QString &highlightId);
+    // The remove sheet's answer for a tapped highlight.
+    Q_INVOKABLE void removeHighlight(const QString &highlightId);
+
+    [[nodiscard]] bool wide() const { return m_wide; }
+    void setWide(bool wide);
+    [[nodiscard]] bool panelOpen() const { return m_panelOpen; }
+    void setPanelOpen(bool open);
+    [[nodiscard]] bool panelShown() const { return m_wide && m_panelOpen && m_content; }
+    [[nodiscard]] QString flashId() const { return m_flashId; }
+    [[nodiscard]] bool flashing() const { return m_flashTimer.isActive(); }
+
+    // Where the list is in the window (the coordinates of the selection's anchors); the view keeps
+    // it current with updateVisibleItems, tests set it.
+    void setListBox(const QRectF &box) { m_listBox = box; }
+    [[nodiscard]] SelectionPlace whereSelected() const;
+    // The current selection on the original text; none, with a message when something was selected
+    // but cannot be placed (not found on screen, ambiguous, nothing of the original under it).
+    // `wholeSentences` widens a selection in the translation to the original sentences it touches.
+    [[nodiscard]] std::optional<SelectedPassage> selectedPassage(bool wholeSentences) const;
+
+    // The selection bar's actions (and the keys H, R, Shift+R, Ctrl+C). Highlight and reference
+    // clear the selection; copy keeps it. Reference saves straight into the side panel's work when
+    // the panel is shown and `openSheet` (Shift held) is false, else asks for the save sheet.
+    Q_INVOKABLE void highlightSelection();
+    Q_INVOKABLE void referenceSelection(bool openSheet);
+    Q_INVOKABLE void copySelection();
+    // Emphasises a just-saved excerpt in the side panel for flashDuration.
+    Q_INVOKABLE void flashSaved(const QString &excerptId);
 
     // Leaves the article: stops the timers and listeners; right after, the pending position is
     // saved and then the article stops being read. Runs once (also from the destructor).
@@ -179,6 +234,11 @@ Q_SIGNALS:
     // from its top; negative is above it).
     void jumpRequested(int index, double alignment);
     void highlightTapped(const QString &highlightId);
+    void panelChanged();
+    void flashIdChanged();
+    // The save sheet should open for this passage: startBlock, startOffset, endBlock, endOffset,
+    // text and translated ("" when none).
+    void saveSheetRequested(const QVariantMap &passage);
 
 private:
     [[nodiscard]] QString text(const char *source) const;
@@ -233,6 +293,11 @@ private:
     BlockListModel *m_blocks;
     ReaderSelection *m_selection;
     QTimer m_flushTimer;
+    QTimer m_flashTimer;
+    QString m_flashId;
+    bool m_wide = false;
+    bool m_panelOpen = true;
+    QRectF m_listBox;
     QTimer *m_pollTimer = nullptr;
     QMetaObject::Connection m_libraryConnection;
     QMetaObject::Connection m_annotationsConnection;

@@ -42,6 +42,7 @@ void ReaderSelection::set(Point anchor, Point focus)
     m_active = true;
     if (!wasSelected && !hasSelection())
         return; // a press without a drag: nothing shows yet
+    m_toolbarHidden = false;
     ++m_revision;
     Q_EMIT changed();
 }
@@ -95,6 +96,7 @@ void ReaderSelection::clear()
     const bool wasSelected = hasSelection();
     m_active = false;
     m_anchor = m_focus = Point{};
+    m_toolbarHidden = false;
     if (wasSelected) {
         ++m_revision;
         Q_EMIT changed();
@@ -137,6 +139,15 @@ bool ReaderSelection::copy() const
         return false;
     QGuiApplication::clipboard()->setText(text);
     return true;
+}
+
+void ReaderSelection::hideToolbar()
+{
+    if (m_toolbarHidden || !hasSelection())
+        return;
+    m_toolbarHidden = true;
+    ++m_revision;
+    Q_EMIT changed();
 }
 
 void ReaderSelection::setPrimaryAnchor(QPointF point)

@@ -36,6 +36,9 @@ class ReaderSelection : public QObject
     // over it; set by the view whenever the selection or the scroll position changes.
     Q_PROPERTY(QPointF primaryAnchor READ primaryAnchor WRITE setPrimaryAnchor NOTIFY anchorsChanged)
     Q_PROPERTY(QPointF secondaryAnchor READ secondaryAnchor WRITE setSecondaryAnchor NOTIFY anchorsChanged)
+    // Whether the bar of actions was put away over the current selection (after Copy); a new
+    // selection brings it back.
+    Q_PROPERTY(bool toolbarHidden READ toolbarHidden NOTIFY changed)
 
 public:
     struct Point
@@ -63,6 +66,8 @@ public:
     void setPrimaryAnchor(QPointF point);
     [[nodiscard]] QPointF secondaryAnchor() const { return m_secondary; }
     void setSecondaryAnchor(QPointF point);
+    [[nodiscard]] bool toolbarHidden() const { return m_toolbarHidden; }
+    Q_INVOKABLE void hideToolbar();
 
     // A press at (block, offset): starts a new selection there, or with `extend` (Shift held)
     // moves the end of the current one.
@@ -91,6 +96,7 @@ private:
     Point m_anchor;
     Point m_focus;
     bool m_active = false;
+    bool m_toolbarHidden = false;
     int m_revision = 0;
     QPointF m_primary;
     QPointF m_secondary;
