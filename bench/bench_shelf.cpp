@@ -4,6 +4,7 @@
 // screen, not the 10,000); a filter keystroke to the next frame; and the process's peak memory
 // after scrolling the whole grid with a cover for every article.
 
+#include "cover_image_provider.h"
 #include "data/api_client.h"
 #include "data/local_store.h"
 #include "data/wait.h"
@@ -226,7 +227,7 @@ void BM_ScrollWholeGridPeakMemory(benchmark::State &state)
                 break;
             grid->setProperty("contentY", y + grid->height());
             screen.nextFrame();
-            runUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 5000);
+            runUntil([] { return CoverImageProvider::decodePool()->activeThreadCount() == 0; }, 5000);
             screen.nextFrame();
             ++stops;
         }

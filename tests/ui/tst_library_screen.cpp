@@ -19,6 +19,8 @@
 #include "velmo_theme.h"
 
 #include <QFile>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -177,6 +179,19 @@ private Q_SLOTS:
         QCOMPARE(textOf(window, "upload-subtitle"), QStringLiteral("file_too_large"));
         tap(window, "upload-dismiss");
         QTRY_VERIFY(isShown(window, "shelf-empty"));
+
+        // What the import dialog hands over: a list of file addresses from QML. Only local files are
+        // imported; the PDF is staged, uploaded and on the shelf.
+        const QString pdf = m_fixture->dir.filePath("picked.pdf");
+        writeFile(pdf, velmo::test::makeArticlePdf({}));
+        QQuickItem *screen = QmlHarness::find(window, "library-screen");
+        QQmlExpression importing(qmlContext(screen), screen,
+            QStringLiteral("model.importFiles([Qt.resolvedUrl('%1'), Qt.resolvedUrl('https://example.org/a.pdf')])")
+                .arg(QUrl::fromLocalFile(pdf).toString()));
+        importing.evaluate();
+        QVERIFY2(!importing.hasError(), qPrintable(importing.error().toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(screenModel(window)->shelf()->count() == 1, 20000);
+        QCOMPARE(screenModel(window)->uploads()->count(), 0);
     }
 
     // The grid with its filters: search, a state dot, the summary, the pickers, a state tag's menu,

@@ -25,20 +25,49 @@ bool jpegComplete(const QString &file)
     return end.endsWith(QByteArrayLiteral("\xFF\xD9"));
 }
 
-class CoverResponse : public QQuickImageResponse, public QRunnable
+// Covers decode on a pool of their own: a screen of them never queues behind the store's file
+// work on the global pool, nor holds it up.
+Q_GLOBAL_STATIC(QThreadPool, coverPool)
+
+// The decoding, run on the pool. It answers through a queued signal, so a response the engine has
+// already dropped (a delegate scrolled away) is simply not told.
+class CoverDecode : public QObject, public QRunnable
 {
+    Q_OBJECT
+
 public:
-    CoverResponse(QString file, int width)
+    CoverDecode(QString file, int width)
         : m_file(std::move(file))
         , m_width(width)
-    {
-        setAutoDelete(false);
-    }
+    { }
 
     void run() override
     {
-        m_image = CoverImageProvider::decode(m_file, m_width, &m_error);
-        Q_EMIT finished();
+        QString error;
+        QImage image = CoverImageProvider::decode(m_file, m_width, &error);
+        Q_EMIT decoded(image, error);
+    }
+
+Q_SIGNALS:
+    void decoded(const QImage &image, const QString &error);
+
+private:
+    QString m_file;
+    int m_width = 0;
+};
+
+class CoverResponse : public QQuickImageResponse
+{
+public:
+    CoverResponse(const QString &file, int width)
+    {
+        auto *decode = new CoverDecode(file, width);
+        connect(decode, &CoverDecode::decoded, this, [this](const QImage &image, const QString &error) {
+            m_image = image;
+            m_error = error;
+            Q_EMIT finished();
+        });
+        coverPool()->start(decode);
     }
 
     QQuickTextureFactory *textureFactory() const override
@@ -48,8 +77,6 @@ public:
     QString errorString() const override { return m_error; }
 
 private:
-    QString m_file;
-    int m_width = 0;
     QImage m_image;
     QString m_error;
 };
@@ -60,9 +87,7 @@ QQuickImageResponse *CoverImageProvider::requestImageResponse(const QString &id,
 {
     const QString encoded = id.section(QLatin1Char('?'), 0, 0);
     const QString file = QUrl::fromPercentEncoding(encoded.toUtf8());
-    auto *response = new CoverResponse(file, requestedSize.width() > 0 ? requestedSize.width() : 0);
-    QThreadPool::globalInstance()->start(response);
-    return response;
+    return new CoverResponse(file, requestedSize.width() > 0 ? requestedSize.width() : 0);
 }
 
 QImage CoverImageProvider::decode(const QString &file, int width, QString *error)
@@ -87,6 +112,11 @@ QImage CoverImageProvider::decode(const QString &file, int width, QString *error
     return image;
 }
 
+QThreadPool *CoverImageProvider::decodePool()
+{
+    return coverPool();
+}
+
 void CoverImageProvider::installOn(QQmlEngine *engine)
 {
     if (engine && !engine->imageProvider(QLatin1String(providerName)))
@@ -102,3 +132,5 @@ QUrl CoverImageProvider::urlFor(const QString &file, qint64 stamp)
 }
 
 } // namespace velmo
+
+#include "cover_image_provider.moc"

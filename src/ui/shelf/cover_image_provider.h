@@ -12,6 +12,7 @@
 #include <QUrl>
 
 class QQmlEngine;
+class QThreadPool;
 
 namespace velmo {
 
@@ -29,6 +30,8 @@ public:
     // Decodes `file` at most `width` pixels wide (0: full size); a null image with `error` set when
     // the file cannot be shown whole.
     [[nodiscard]] static QImage decode(const QString &file, int width, QString *error);
+    // The pool covers decode on (their own, apart from the global one).
+    [[nodiscard]] static QThreadPool *decodePool();
 };
 
 } // namespace velmo
