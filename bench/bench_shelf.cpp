@@ -115,9 +115,11 @@ struct Screen
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
         engine->loadData("import QtQuick\nimport Velmo\nWindow { width: 1280; height: 820; visible: true\n"
-                         "  LibraryScreen { objectName: 'screen'; anchors.fill: parent; wide: true } }");
+                         "  LibraryScreen { anchors.fill: parent; wide: true } }");
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0));
-        QQuickItem *screen = findItem(window->contentItem(), QStringLiteral("library-screen"));
+        QQuickItem *screen = window ? findItem(window->contentItem(), QStringLiteral("library-screen")) : nullptr;
+        if (!screen)
+            qFatal("bench_shelf: the library screen did not load");
         model = screen->property("model").value<LibraryScreenModel *>();
         model->setViewMode(QString::fromLatin1(view));
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++frames; });
