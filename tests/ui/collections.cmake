@@ -1,0 +1,4 @@
+# Collections: the view models on real controllers over the scripted server, and the screens and
+# sheets offscreen, driven by their keys, with an end-to-end run in the main window.
+velmo_add_test(tst_collections_models SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_collections_models.cpp LIBS velmo_ui)
+target_include_directories(tst_collections_models PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../data)
