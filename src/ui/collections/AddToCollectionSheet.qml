@@ -46,6 +46,7 @@ BottomSheet {
 
     contentItem: ColumnLayout {
         id: body
+        objectName: "add-to-collection-sheet"
         spacing: 8
 
         Text {

@@ -42,8 +42,8 @@ Rectangle {
             screen.closed()
             return
         }
-        if (screen.StackView.index < 0 || screen.StackView.status === StackView.Deactivating)
-            return // already leaving
+        if (screen.StackView.index < 0)
+            return // already off the stack
         if (navigator.currentItem === screen)
             navigator.pop()
         else
@@ -117,22 +117,11 @@ Rectangle {
                 anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 iconName: "more-horiz"
                 tip: qsTr("Collection options")
-                onClicked: optionsMenu.open()
-                VelmoMenu {
-                    id: optionsMenu
-                    y: menuButton.height
-                    x: menuButton.width - width
-                    MenuItem {
-                        objectName: "collection-rename"
-                        text: qsTr("Rename")
-                        // Once the menu has closed, or the click would dismiss the dialog at once.
-                        onTriggered: Qt.callLater(screen.rename)
-                    }
-                    MenuItem {
-                        objectName: "collection-delete"
-                        text: qsTr("Delete collection")
-                        onTriggered: Qt.callLater(() => confirm.ask(screenModel.deleteTitle(), screenModel.deleteExplanation(), qsTr("Delete")))
-                    }
+                // Made when opened and gone when closed.
+                onClicked: {
+                    const menu = optionsComponent.createObject(menuButton)
+                    menu.closed.connect(() => menu.destroy())
+                    menu.popup(menuButton, menuButton.width - menu.width, menuButton.height)
                 }
             }
         }
@@ -217,6 +206,23 @@ Rectangle {
         }
     }
 
+    Component {
+        id: optionsComponent
+        VelmoMenu {
+            objectName: "collection-options"
+            MenuItem {
+                objectName: "collection-rename"
+                text: qsTr("Rename")
+                // Once the menu has closed, or the click would dismiss the dialog at once.
+                onTriggered: Qt.callLater(screen.rename)
+            }
+            MenuItem {
+                objectName: "collection-delete"
+                text: qsTr("Delete collection")
+                onTriggered: Qt.callLater(() => confirm.ask(screenModel.deleteTitle(), screenModel.deleteExplanation(), qsTr("Delete")))
+            }
+        }
+    }
     Component {
         id: renameComponent
         RenameCollectionDialog { }

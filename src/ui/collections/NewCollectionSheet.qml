@@ -42,6 +42,7 @@ BottomSheet {
 
     contentItem: ColumnLayout {
         id: body
+        objectName: "new-collection-sheet"
         spacing: 12
 
         Text {

@@ -33,6 +33,7 @@ VelmoDialog {
     onClosed: destroy()
 
     contentItem: ColumnLayout {
+        objectName: "rename-collection-dialog"
         spacing: 8
         Text {
             text: qsTr("Name")
