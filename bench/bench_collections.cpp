@@ -114,7 +114,8 @@ void BM_CardsAfterAChange(benchmark::State &state)
         QStringList ids;
         for (int i = 0; i < 250; ++i)
             ids.append(articles[(c * 211 + i * 37) % articles.size()]->meta.id);
-        made.append(l.annotations->createCollection(QStringLiteral("Collection %1").arg(c), CollectionColor::blue, ids));
+        made.append(
+            l.annotations->createCollection(QStringLiteral("Collection %1").arg(c), CollectionColor::blue, ids));
     }
     CollectionsViewModel model(nullptr);
     model.setControllers(l.controller.get(), l.annotations.get());

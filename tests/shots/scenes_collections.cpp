@@ -88,8 +88,8 @@ VELMO_SHOT_SCENE(collections)
 
         const QString reading = annotations.createCollection(QStringLiteral("Reading group"),
             velmo::CollectionColor::teal, all, QStringLiteral("Papers for the Thursday seminar."));
-        const QString thesis = annotations.createCollection(QStringLiteral("Thesis, chapter 2"),
-            velmo::CollectionColor::orange, {all.first()});
+        const QString thesis = annotations.createCollection(
+            QStringLiteral("Thesis, chapter 2"), velmo::CollectionColor::orange, {all.first()});
         const QString empty
             = annotations.createCollection(QStringLiteral("Someday"), velmo::CollectionColor::purple, {});
         stage.settle(600);

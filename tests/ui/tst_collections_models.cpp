@@ -117,12 +117,12 @@ private Q_SLOTS:
         QVERIFY(model.empty());
         QCOMPARE(model.summary(), QStringLiteral("0 collections · 0 articles"));
 
-        const QString b = rig.annotations.createCollection(QStringLiteral("beta"), CollectionColor::pink,
-            {QStringLiteral("a1"), QStringLiteral("a2")});
-        const QString a = rig.annotations.createCollection(QStringLiteral("Alpha"), CollectionColor::blue,
-            {QStringLiteral("a2"), QStringLiteral("a3")});
-        const QString c = rig.annotations.createCollection(QStringLiteral("Ça va"), CollectionColor::green,
-            {QStringLiteral("a3")});
+        const QString b = rig.annotations.createCollection(
+            QStringLiteral("beta"), CollectionColor::pink, {QStringLiteral("a1"), QStringLiteral("a2")});
+        const QString a = rig.annotations.createCollection(
+            QStringLiteral("Alpha"), CollectionColor::blue, {QStringLiteral("a2"), QStringLiteral("a3")});
+        const QString c
+            = rig.annotations.createCollection(QStringLiteral("Ça va"), CollectionColor::green, {QStringLiteral("a3")});
         QTRY_COMPARE(model.cards()->rowCount(), 3);
         QCOMPARE(model.summary(), QStringLiteral("3 collections · 3 articles"));
         QCOMPARE(model.cards()->rows()[0].value("key").toString(), a);
@@ -263,7 +263,8 @@ private Q_SLOTS:
         page.setControllers(&rig.library, &rig.annotations);
         page.setCollectionId(id);
         QCOMPARE(page.deleteTitle(), QStringLiteral("Delete collection?"));
-        QCOMPARE(page.deleteExplanation(), QStringLiteral("\"Thesis\" will be deleted. Articles stay in your library."));
+        QCOMPARE(
+            page.deleteExplanation(), QStringLiteral("\"Thesis\" will be deleted. Articles stay in your library."));
         page.rename(QStringLiteral("   "));
         QCOMPARE(liveOne(rig.annotations, id).name, QStringLiteral("Thesis"));
         page.rename(QStringLiteral("  Dissertation "));
@@ -334,7 +335,8 @@ private Q_SLOTS:
         QCOMPARE(saved.name, QStringLiteral("Old"));
 
         // A blank name cannot be saved; the controller keeps the old one anyway.
-        rig.annotations.updateCollection(QStringLiteral("c1"), CollectionColor::green, std::nullopt, QStringLiteral(" "));
+        rig.annotations.updateCollection(
+            QStringLiteral("c1"), CollectionColor::green, std::nullopt, QStringLiteral(" "));
         QCOMPARE(liveOne(rig.annotations, QStringLiteral("c1")).name, QStringLiteral("Old"));
     }
 
@@ -384,8 +386,8 @@ private Q_SLOTS:
     void addToCollection()
     {
         CollectionsRig rig;
-        rig.putFromServer(QStringLiteral("twice"),
-            Json{{"name", "Twice"}, {"article_ids", Json::array({"a1", "a3", "a1"})}});
+        rig.putFromServer(
+            QStringLiteral("twice"), Json{{"name", "Twice"}, {"article_ids", Json::array({"a1", "a3", "a1"})}});
         rig.putFromServer(QStringLiteral("other"), Json{{"name", "Other"}, {"article_ids", Json::array({"a2"})}});
         rig.putFromServer(QStringLiteral("third"), Json{{"name", "Third"}, {"article_ids", Json::array({"a4"})}});
         AddToCollectionModel sheet(rig.fixture.settings.get());

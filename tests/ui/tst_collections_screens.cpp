@@ -186,8 +186,8 @@ private Q_SLOTS:
     void addToCollectionSheet()
     {
         CollectionsRig rig;
-        rig.putFromServer(QStringLiteral("twice"),
-            Json{{"name", "Twice"}, {"article_ids", Json::array({"a1", "a3", "a1"})}});
+        rig.putFromServer(
+            QStringLiteral("twice"), Json{{"name", "Twice"}, {"article_ids", Json::array({"a1", "a3", "a1"})}});
         QObject *window = m_harness->loadSource(
             "import QtQuick\nimport Velmo\n"
             "Window { width: 900; height: 800; visible: true; color: VelmoTheme.palette.background\n"
@@ -217,7 +217,8 @@ private Q_SLOTS:
                 fresh = c.id;
         QCOMPARE(rig.annotations.collection(fresh)->articleIds, QStringList{"a1"});
         QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("collection-choice-") + fresh));
-        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("collection-choice-") + fresh)->property("checked").toBool());
+        QTRY_VERIFY(
+            QmlHarness::find(window, QStringLiteral("collection-choice-") + fresh)->property("checked").toBool());
 
         tap(window, QStringLiteral("add-to-collection-save"));
         QTRY_COMPARE(rig.annotations.collection(QStringLiteral("twice"))->articleIds, QStringList{"a3"});
@@ -264,7 +265,8 @@ private:
         auto *model = qobject_cast<CollectionScreenModel *>(screen->property("model").value<QObject *>());
         model->setControllers(&rig.library, &rig.annotations);
         // Taps land where the page rests, not where its entrance passes.
-        if (!QTest::qWaitFor([&] { return !QmlHarness::find(window, QStringLiteral("nav"))->property("busy").toBool(); }))
+        if (!QTest::qWaitFor(
+                [&] { return !QmlHarness::find(window, QStringLiteral("nav"))->property("busy").toBool(); }))
             return nullptr;
         return window;
     }

@@ -29,8 +29,8 @@ class CollectionScreenModel : public LibraryScreenModel
     Q_PROPERTY(velmo::AnnotationsController *annotationsController READ annotations NOTIFY controllersChanged)
     Q_PROPERTY(QString collectionId READ collectionId WRITE setCollectionId NOTIFY collectionChanged)
     // The library screen's actions, whose commands this screen's own bundle copies (but `select`).
-    Q_PROPERTY(velmo::ArticleActions *sourceActions READ sourceActions WRITE setSourceActions NOTIFY
-            sourceActionsChanged)
+    Q_PROPERTY(
+        velmo::ArticleActions *sourceActions READ sourceActions WRITE setSourceActions NOTIFY sourceActionsChanged)
     // The collection is live; false once it is gone (the page then shows an empty bar and closes).
     Q_PROPERTY(bool exists READ exists NOTIFY collectionChanged)
     Q_PROPERTY(QString name READ name NOTIFY collectionChanged)

@@ -79,11 +79,11 @@ void CollectionsViewModel::refresh()
         const QList<LocalArticlePtr> &articles = members[i];
         QVariantList covers;
         for (const LocalArticlePtr &article : articles.mid(0, mosaicCells)) {
-            const QUrl url = article->downloadedCoverAt
-                ? CoverImageProvider::urlFor(library()->store().coverFile(article->meta.id), *article->downloadedCoverAt)
-                : QUrl();
-            covers.append(QVariantMap{
-                {QStringLiteral("url"), url}, {QStringLiteral("title"), article->meta.displayTitle()}});
+            const QUrl url = article->downloadedCoverAt ? CoverImageProvider::urlFor(
+                                 library()->store().coverFile(article->meta.id), *article->downloadedCoverAt)
+                                                        : QUrl();
+            covers.append(
+                QVariantMap{{QStringLiteral("url"), url}, {QStringLiteral("title"), article->meta.displayTitle()}});
         }
         rows.append({{QStringLiteral("key"), collection.id}, {QStringLiteral("name"), collection.name},
             {QStringLiteral("color"), CollectionColors::name(collection.color)},
