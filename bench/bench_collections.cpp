@@ -1,10 +1,13 @@
 // Collections over the generated library of 10,000 articles, offscreen:
 // - opening the new-collection sheet (model set up, the checklist over the whole library, the
 //   sheet laid out) until its first frame is on screen;
-// - one published change recomputing the cards of 40 collections of 250 articles each.
+// - one change (a rename) until the cards show it, over the generated 1,000 collections of 20
+//   articles and 40 more of 250: the coalesced notification, the save and the offline sync pass it
+//   starts, and the recomputation; then the recomputation alone, printed at the end.
 
 #include "collection_sheet_models.h"
 #include "collections_view_model.h"
+#include "cpu_time.h"
 #include "data/api_client.h"
 #include "data/local_store.h"
 #include "data/wait.h"
@@ -25,6 +28,8 @@
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(VelmoPlugin)
@@ -105,6 +110,9 @@ void BM_OpenNewCollectionSheetToFirstFrame(benchmark::State &state)
     }
 }
 
+QList<double> computeOnly; // wall milliseconds
+QList<double> computeCpu; // processor milliseconds
+
 void BM_CardsAfterAChange(benchmark::State &state)
 {
     Library &l = library();
@@ -117,7 +125,7 @@ void BM_CardsAfterAChange(benchmark::State &state)
         made.append(
             l.annotations->createCollection(QStringLiteral("Collection %1").arg(c), CollectionColor::blue, ids));
     }
-    CollectionsViewModel model(nullptr);
+    CollectionsViewModel model(static_cast<AppSettings *>(nullptr)); // English
     model.setControllers(l.controller.get(), l.annotations.get());
     int round = 0;
     for (auto _ : state) {
@@ -128,6 +136,18 @@ void BM_CardsAfterAChange(benchmark::State &state)
         const QString wanted = QStringLiteral("Renamed %1").arg(round);
         runUntil([&] { return model.cards()->value(made.first(), QStringLiteral("name")).toString() == wanted; });
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    // The computation alone: the cards of the 40 collections from the library, once, after the
+    // library writes the renames queued (writes run in call order).
+    velmo::waitFor(l.store->save(l.controller->library()));
+    for (int i = 0; i < 20; ++i) {
+        model.setControllers(nullptr, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = bench::cpuMs();
+        model.setControllers(l.controller.get(), l.annotations.get());
+        computeOnly.append(double(clock.nsecsElapsed()) / 1e6);
+        computeCpu.append(bench::cpuMs() - cpu);
     }
     for (const QString &id : made)
         l.annotations->deleteCollection(id);
@@ -148,6 +168,12 @@ int main(int argc, char **argv)
     VelmoTheme theme(nullptr);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (!computeOnly.isEmpty()) {
+        std::sort(computeOnly.begin(), computeOnly.end());
+        std::sort(computeCpu.begin(), computeCpu.end());
+        std::printf("cards of 1,040 collections, computation alone: median %.2f ms (processor %.2f ms)\n",
+            computeOnly[computeOnly.size() / 2], computeCpu[computeCpu.size() / 2]);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "shot_stage.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
+#include "state/settings.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
