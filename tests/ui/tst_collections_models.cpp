@@ -279,7 +279,12 @@ private Q_SLOTS:
         NewCollectionSheetModel sheet(rig.fixture.settings.get());
         QAbstractItemModelTester tester(sheet.articles(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         sheet.setControllers(&rig.library, &rig.annotations);
+        // Rows exist before the sheet is set up (a view may show them already): they follow it.
+        QSignalSpy checks(sheet.articles(), &QAbstractItemModel::dataChanged);
         sheet.start(QString(), {QStringLiteral("a3")});
+        QVERIFY(!checks.isEmpty());
+        QCOMPARE(checks.last().at(0).value<QModelIndex>().row(), 0);
+        QCOMPARE(checks.last().at(1).value<QModelIndex>().row(), 3);
         QVERIFY(!sheet.editing());
         QCOMPARE(sheet.color(), QStringLiteral("teal"));
         QCOMPARE(sheet.articles()->rowCount(), 4);

@@ -63,22 +63,32 @@ BottomSheet {
             font.pixelSize: 13
             wrapMode: Text.Wrap
         }
+        Text {
+            Layout.bottomMargin: -6
+            text: qsTr("Name")
+            color: VelmoTheme.palette.inkMuted
+            font.pixelSize: 12
+        }
         InputField {
             id: nameField
             objectName: "collection-name"
             Layout.fillWidth: true
-            placeholderText: qsTr("Name")
             Accessible.name: qsTr("Name")
             text: sheetModel.name
             onTextEdited: sheetModel.name = text
             onAccepted: sheet.save()
             KeyNavigation.tab: descriptionField
         }
+        Text {
+            Layout.bottomMargin: -6
+            text: qsTr("Description (optional)")
+            color: VelmoTheme.palette.inkMuted
+            font.pixelSize: 12
+        }
         InputField {
             id: descriptionField
             objectName: "collection-description"
             Layout.fillWidth: true
-            placeholderText: qsTr("Description (optional)")
             Accessible.name: qsTr("Description (optional)")
             text: sheetModel.description
             onTextEdited: sheetModel.description = text

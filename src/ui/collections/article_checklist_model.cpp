@@ -76,6 +76,12 @@ void ArticleChecklistModel::chosenChanged(const QString &id)
         Q_EMIT dataChanged(index(row), index(row), {CheckedRole});
 }
 
+void ArticleChecklistModel::allChosenChanged()
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {CheckedRole});
+}
+
 int ArticleChecklistModel::rowOf(const QString &id) const
 {
     return m_rowOf.value(id, -1);

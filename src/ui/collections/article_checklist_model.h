@@ -32,8 +32,9 @@ public:
 
     // Brings the rows to `articles` (in the order shown).
     void setArticles(const QList<LocalArticlePtr> &articles);
-    // The check mark of this article changed.
+    // The check mark of this article changed; of every article (a new chosen set).
     void chosenChanged(const QString &id);
+    void allChosenChanged();
     [[nodiscard]] int rowOf(const QString &id) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;

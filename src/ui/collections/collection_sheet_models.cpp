@@ -32,6 +32,7 @@ void NewCollectionSheetModel::start(const QString &editingId, const QStringList 
         m_chosen.insert(id);
     m_editingGone = false;
     refresh();
+    m_articles->allChosenChanged();
     Q_EMIT started();
     Q_EMIT nameChanged();
     Q_EMIT descriptionChanged();

@@ -43,10 +43,7 @@ Rectangle {
         })
         onSelectingChanged: selecting => screen.selectionActive(selecting)
         // Opened once the menu that asked has closed.
-        onAddToCollectionRequested: id => Qt.callLater(() => {
-            if (screen.root)
-                addToCollectionComponent.createObject(T.Overlay.overlay, { root: screen.root }).start(id)
-        })
+        onAddToCollectionRequested: id => Qt.callLater(() => screen.addToCollection(id))
         // Asked from a menu entry: the question opens once the menu has closed, or the click that
         // chose the entry would dismiss it at once.
         onConfirmDeleteRequested: (id, title, explanation) => Qt.callLater(() => {
@@ -61,6 +58,11 @@ Rectangle {
     }
 
     function importPdfs() { importDialog.open() }
+    // The window's overlay is found from the screen (not from the model's handlers).
+    function addToCollection(articleId) {
+        if (screen.root)
+            addToCollectionComponent.createObject(T.Overlay.overlay, { root: screen.root }).start(articleId)
+    }
 
     // Back or Escape ends a selection first; without one the key goes on.
     Keys.onPressed: event => {
