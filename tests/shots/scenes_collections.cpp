@@ -104,11 +104,11 @@ VELMO_SHOT_SCENE(collections)
         stage.shoot(window, QStringLiteral("collection-edit-sheet-%1").arg(layout));
         escape(stage, window);
 
-        click(stage, window, QStringLiteral("shelf-search"));
-        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Z);
-        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Q);
+        auto *page = need(window, QStringLiteral("collection"))->property("model").value<velmo::LibraryScreenModel *>();
+        page->setQueryText(QStringLiteral("zq"));
         stage.settle(400);
         stage.shoot(window, QStringLiteral("collection-filtered-none-%1").arg(layout));
+        page->setQueryText(QString());
 
         click(stage, window, QStringLiteral("collection-menu"));
         click(stage, window, QStringLiteral("collection-rename"));
