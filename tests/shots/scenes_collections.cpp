@@ -23,9 +23,10 @@ using velmo::test::QmlHarness;
 
 namespace {
 
+// Looks in the whole window, its overlay (menus, sheets, dialogs) included.
 QQuickItem *need(QObject *root, const QString &key)
 {
-    QQuickItem *item = QmlHarness::find(root, key);
+    QQuickItem *item = QmlHarness::find(QmlHarness::windowOf(root)->contentItem(), key);
     if (!item)
         throw std::runtime_error("missing " + key.toStdString());
     return item;

@@ -24,6 +24,8 @@ BottomSheet {
     }
 
     objectName: "new-collection-sheet"
+    // Takes the keys while open: Escape closes it, whatever field has the focus.
+    focus: true
     implicitHeight: Math.min(body.implicitHeight + topPadding + bottomPadding, (parent ? parent.height : 800) * 0.85)
     onOpened: if (!sheetModel.editing) nameField.forceActiveFocus()
     onClosed: {
