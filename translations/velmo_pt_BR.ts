@@ -617,10 +617,6 @@
         <translation>Selecionar todos</translation>
     </message>
     <message>
-        <source>Collections are coming soon.</source>
-        <translation>As coleções chegam em breve.</translation>
-    </message>
-    <message>
         <source>No articles found.</source>
         <translation>Nenhum artigo encontrado.</translation>
     </message>
@@ -1914,7 +1910,7 @@
     <name>SaveSheet</name>
     <message>
         <source>Save reference</source>
-        <translation>Guardar referência</translation>
+        <translation>Salvar referência</translation>
     </message>
     <message>
         <source>Which project?</source>
@@ -1930,7 +1926,196 @@
     </message>
     <message>
         <source>Save</source>
-        <translation>Guardar</translation>
+        <translation>Salvar</translation>
+    </message>
+</context>
+<context>
+    <name>AddToCollectionSheet</name>
+    <message>
+        <source>Add to collection</source>
+        <translation>Adicionar à coleção</translation>
+    </message>
+    <message>
+        <source>+ New collection</source>
+        <translation>+ Nova coleção</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salvar</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionScreen</name>
+    <message>
+        <source>Back</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>Collection options</source>
+        <translation>Opções da coleção</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Renomear</translation>
+    </message>
+    <message>
+        <source>Delete collection</source>
+        <translation>Apagar coleção</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Apagar</translation>
+    </message>
+    <message>
+        <source>+ Add articles</source>
+        <translation>+ Adicionar artigos</translation>
+    </message>
+    <message>
+        <source>No articles in this collection.</source>
+        <translation>Nenhum artigo nesta coleção.</translation>
+    </message>
+    <message>
+        <source>No articles found.</source>
+        <translation>Nenhum artigo encontrado.</translation>
+    </message>
+</context>
+<context>
+    <name>Collections</name>
+    <message>
+        <source>0 collections</source>
+        <translation>0 coleções</translation>
+    </message>
+    <message>
+        <source>1 collection</source>
+        <translation>1 coleção</translation>
+    </message>
+    <message>
+        <source>%1 collections</source>
+        <translation>%1 coleções</translation>
+    </message>
+    <message>
+        <source>0 articles</source>
+        <translation>0 artigos</translation>
+    </message>
+    <message>
+        <source>1 article</source>
+        <translation>1 artigo</translation>
+    </message>
+    <message>
+        <source>%1 articles</source>
+        <translation>%1 artigos</translation>
+    </message>
+    <message>
+        <source>0 read</source>
+        <translation>0 lidos</translation>
+    </message>
+    <message>
+        <source>1 read</source>
+        <translation>1 lido</translation>
+    </message>
+    <message>
+        <source>%1 read</source>
+        <translation>%1 lidos</translation>
+    </message>
+    <message>
+        <source>0 chosen</source>
+        <translation>0 escolhidos</translation>
+    </message>
+    <message>
+        <source>1 chosen</source>
+        <translation>1 escolhido</translation>
+    </message>
+    <message>
+        <source>%1 chosen</source>
+        <translation>%1 escolhidos</translation>
+    </message>
+    <message>
+        <source>%1 of %2 read</source>
+        <translation>%1 de %2 lidos</translation>
+    </message>
+    <message>
+        <source>Delete collection?</source>
+        <translation>Apagar coleção?</translation>
+    </message>
+    <message>
+        <source> will be deleted. Articles stay in your library.</source>
+        <translation> será apagada. Os artigos continuam na estante.</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionsView</name>
+    <message>
+        <source>No collections yet</source>
+        <translation>Nenhuma coleção ainda</translation>
+    </message>
+    <message>
+        <source>Group articles by topic, discipline, or project.</source>
+        <translation>Junte artigos por tema, disciplina ou trabalho.</translation>
+    </message>
+    <message>
+        <source>+ New collection</source>
+        <translation>+ Nova coleção</translation>
+    </message>
+    <message>
+        <source>Collections</source>
+        <translation>Coleções</translation>
+    </message>
+</context>
+<context>
+    <name>ColorSwatch</name>
+    <message>
+        <source>Color </source>
+        <translation>Cor </translation>
+    </message>
+</context>
+<context>
+    <name>NewCollectionSheet</name>
+    <message>
+        <source>Edit collection</source>
+        <translation>Editar coleção</translation>
+    </message>
+    <message>
+        <source>New collection</source>
+        <translation>Nova coleção</translation>
+    </message>
+    <message>
+        <source>This collection was deleted on another device. Saving creates it again with your changes.</source>
+        <translation>Esta coleção foi apagada em outro dispositivo. Salvar cria a coleção de novo com as suas alterações.</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>Description (optional)</source>
+        <translation>Descrição (opcional)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salvar</translation>
+    </message>
+    <message>
+        <source>Create collection</source>
+        <translation>Criar coleção</translation>
+    </message>
+</context>
+<context>
+    <name>RenameCollectionDialog</name>
+    <message>
+        <source>Rename collection</source>
+        <translation>Renomear coleção</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salvar</translation>
     </message>
 </context>
 </TS>

@@ -384,6 +384,12 @@ QList<Collection> AnnotationsController::collections() const
     return out;
 }
 
+std::optional<Collection> AnnotationsController::collection(const QString &collectionId) const
+{
+    const Collection *record = liveCollection(collectionId);
+    return record ? std::optional<Collection>(*record) : std::nullopt;
+}
+
 QList<LocalArticlePtr> AnnotationsController::articlesIn(const QString &collectionId) const
 {
     const Collection *collection = liveCollection(collectionId);

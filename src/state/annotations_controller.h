@@ -67,6 +67,8 @@ public:
     [[nodiscard]] QList<Excerpt> excerptsInArticle(const QString &articleId) const;
     [[nodiscard]] QList<Highlight> highlightsOf(const QString &articleId) const;
     [[nodiscard]] QList<Collection> collections() const;
+    // The live collection with that id, or none.
+    [[nodiscard]] std::optional<Collection> collection(const QString &collectionId) const;
     [[nodiscard]] QList<LocalArticlePtr> articlesIn(const QString &collectionId) const;
 
     // Reading order: by the anchor's start block, then its start offset.

@@ -202,14 +202,18 @@ private Q_SLOTS:
         QCOMPARE(rig.model.deleteSelectedTitle(), QStringLiteral("Apagar 2 artigos?"));
     }
 
-    // The bundle of the library edits records but has no collections yet; the menu hides them.
+    // The bundle of the library edits records and adds to collections, each asking its screen.
     void actionsBundle()
     {
         Rig rig;
         ArticleActions *actions = rig.model.actions();
         QVERIFY(actions->hasSelect());
         QVERIFY(actions->hasEditRecord());
-        QVERIFY(!actions->hasAddToCollection());
+        QVERIFY(actions->hasAddToCollection());
+        QSignalSpy adding(&rig.model, &LibraryScreenModel::addToCollectionRequested);
+        actions->addToCollection("a2");
+        QCOMPARE(adding.size(), 1);
+        QCOMPARE(adding.at(0).at(0).toString(), QStringLiteral("a2"));
         QSignalSpy editing(&rig.model, &LibraryScreenModel::editRecordRequested);
         actions->editRecord("a1");
         QCOMPARE(editing.size(), 1);

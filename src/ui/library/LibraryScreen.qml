@@ -24,6 +24,8 @@ Rectangle {
     signal openArticle(string articleId)
     // A selection started (true) or ended (false).
     signal selectionActive(bool active)
+    // A collection's page should open, with the article actions it shares.
+    signal openCollection(string collectionId, ArticleActions actions)
 
     objectName: "library-screen"
     color: VelmoTheme.palette.background
@@ -40,6 +42,8 @@ Rectangle {
                 biblioComponent.createObject(T.Overlay.overlay, { library: screen.root.library, articleId: id }).open()
         })
         onSelectingChanged: selecting => screen.selectionActive(selecting)
+        // Opened once the menu that asked has closed.
+        onAddToCollectionRequested: id => Qt.callLater(() => screen.addToCollection(id))
         // Asked from a menu entry: the question opens once the menu has closed, or the click that
         // chose the entry would dismiss it at once.
         onConfirmDeleteRequested: (id, title, explanation) => Qt.callLater(() => {
@@ -54,6 +58,11 @@ Rectangle {
     }
 
     function importPdfs() { importDialog.open() }
+    // The window's overlay is found from the screen (not from the model's handlers).
+    function addToCollection(articleId) {
+        if (screen.root)
+            addToCollectionComponent.createObject(T.Overlay.overlay, { root: screen.root }).start(articleId)
+    }
 
     // Back or Escape ends a selection first; without one the key goes on.
     Keys.onPressed: event => {
@@ -229,17 +238,10 @@ Rectangle {
 
     Component {
         id: collectionsBody
-        Item {
-            objectName: "collections-view"
-            Text {
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 48, 420)
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: qsTr("Collections are coming soon.")
-                color: VelmoTheme.palette.inkMuted
-                font.pixelSize: 15
-            }
+        CollectionsView {
+            root: screen.root
+            bottomInset: screen.bottomInset
+            onOpenCollection: id => screen.openCollection(id, libraryModel.actions)
         }
     }
 
@@ -347,5 +349,10 @@ Rectangle {
     Component {
         id: biblioComponent
         BiblioDialog { }
+    }
+
+    Component {
+        id: addToCollectionComponent
+        AddToCollectionSheet { }
     }
 }

@@ -79,6 +79,9 @@ LibraryScreenModel::LibraryScreenModel(AppSettings *settings, QObject *parent)
     m_actions->editRecordCommand = [this](const LocalArticlePtr &article) {
         Q_EMIT editRecordRequested(article->meta.id);
     };
+    m_actions->addToCollectionCommand = [this](const LocalArticlePtr &article) {
+        Q_EMIT addToCollectionRequested(article->meta.id);
+    };
 }
 
 LibraryScreenModel::~LibraryScreenModel() = default;
@@ -120,6 +123,11 @@ void LibraryScreenModel::setControllers(LibraryController *library, AnnotationsC
             = connect(m_library, &LibraryController::libraryChanged, this, &LibraryScreenModel::libraryChanged);
     m_shelf->setLibrary(m_library, m_settings);
     libraryChanged();
+}
+
+AnnotationsController *LibraryScreenModel::annotations() const
+{
+    return m_annotations;
 }
 
 void LibraryScreenModel::libraryChanged()
@@ -298,12 +306,17 @@ void LibraryScreenModel::clearTopic()
 
 void LibraryScreenModel::loadTopicOptions()
 {
-    m_pickerOptions->loadTopics(topicOptions(m_library ? m_library->articles() : QList<LocalArticlePtr>()));
+    m_pickerOptions->loadTopics(topicOptions(filterArticles()));
 }
 
 void LibraryScreenModel::loadSourceOptions()
 {
-    m_pickerOptions->loadSources(sourceOptions(m_library ? m_library->articles() : QList<LocalArticlePtr>()), l10n());
+    m_pickerOptions->loadSources(sourceOptions(filterArticles()), l10n());
+}
+
+QList<LocalArticlePtr> LibraryScreenModel::filterArticles() const
+{
+    return m_library ? m_library->articles() : QList<LocalArticlePtr>();
 }
 
 // ---- Selection --------------------------------------------------------------------------------
@@ -395,7 +408,8 @@ bool LibraryScreenModel::back()
 
 void LibraryScreenModel::activate(const QString &id, int modifiers)
 {
-    const auto keys = Qt::KeyboardModifiers(modifiers);
+    // A shelf without selection (a collection's) opens with any modifier.
+    const auto keys = m_actions->hasSelect() ? Qt::KeyboardModifiers(modifiers) : Qt::KeyboardModifiers();
     if (keys & Qt::ShiftModifier)
         return extendTo(id);
     if (selecting() || (keys & Qt::ControlModifier))
@@ -419,7 +433,7 @@ void LibraryScreenModel::longPress(const QString &id)
 {
     if (selecting())
         toggle(id);
-    else
+    else if (m_actions->hasSelect())
         m_actions->select(id);
 }
 

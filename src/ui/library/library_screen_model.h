@@ -87,8 +87,9 @@ public:
 
     [[nodiscard]] LibraryRootModel *root() const;
     void setRoot(LibraryRootModel *root);
-    void setControllers(LibraryController *library, AnnotationsController *annotations);
+    virtual void setControllers(LibraryController *library, AnnotationsController *annotations);
     [[nodiscard]] LibraryController *library() const { return m_library; }
+    [[nodiscard]] AnnotationsController *annotations() const;
 
     [[nodiscard]] ShelfModel *shelf() const { return m_shelf; }
     [[nodiscard]] UploadsModel *uploads() const { return m_uploads; }
@@ -196,6 +197,14 @@ Q_SIGNALS:
     void confirmDeleteRequested(const QString &articleId, const QString &title, const QString &explanation);
     // `suggested`: the article's file name in the user's documents folder.
     void savePdfRequested(const QString &articleId, const QUrl &suggested);
+    // The screen opens the add-to-collection sheet for the article.
+    void addToCollectionRequested(const QString &articleId);
+
+protected:
+    // The articles the journal and topic pickers offer: the whole library here, a collection's
+    // articles on a collection screen.
+    [[nodiscard]] virtual QList<LocalArticlePtr> filterArticles() const;
+    [[nodiscard]] const AppLocalizations &l10n() const;
 
 private:
     void attach();
@@ -205,7 +214,6 @@ private:
     void savePdf(const QString &id);
     void saveNextQueued();
     void show(const QString &message) const;
-    [[nodiscard]] const AppLocalizations &l10n() const;
 
     QPointer<AppSettings> m_settings;
     QPointer<LibraryRootModel> m_root;

@@ -115,6 +115,11 @@ Item {
             // -1: no block given, the reader restores the stored position.
             onOpenArticle: articleId => shell.openAt(articleId, -1)
             onSelectionActive: active => shellModel.hideNavigation = active
+            onOpenCollection: (collectionId, actions) => navigator.push(collectionPage, {
+                objectName: "collection",
+                collectionId: collectionId,
+                actions: actions
+            })
         }
     }
     Component {
@@ -134,6 +139,15 @@ Item {
             navigator: shell.navigator
             // Room for the floating bar that narrow windows show over the screen.
             bottomInset: shellModel.wide ? 0 : 96
+        }
+    }
+
+    // A collection's page, pushed by the library's collections view.
+    Component {
+        id: collectionPage
+        CollectionScreen {
+            root: shell.root
+            wide: shellModel.wide
         }
     }
 
