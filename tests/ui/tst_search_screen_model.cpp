@@ -30,17 +30,19 @@ struct SearchRig
 {
     explicit SearchRig(const QStringList &sources = {QStringLiteral("openalex")}, const QUrl &serverUrl = {})
     {
-        server = std::make_unique<ServerFixture>([this](server::ServerConfig &c) { upstream.configure(c.search, 2000); });
+        server
+            = std::make_unique<ServerFixture>([this](server::ServerConfig &c) { upstream.configure(c.search, 2000); });
         account = server->signUp(QStringLiteral("ana@example.org"));
         for (const QString &id : AppSettings::knownSources())
             settings.settings->setSourceEnabled(id, sources.contains(id));
         api = std::make_shared<ApiClient>(serverUrl.isEmpty() ? QUrl(server->baseUrl()) : serverUrl, account.access);
-        library = std::make_unique<LibraryController>(api, std::make_shared<LocalStore>(dir.filePath(QStringLiteral("library"))));
+        library = std::make_unique<LibraryController>(
+            api, std::make_shared<LocalStore>(dir.filePath(QStringLiteral("library"))));
         velmo::waitFor(library->init());
         model = std::make_unique<SearchScreenModel>(*settings.settings);
         model->setLibrary(library.get());
-        tester = std::make_unique<QAbstractItemModelTester>(model->results(),
-                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model->results(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
 
     [[nodiscard]] QStringList titles() const
@@ -78,8 +80,8 @@ public:
     QList<QUrl> opened;
 };
 
-SearchResult result(const QString &title, std::optional<QString> doi = {}, QStringList authors = {},
-                    std::optional<qint64> year = {})
+SearchResult result(
+    const QString &title, std::optional<QString> doi = {}, QStringList authors = {}, std::optional<qint64> year = {})
 {
     SearchResult r;
     r.title = title;
@@ -92,12 +94,9 @@ SearchResult result(const QString &title, std::optional<QString> doi = {}, QStri
 // An OpenAlex work in the service's format.
 Json openAlexWork(const std::string &title, const Json &doi, const Json &pdf = nullptr)
 {
-    return Json{{"id", "https://openalex.org/W1"},
-                {"doi", doi},
-                {"title", title},
-                {"publication_year", 2020},
-                {"authorships", Json::array()},
-                {"primary_location", {{"is_oa", !pdf.is_null()}, {"landing_page_url", nullptr}, {"pdf_url", pdf}}}};
+    return Json{{"id", "https://openalex.org/W1"}, {"doi", doi}, {"title", title}, {"publication_year", 2020},
+        {"authorships", Json::array()},
+        {"primary_location", {{"is_oa", !pdf.is_null()}, {"landing_page_url", nullptr}, {"pdf_url", pdf}}}};
 }
 
 } // namespace
@@ -129,22 +128,24 @@ private Q_SLOTS:
     {
         // The same DOI in any case or with spaces around; titles without DOI compare folded.
         QCOMPARE(sameKey(result("x", QStringLiteral(" 10.1/ABC "))), sameKey(result("y", QStringLiteral("10.1/abc"))));
-        QCOMPARE(sameKey(result(QStringLiteral("  Résumé   of\tFOLDING "))), sameKey(result(QStringLiteral("resume of folding"))));
+        QCOMPARE(sameKey(result(QStringLiteral("  Résumé   of\tFOLDING "))),
+            sameKey(result(QStringLiteral("resume of folding"))));
         QVERIFY(sameKey(result("Folding", QStringLiteral("10.1/a"))) != sameKey(result("Folding")));
         QCOMPARE(sameKey(result("", QStringLiteral("  "))), QStringLiteral("title:"));
     }
 
     void decodesPages()
     {
-        const SearchPage page = SearchPage::fromJson(Json::parse(
-            "{\"results\": [{\"title\": null, \"year\": null, \"doi\": \"10.1/x\", \"pdf_url\": \"https://x/a.pdf\", \"sources\": [\"arxiv\"]}, {\"authors\": [\"A\"]}]}"));
+        const SearchPage page = SearchPage::fromJson(
+            Json::parse("{\"results\": [{\"title\": null, \"year\": null, \"doi\": \"10.1/x\", \"pdf_url\": "
+                        "\"https://x/a.pdf\", \"sources\": [\"arxiv\"]}, {\"authors\": [\"A\"]}]}"));
         QCOMPARE(page.results.size(), 2);
         QCOMPARE(page.results[0].title, QString());
         QCOMPARE(page.results[0].pdfUrl, QStringLiteral("https://x/a.pdf"));
         QCOMPARE(page.results[1].authors, QStringList{"A"});
         QVERIFY(page.failed.isEmpty());
         for (const char *bad : {"{\"failed\": []}", "{\"results\": {}}", "{\"results\": [3]}",
-                                "{\"results\": [{\"year\": \"2020\"}]}", "{\"results\": [], \"failed\": \"arxiv\"}", "[]"})
+                 "{\"results\": [{\"year\": \"2020\"}]}", "{\"results\": [], \"failed\": \"arxiv\"}", "[]"})
             QVERIFY_THROWS_EXCEPTION(DecodeError, SearchPage::fromJson(Json::parse(bad)));
     }
 
@@ -182,16 +183,15 @@ private Q_SLOTS:
         SearchRig rig;
         const QByteArray first = rig.upstream.openAlexWorks(0, 20);
         Json second = Json{{"results",
-                            Json::array({openAlexWork("Generated work 3 again", "https://doi.org/10.5555/GEN.3"),
-                                         openAlexWork("  Generated   WORK 7 ", nullptr),
-                                         openAlexWork("Résumé of folding", nullptr),
-                                         openAlexWork("resume  of FOLDING", nullptr), openAlexWork("", nullptr),
-                                         openAlexWork("", nullptr), openAlexWork("New work", "https://doi.org/10.9/new")})}};
-        rig.upstream.onRequest("GET", ScholarlyUpstream::searchPath(QStringLiteral("openalex")),
-                               [&](const RecordedRequest &r) {
-                                   const bool one = r.queryValue(QStringLiteral("page")) == QStringLiteral("1");
-                                   return Reply::bytes(200, one ? first : json::dump(second), "application/json");
-                               });
+            Json::array({openAlexWork("Generated work 3 again", "https://doi.org/10.5555/GEN.3"),
+                openAlexWork("  Generated   WORK 7 ", nullptr), openAlexWork("Résumé of folding", nullptr),
+                openAlexWork("resume  of FOLDING", nullptr), openAlexWork("", nullptr), openAlexWork("", nullptr),
+                openAlexWork("New work", "https://doi.org/10.9/new")})}};
+        rig.upstream.onRequest(
+            "GET", ScholarlyUpstream::searchPath(QStringLiteral("openalex")), [&](const RecordedRequest &r) {
+                const bool one = r.queryValue(QStringLiteral("page")) == QStringLiteral("1");
+                return Reply::bytes(200, one ? first : json::dump(second), "application/json");
+            });
         velmo::waitFor(rig.model->runSearch(QStringLiteral("generated")));
         velmo::waitFor(rig.model->runLoadMore());
         const QStringList added = rig.titles().mid(20);
@@ -216,7 +216,8 @@ private Q_SLOTS:
             // One failed, the other found nothing: empty.
             SearchRig rig({QStringLiteral("openalex"), QStringLiteral("crossref")});
             rig.upstream.answer(QStringLiteral("openalex"), Reply::json(500, Json::object()));
-            rig.upstream.answer(QStringLiteral("crossref"), Reply::json(200, Json{{"message", {{"items", Json::array()}}}}));
+            rig.upstream.answer(
+                QStringLiteral("crossref"), Reply::json(200, Json{{"message", {{"items", Json::array()}}}}));
             velmo::waitFor(rig.model->runSearch(QStringLiteral("folding")));
             QCOMPARE(rig.model->phase(), SearchScreenModel::Empty);
         }
@@ -249,7 +250,8 @@ private Q_SLOTS:
     {
         // Only a broken server answers like this, so a scripted one plays it.
         HttpTestServer broken;
-        broken.on("GET", QStringLiteral("/search"), Reply::json(200, Json{{"results", Json::array({Json{{"year", "old"}}})}}));
+        broken.on("GET", QStringLiteral("/search"),
+            Reply::json(200, Json{{"results", Json::array({Json{{"year", "old"}}})}}));
         SearchRig rig({QStringLiteral("openalex")}, broken.url());
         velmo::waitFor(rig.model->runSearch(QStringLiteral("folding")));
         QCOMPARE(rig.model->phase(), SearchScreenModel::Error);
@@ -267,7 +269,8 @@ private Q_SLOTS:
         velmo::waitFor(rig.model->runSearch(QStringLiteral("  protein folding ")));
         QCOMPARE(rig.model->text(), QStringLiteral("protein folding"));
         QCOMPARE(rig.model->query(), QStringLiteral("protein folding"));
-        QCOMPARE(rig.upstream.requests().first().queryValue(QStringLiteral("search")), QStringLiteral("protein folding"));
+        QCOMPARE(
+            rig.upstream.requests().first().queryValue(QStringLiteral("search")), QStringLiteral("protein folding"));
         velmo::waitFor(rig.model->runSearch(QStringLiteral("Protein Folding")));
         QCOMPARE(rig.model->recentSearches(), QStringList{"Protein Folding"});
         QCOMPARE(rig.model->searchedSources(), QStringList{"openalex"});
@@ -279,8 +282,8 @@ private Q_SLOTS:
     {
         SearchRig rig;
         rig.upstream.answer(QStringLiteral("openalex"),
-                            Reply::bytes(200, ScholarlyUpstream::document(QStringLiteral("openalex_works.json")), "application/json")
-                                .withDelay(std::chrono::milliseconds(300)));
+            Reply::bytes(200, ScholarlyUpstream::document(QStringLiteral("openalex_works.json")), "application/json")
+                .withDelay(std::chrono::milliseconds(300)));
         QCoro::Task<> running = rig.model->runSearch(QStringLiteral("folding"));
         QCOMPARE(rig.model->phase(), SearchScreenModel::Loading);
         QCOMPARE(rig.model->loadingLine(), QStringLiteral("Searching in OpenAlex…"));
@@ -303,10 +306,10 @@ private Q_SLOTS:
     {
         SearchRig rig;
         Json works = Json::array({openAlexWork("Free", "https://doi.org/10.1/free",
-                                               json::toStd(rig.upstream.url(QStringLiteral("/files/free.pdf")).toString())),
-                                  openAlexWork("Broken link", nullptr,
-                                               json::toStd(rig.upstream.url(QStringLiteral("/missing.pdf")).toString())),
-                                  openAlexWork("Closed", "https://doi.org/10.1/closed")});
+                                      json::toStd(rig.upstream.url(QStringLiteral("/files/free.pdf")).toString())),
+            openAlexWork(
+                "Broken link", nullptr, json::toStd(rig.upstream.url(QStringLiteral("/missing.pdf")).toString())),
+            openAlexWork("Closed", "https://doi.org/10.1/closed")});
         works[2]["primary_location"]["landing_page_url"] = "https://publisher.example/closed";
         works.push_back(openAlexWork("Nowhere", nullptr));
         works[3]["id"] = nullptr;

@@ -14,7 +14,7 @@ Rectangle {
     // Room for the floating bar that narrow windows show over the screen.
     property real bottomInset: 0
     readonly property alias model: searchModel
-    readonly property bool wide: SearchScreenModel.isWide(width)
+    readonly property bool wide: searchModel.isWide(width)
     signal profile()
 
     objectName: "search-screen"
@@ -308,7 +308,7 @@ Rectangle {
                             objectName: "recent-" + index
                             Layout.fillWidth: true
                             implicitHeight: 44
-                            Accessible.name: modelData
+                            text: modelData
                             onClicked: searchModel.search(modelData)
                             background: Rectangle {
                                 radius: 8

@@ -5,8 +5,7 @@ namespace velmo {
 SearchResultsModel::SearchResultsModel(ActionOf actionOf, QObject *parent)
     : QAbstractListModel(parent)
     , m_actionOf(std::move(actionOf))
-{
-}
+{ }
 
 int SearchResultsModel::rowCount(const QModelIndex &parent) const
 {
@@ -38,8 +37,8 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SearchResultsModel::roleNames() const
 {
-    return {{TitleRole, "title"},   {BylineRole, "byline"}, {VenueRole, "venue"},
-            {HasPdfRole, "hasPdf"}, {ActionRole, "action"}, {CanOpenPageRole, "canOpenPage"}};
+    return {{TitleRole, "title"}, {BylineRole, "byline"}, {VenueRole, "venue"}, {HasPdfRole, "hasPdf"},
+        {ActionRole, "action"}, {CanOpenPageRole, "canOpenPage"}};
 }
 
 const SearchResult *SearchResultsModel::at(int row) const

@@ -73,7 +73,8 @@ void SearchScreenModel::setRoot(LibraryRootModel *root)
         disconnect(m_root, nullptr, this, nullptr);
     m_root = root;
     if (m_root)
-        connect(m_root, &LibraryRootModel::stateChanged, this, [this] { setLibrary(m_root ? m_root->library() : nullptr); });
+        connect(m_root, &LibraryRootModel::stateChanged, this,
+            [this] { setLibrary(m_root ? m_root->library() : nullptr); });
     setLibrary(m_root ? m_root->library() : nullptr);
     Q_EMIT rootChanged();
 }
@@ -85,8 +86,8 @@ void SearchScreenModel::setLibrary(LibraryController *library)
     disconnect(m_libraryConnection);
     m_library = library;
     if (m_library)
-        m_libraryConnection = connect(m_library, &LibraryController::libraryChanged, m_results,
-                                      &SearchResultsModel::refreshActions);
+        m_libraryConnection
+            = connect(m_library, &LibraryController::libraryChanged, m_results, &SearchResultsModel::refreshActions);
     m_results->refreshActions();
 }
 
@@ -117,9 +118,9 @@ void SearchScreenModel::setText(const QString &text)
 
 QStringList SearchScreenModel::enabledSources() const
 {
-    const QSet<QString> enabled = m_settings ? m_settings->enabledSources()
-                                             : QSet<QString>{QStringLiteral("openalex"), QStringLiteral("arxiv"),
-                                                             QStringLiteral("crossref")};
+    const QSet<QString> enabled = m_settings
+        ? m_settings->enabledSources()
+        : QSet<QString>{QStringLiteral("openalex"), QStringLiteral("arxiv"), QStringLiteral("crossref")};
     QStringList ids;
     for (const QString &id : AppSettings::knownSources())
         if (enabled.contains(id))
@@ -168,7 +169,8 @@ QString SearchScreenModel::summary() const
     QString line = count == 1 ? translated(QT_TRANSLATE_NOOP("SearchScreenModel", "1 result"))
                               : translated(QT_TRANSLATE_NOOP("SearchScreenModel", "%1 results")).arg(count);
     if (!m_failed.isEmpty())
-        line += QStringLiteral(" · ") + translated(QT_TRANSLATE_NOOP("SearchScreenModel", "some sources did not respond"));
+        line += QStringLiteral(" · ")
+            + translated(QT_TRANSLATE_NOOP("SearchScreenModel", "some sources did not respond"));
     return line;
 }
 
@@ -245,8 +247,8 @@ QCoro::Task<> SearchScreenModel::runSearch(QString text)
     m_failed = page->failed;
     m_page = 1;
     m_hasMore = page->results.size() > fullPage;
-    const bool allFailed = std::all_of(m_searched.cbegin(), m_searched.cend(),
-                                       [this](const QString &id) { return m_failed.contains(id); });
+    const bool allFailed = std::all_of(
+        m_searched.cbegin(), m_searched.cend(), [this](const QString &id) { return m_failed.contains(id); });
     m_results->replace(page->results);
     setPhase(!page->results.isEmpty() ? Results : (allFailed ? Offline : Empty));
 }
