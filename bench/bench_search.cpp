@@ -79,12 +79,8 @@ void SearchFourSources(benchmark::State &state)
         = {{"openalex", 20}, {"arxiv", 40}, {"crossref", 60}, {"semanticscholar", 80}};
     for (const auto &[id, ms] : delays) {
         const QString source = QString::fromLatin1(id);
-        const QString name = source == QLatin1String("openalex") ? QStringLiteral("openalex_works.json")
-            : source == QLatin1String("arxiv")                   ? QStringLiteral("arxiv_query.xml")
-            : source == QLatin1String("crossref")                ? QStringLiteral("crossref_works.json")
-                                                                 : QStringLiteral("semanticscholar_search.json");
         upstream.answer(source,
-            Reply::bytes(200, ScholarlyUpstream::document(name), "application/json")
+            Reply::bytes(200, ScholarlyUpstream::recorded(source), "application/json")
                 .withDelay(std::chrono::milliseconds(ms)));
     }
     SearchConfig config;

@@ -23,20 +23,31 @@ QByteArray emptyAnswer(const QString &sourceId)
     return R"({"meta":{"count":0,"page":2,"per_page":20},"results":[]})";
 }
 
+// Where each stand-in answers and what it answers by default.
+struct StandIn
+{
+    const char *id;
+    const char *path;
+    const char *document;
+};
+constexpr StandIn standIns[] = {
+    {"openalex", "/openalex/works", "openalex_works.json"},
+    {"arxiv", "/arxiv/api/query", "arxiv_query.xml"},
+    {"crossref", "/crossref/works", "crossref_works.json"},
+    {"semanticscholar", "/s2/graph/v1/paper/search", "semanticscholar_search.json"},
+};
+
+const StandIn &standIn(const QString &sourceId)
+{
+    for (const StandIn &s : standIns)
+        if (sourceId == QLatin1String(s.id))
+            return s;
+    return standIns[0];
+}
+
 QByteArray contentType(const QString &sourceId)
 {
     return sourceId == QLatin1String("arxiv") ? "application/atom+xml; charset=utf-8" : "application/json";
-}
-
-QString recordedName(const QString &sourceId)
-{
-    if (sourceId == QLatin1String("arxiv"))
-        return QStringLiteral("arxiv_query.xml");
-    if (sourceId == QLatin1String("crossref"))
-        return QStringLiteral("crossref_works.json");
-    if (sourceId == QLatin1String("semanticscholar"))
-        return QStringLiteral("semanticscholar_search.json");
-    return QStringLiteral("openalex_works.json");
 }
 
 // The page a request asks for, from the source's own paging keys.
@@ -55,9 +66,9 @@ ScholarlyUpstream::ScholarlyUpstream(QObject *parent)
 {
     for (const server::SearchSource &s : server::searchSources()) {
         const QString id = QLatin1String(s.id);
-        const QByteArray recorded = document(recordedName(id));
-        onRequest("GET", searchPath(id), [id, recorded](const RecordedRequest &r) {
-            return Reply::bytes(200, requestedPage(id, r) == 1 ? recorded : emptyAnswer(id), contentType(id));
+        const QByteArray first = recorded(id);
+        onRequest("GET", searchPath(id), [id, first](const RecordedRequest &r) {
+            return Reply::bytes(200, requestedPage(id, r) == 1 ? first : emptyAnswer(id), contentType(id));
         });
     }
     const QByteArray pdf = makeArticlePdf({.pages = 1, .figure = false, .list = false});
@@ -76,13 +87,7 @@ void ScholarlyUpstream::configure(server::SearchConfig &config, int timeoutMs) c
 
 QString ScholarlyUpstream::searchPath(const QString &sourceId)
 {
-    if (sourceId == QLatin1String("arxiv"))
-        return QStringLiteral("/arxiv/api/query");
-    if (sourceId == QLatin1String("crossref"))
-        return QStringLiteral("/crossref/works");
-    if (sourceId == QLatin1String("semanticscholar"))
-        return QStringLiteral("/s2/graph/v1/paper/search");
-    return QStringLiteral("/openalex/works");
+    return QLatin1String(standIn(sourceId).path);
 }
 
 QByteArray ScholarlyUpstream::document(const QString &name)
@@ -91,6 +96,11 @@ QByteArray ScholarlyUpstream::document(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing search test document %s", qPrintable(name));
     return file.readAll();
+}
+
+QByteArray ScholarlyUpstream::recorded(const QString &sourceId)
+{
+    return document(QLatin1String(standIn(sourceId).document));
 }
 
 void ScholarlyUpstream::answer(const QString &sourceId, Reply reply)

@@ -26,6 +26,8 @@ public:
     [[nodiscard]] static QString searchPath(const QString &sourceId);
     // A recorded answer of search_data/ ("openalex_works.json", ...).
     [[nodiscard]] static QByteArray document(const QString &name);
+    // The recorded answer a source serves by default.
+    [[nodiscard]] static QByteArray recorded(const QString &sourceId);
 
     // Answers every request of the source with `reply`.
     void answer(const QString &sourceId, Reply reply);

@@ -22,6 +22,29 @@ namespace {
 // A page holding more than this many results may have a next one.
 constexpr qsizetype fullPage = 19;
 
+// A page, or why there is none: the server's error, or "invalid_search_answer" for an answer
+// that is not a search page.
+struct PageAnswer
+{
+    std::optional<SearchPage> page;
+    std::optional<ApiException> failure;
+};
+
+QCoro::Task<PageAnswer> fetchPage(std::shared_ptr<ApiClient> api, QString query, QStringList sources, int number)
+{
+    PageAnswer answer;
+    try {
+        QCoro::Task<Json> request = api->search(query, sources, number);
+        const Json json = co_await request;
+        answer.page = SearchPage::fromJson(json);
+    } catch (const ApiException &e) {
+        answer.failure = e;
+    } catch (const DecodeError &) {
+        answer.failure = ApiException(200, QStringLiteral("invalid_search_answer"));
+    }
+    co_return answer;
+}
+
 } // namespace
 
 QString sameKey(const SearchResult &result)
@@ -225,19 +248,12 @@ QCoro::Task<> SearchScreenModel::runSearch(QString text)
         co_return;
     }
     const QPointer<SearchScreenModel> self(this);
-    std::optional<SearchPage> page;
-    std::optional<ApiException> failure;
-    try {
-        QCoro::Task<Json> request = api->search(query, m_searched, 1);
-        const Json answer = co_await request;
-        page = SearchPage::fromJson(answer);
-    } catch (const ApiException &e) {
-        failure = e;
-    } catch (const DecodeError &) {
-        failure = ApiException(200, QStringLiteral("invalid_search_answer"));
-    }
+    QCoro::Task<PageAnswer> request = fetchPage(api, query, m_searched, 1);
+    const PageAnswer answer = co_await request;
     if (!self || m_generation != generation)
         co_return;
+    const std::optional<SearchPage> &page = answer.page;
+    const std::optional<ApiException> &failure = answer.failure;
     if (failure) {
         m_errorStatus = failure->status();
         m_errorDetail = failure->detail();
@@ -277,19 +293,12 @@ QCoro::Task<> SearchScreenModel::runLoadMore()
     m_loadingMore = true;
     Q_EMIT changed();
     const QPointer<SearchScreenModel> self(this);
-    std::optional<SearchPage> page;
-    std::optional<ApiException> failure;
-    try {
-        QCoro::Task<Json> request = api->search(m_query, m_searched, m_page + 1);
-        const Json answer = co_await request;
-        page = SearchPage::fromJson(answer);
-    } catch (const ApiException &e) {
-        failure = e;
-    } catch (const DecodeError &) {
-        failure = ApiException(200, QStringLiteral("invalid_search_answer"));
-    }
+    QCoro::Task<PageAnswer> request = fetchPage(api, m_query, m_searched, m_page + 1);
+    const PageAnswer answer = co_await request;
     if (!self || m_generation != generation)
         co_return;
+    const std::optional<SearchPage> &page = answer.page;
+    const std::optional<ApiException> &failure = answer.failure;
     m_loadingMore = false;
     if (failure) {
         Q_EMIT changed();
