@@ -28,14 +28,18 @@ SearchOutcome runPage(SearchService &service, const QString &query)
 {
     QEventLoop loop;
     SearchOutcome outcome;
+    bool done = false;
     auto run = [&]() -> QCoro::Task<> {
         QCoro::Task<SearchOutcome> task
             = service.search(query, QStringList{"openalex", "arxiv", "crossref", "semanticscholar"}, 1);
         outcome = co_await task;
+        done = true;
         loop.quit();
     };
     QCoro::Task<> running = run();
-    loop.exec();
+    // A cached page is answered without waiting.
+    if (!done)
+        loop.exec();
     return outcome;
 }
 
@@ -104,18 +108,13 @@ void SearchFourSources(benchmark::State &state)
     state.counters["overhead_ms"] = overhead / double(state.iterations());
     state.counters["failed"] = failed;
 }
-BENCHMARK(SearchFourSources)
-    ->Name("SearchFourSources")
-    ->Arg(0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
-BENCHMARK(SearchFourSources)
-    ->Name("SearchCached")
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(200);
+BENCHMARK(SearchFourSources)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void SearchCached(benchmark::State &state)
+{
+    SearchFourSources(state);
+}
+BENCHMARK(SearchCached)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace
 

@@ -19,6 +19,11 @@ Card {
     signal openPage()
 
     implicitHeight: column.implicitHeight + 32
+    // The width of the one button shown.
+    readonly property real buttonWidth: Math.max(addingButton.visible ? addingButton.implicitWidth : 0,
+                                                 inLibraryButton.visible ? inLibraryButton.implicitWidth : 0,
+                                                 openPageButton.visible ? openPageButton.implicitWidth : 0,
+                                                 addButton.visible ? addButton.implicitWidth : 0)
 
     component Tag: Rectangle {
         property alias text: label.text
@@ -63,6 +68,7 @@ Card {
             wrapMode: Text.Wrap
         }
         RowLayout {
+            id: row
             Layout.fillWidth: true
             Layout.topMargin: 4
             spacing: 6
@@ -71,12 +77,12 @@ Card {
                 objectName: "result-venue"
                 visible: card.venue.length > 0
                 text: card.venue
-                // Shrinks before the buttons do on narrow cards.
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
-                Layout.minimumWidth: Math.min(implicitWidth, 48)
+                // Gives way (down to a short stub) to the access tag and the button on narrow cards.
+                Layout.preferredWidth: Math.min(implicitWidth,
+                                                Math.max(48, row.width - accessTag.implicitWidth - card.buttonWidth - 24))
             }
             Tag {
+                id: accessTag
                 objectName: "result-access"
                 text: card.hasPdf ? qsTr("Open PDF") : qsTr("Abstract only")
                 color: card.hasPdf ? VelmoTheme.palette.successSoft : VelmoTheme.palette.surfaceMuted
@@ -85,6 +91,7 @@ Card {
             Item { Layout.fillWidth: true }
 
             FilledButton {
+                id: addingButton
                 objectName: "result-adding"
                 visible: card.action === SearchResultsModel.Adding
                 enabled: false
@@ -100,12 +107,14 @@ Card {
                 }
             }
             OutlinedButton {
+                id: inLibraryButton
                 objectName: "result-in-library"
                 visible: card.action === SearchResultsModel.InLibrary
                 enabled: false
                 text: qsTr("✓ In library")
             }
             OutlinedButton {
+                id: openPageButton
                 objectName: "result-open-page"
                 visible: card.action === SearchResultsModel.OpenPage
                 enabled: card.canOpenPage
@@ -113,6 +122,7 @@ Card {
                 onClicked: card.openPage()
             }
             FilledButton {
+                id: addButton
                 objectName: "result-add"
                 visible: card.action === SearchResultsModel.Add
                 text: qsTr("+ Library")
