@@ -5,6 +5,7 @@
 #include "velmo_version.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -59,6 +60,26 @@ int main(int argc, char *argv[])
     parser.addOptions(
         {dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption, termsOption});
     velmo::server::addTranslationOptions(parser);
+    // Search: where each service answers, how it can reach the operator, and the time limit.
+    const QCommandLineOption openAlexOption(QStringLiteral("openalex-url"), QStringLiteral("OpenAlex API address."),
+                                            QStringLiteral("url"), velmo::server::SearchConfig().openAlexUrl);
+    const QCommandLineOption arxivOption(QStringLiteral("arxiv-url"), QStringLiteral("arXiv API address."),
+                                         QStringLiteral("url"), velmo::server::SearchConfig().arxivUrl);
+    const QCommandLineOption crossrefOption(QStringLiteral("crossref-url"), QStringLiteral("Crossref API address."),
+                                            QStringLiteral("url"), velmo::server::SearchConfig().crossrefUrl);
+    const QCommandLineOption s2Option(QStringLiteral("semantic-scholar-url"),
+                                      QStringLiteral("Semantic Scholar API address."), QStringLiteral("url"),
+                                      velmo::server::SearchConfig().semanticScholarUrl);
+    const QCommandLineOption contactOption(QStringLiteral("search-contact"),
+                                           QStringLiteral("E-mail address sent to OpenAlex and Crossref (their polite pool)."),
+                                           QStringLiteral("email"));
+    const QCommandLineOption s2KeyOption(QStringLiteral("semantic-scholar-key-file"),
+                                         QStringLiteral("File holding a Semantic Scholar API key."), QStringLiteral("file"));
+    const QCommandLineOption searchTimeoutOption(QStringLiteral("search-timeout-ms"),
+                                                 QStringLiteral("Time limit of each search source (default 8000)."),
+                                                 QStringLiteral("ms"), QStringLiteral("8000"));
+    parser.addOptions({openAlexOption, arxivOption, crossrefOption, s2Option, contactOption, s2KeyOption,
+                       searchTimeoutOption});
     parser.process(app);
 
     velmo::server::ServerConfig config;
@@ -104,6 +125,25 @@ int main(int argc, char *argv[])
     if (!velmo::server::readTranslationOptions(parser, config.translation, &translationError)) {
         qCritical().noquote() << "velmo-server:" << translationError;
         return 2;
+    }
+    velmo::server::SearchConfig &search = config.search;
+    search.openAlexUrl = parser.value(openAlexOption);
+    search.arxivUrl = parser.value(arxivOption);
+    search.crossrefUrl = parser.value(crossrefOption);
+    search.semanticScholarUrl = parser.value(s2Option);
+    search.contactEmail = parser.value(contactOption).trimmed();
+    search.sourceTimeoutMs = parser.value(searchTimeoutOption).toInt(&ok);
+    if (!ok || search.sourceTimeoutMs < 100) {
+        qCritical("velmo-server: --search-timeout-ms wants a number of milliseconds (at least 100)");
+        return 2;
+    }
+    if (parser.isSet(s2KeyOption)) {
+        QFile keyFile(parser.value(s2KeyOption));
+        if (!keyFile.open(QIODevice::ReadOnly)) {
+            qCritical().noquote() << "velmo-server: cannot read" << keyFile.fileName();
+            return 2;
+        }
+        search.semanticScholarKey = QString::fromUtf8(keyFile.readAll()).trimmed();
     }
     if (!address.isLoopback())
         qWarning("velmo-server: listening on a non-loopback address: put it behind TLS before exposing it");

@@ -75,6 +75,7 @@ bool VelmoServer::start(QString *error)
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }
+    m_search = std::make_unique<SearchService>(m_config.search, m_network, m_config.clock);
     HttpLimits limits;
     limits.maxBodyBytes = m_config.maxPdfBytes + 256 * 1024;
     m_http = std::make_unique<HttpServer>([this](const HttpRequest &request) { return handle(request); }, limits);
@@ -303,9 +304,11 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
         co_return HttpResponse::error(404, QStringLiteral("not_found"));
     }
 
-    // Search is not available on this server yet.
-    if (s[0] == QLatin1String("search"))
-        co_return HttpResponse::error(503, QStringLiteral("search_not_configured"));
+    if (is({"search"})) {
+        if (m != "GET")
+            co_return methodNotAllowed;
+        co_return co_await m_search->handle(request);
+    }
     if (is({"works", "*", "export"})) {
         if (m != "GET")
             co_return methodNotAllowed;

@@ -7,6 +7,7 @@
 #include "data/clock.h"
 #include "http_server.h"
 #include "mailer.h"
+#include "search_service.h"
 #include "storage.h"
 #include "translation_service.h"
 #include "work_export.h"
@@ -55,6 +56,8 @@ struct ServerConfig
     // Work export: the programs, the CSL data, the PDF's faces and the time limit of one export.
     ExportTools exportTools = defaultExportTools();
     int exportThreads = 2;
+    // Search over scholarly sources: the services' addresses, contact and key, time limit, cache.
+    SearchConfig search;
 };
 
 class VelmoServer : public QObject
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<ArticleFiles> m_files;
     std::unique_ptr<Mailer> m_mailer;
     std::unique_ptr<TranslationService> m_translations;
+    std::unique_ptr<SearchService> m_search;
     std::unique_ptr<HttpServer> m_http;
     QNetworkAccessManager *m_network = nullptr;
     QThreadPool m_workers;

@@ -2118,4 +2118,137 @@
         <translation>Salvar</translation>
     </message>
 </context>
+<context>
+    <name>ResultCard</name>
+    <message>
+        <source>Open PDF</source>
+        <translation>PDF aberto</translation>
+    </message>
+    <message>
+        <source>Abstract only</source>
+        <translation>Só resumo</translation>
+    </message>
+    <message>
+        <source>Adding to the library</source>
+        <translation>Adicionando à estante</translation>
+    </message>
+    <message>
+        <source>✓ In library</source>
+        <translation>✓ Na estante</translation>
+    </message>
+    <message>
+        <source>Open page</source>
+        <translation>Abrir página</translation>
+    </message>
+    <message>
+        <source>+ Library</source>
+        <translation>+ Estante</translation>
+    </message>
+</context>
+<context>
+    <name>SearchScreen</name>
+    <message>
+        <source>Your sources</source>
+        <translation>Suas fontes</translation>
+    </message>
+    <message>
+        <source>Manage</source>
+        <translation>Gerenciar</translation>
+    </message>
+    <message>
+        <source>Search articles</source>
+        <translation>Buscar artigos</translation>
+    </message>
+    <message>
+        <source>Title, author, DOI, or subject</source>
+        <translation>Título, autor, DOI ou assunto</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Limpar busca</translation>
+    </message>
+    <message>
+        <source>Search works better in English</source>
+        <translation>Busca melhor em inglês</translation>
+    </message>
+    <message>
+        <source>Most papers are in English: English terms return more results.</source>
+        <translation>A maioria dos artigos está em inglês: termos em inglês trazem mais resultados.</translation>
+    </message>
+    <message>
+        <source>Recent searches</source>
+        <translation>Buscas recentes</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Limpar</translation>
+    </message>
+    <message>
+        <source>Load more</source>
+        <translation>Carregar mais</translation>
+    </message>
+    <message>
+        <source>Nothing found in your sources</source>
+        <translation>Nada encontrado nas suas fontes</translation>
+    </message>
+    <message>
+        <source>Most papers are in English. Try searching in English, with fewer words, or connect more sources.</source>
+        <translation>A maioria dos artigos está em inglês. Tente buscar em inglês, com menos palavras, ou conecte mais fontes.</translation>
+    </message>
+    <message>
+        <source>Connect sources</source>
+        <translation>Conectar fontes</translation>
+    </message>
+    <message>
+        <source>No internet connection</source>
+        <translation>Sem conexão com a internet</translation>
+    </message>
+    <message>
+        <source>Article search needs the internet. Your Library is still available offline.</source>
+        <translation>A busca de artigos precisa de internet. A sua Estante continua disponível para ler offline.</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Tentar de novo</translation>
+    </message>
+    <message>
+        <source>Could not search</source>
+        <translation>Não foi possível buscar</translation>
+    </message>
+</context>
+<context>
+    <name>SearchScreenModel</name>
+    <message>
+        <source>In %1</source>
+        <translation>Em %1</translation>
+    </message>
+    <message>
+        <source>Searching in %1…</source>
+        <translation>Buscando em %1…</translation>
+    </message>
+    <message>
+        <source>1 result</source>
+        <translation>1 resultado</translation>
+    </message>
+    <message>
+        <source>%1 results</source>
+        <translation>%1 resultados</translation>
+    </message>
+    <message>
+        <source>some sources did not respond</source>
+        <translation>algumas fontes não responderam</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer could not be read.</source>
+        <translation>Não foi possível ler a resposta do servidor.</translation>
+    </message>
+    <message>
+        <source>No internet connection</source>
+        <translation>Sem conexão com a internet</translation>
+    </message>
+    <message>
+        <source>Could not open the page</source>
+        <translation>Não foi possível abrir a página</translation>
+    </message>
+</context>
 </TS>

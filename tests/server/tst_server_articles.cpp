@@ -525,7 +525,7 @@ private Q_SLOTS:
         ServerFixture f;
         const Account a = f.signUp(QStringLiteral("ana@example.org"));
         const QString id = idOf(f.upload(a.access, makeArticlePdf({.pages = 1})));
-        QCOMPARE(f.get(QStringLiteral("/search?q=reading&sources=crossref"), a.access).detail(), QStringLiteral("search_not_configured"));
+        QCOMPARE(f.get(QStringLiteral("/search?q=r&sources=crossref"), a.access).detail(), QStringLiteral("search_too_short"));
         QCOMPARE(f.get(QStringLiteral("/works/w1/export?format=docx&comments=0"), a.access).detail(),
                  QStringLiteral("work_not_found"));
         QCOMPARE(f.get(QStringLiteral("/nothing/here"), a.access).status, 404);

@@ -101,7 +101,13 @@ Item {
     }
     Component {
         id: searchTab
-        NotBuiltPage { objectName: "search-screen"; title: qsTr("Search"); onProfile: shellModel.select(AppShellModel.Profile) }
+        SearchScreen {
+            root: shell.root
+            navigator: shell.navigator
+            // Room for the floating bar that narrow windows show over the screen.
+            bottomInset: shellModel.wide ? 0 : 96
+            onProfile: shellModel.select(AppShellModel.Profile)
+        }
     }
     Component {
         id: libraryTab
