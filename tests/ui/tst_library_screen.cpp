@@ -241,11 +241,11 @@ private Q_SLOTS:
         tapInOverlay(window, "state-entry-want");
         QTRY_COMPARE(m_controller->byId("p1")->currentState(), ReadingState::want);
 
-        // The more menu: the record editor but no collections yet; Select starts a selection.
+        // The more menu offers the record editor and collections; Select starts a selection.
         tap(window, "more-p2");
         QTRY_VERIFY(overlayItem(window, "more-select") && overlayItem(window, "more-select")->isVisible());
         QVERIFY(overlayItem(window, "more-biblio")->isVisible());
-        QVERIFY(!overlayItem(window, "more-collection")->isVisible());
+        QVERIFY(overlayItem(window, "more-collection")->isVisible());
         tapInOverlay(window, "more-select");
         QTRY_VERIFY(isShown(window, "selection-actions"));
         QCOMPARE(textOf(window, "selection-title"), QStringLiteral("1 selected"));
@@ -343,6 +343,17 @@ private Q_SLOTS:
         LibraryController *library = model->library();
         QTRY_COMPARE(library->byId(oceans)->currentState(), ReadingState::read);
         QTRY_COMPARE(library->byId(forests)->currentState(), ReadingState::read);
+
+        // The record editor opens from the article's menu.
+        tap(window, "more-" + oceans);
+        tapInOverlay(window, "more-biblio");
+        const auto biblioShown = [&] {
+            auto *dialog = QmlHarness::windowOf(window)->findChild<QObject *>(QStringLiteral("biblio-dialog"));
+            return dialog && dialog->property("opened").toBool();
+        };
+        QTRY_VERIFY(biblioShown());
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
+        QTRY_VERIFY(overlayIdle(window));
 
         tap(window, "more-" + forests);
         tapInOverlay(window, "more-delete");

@@ -37,10 +37,7 @@ Rectangle {
         onOpenRequested: id => screen.openArticle(id)
         onSearchRequested: screen.search()
         // Opened once the menu that asked has closed, like the delete question.
-        onEditRecordRequested: id => Qt.callLater(() => {
-            if (screen.root)
-                biblioComponent.createObject(T.Overlay.overlay, { library: screen.root.library, articleId: id }).open()
-        })
+        onEditRecordRequested: id => Qt.callLater(() => screen.editRecord(id))
         onSelectingChanged: selecting => screen.selectionActive(selecting)
         // Opened once the menu that asked has closed.
         onAddToCollectionRequested: id => Qt.callLater(() => screen.addToCollection(id))
@@ -58,7 +55,12 @@ Rectangle {
     }
 
     function importPdfs() { importDialog.open() }
-    // The window's overlay is found from the screen (not from the model's handlers).
+    // The window's overlay is found from the screen (not from the model's handlers, whose object
+    // is not an item and has no window).
+    function editRecord(articleId) {
+        if (screen.root)
+            biblioComponent.createObject(T.Overlay.overlay, { library: screen.root.library, articleId: articleId }).open()
+    }
     function addToCollection(articleId) {
         if (screen.root)
             addToCollectionComponent.createObject(T.Overlay.overlay, { root: screen.root }).start(articleId)

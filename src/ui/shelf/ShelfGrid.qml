@@ -37,9 +37,7 @@ GridView {
             event.accepted = true
         }
     }
-    // The grid itself holds the keyboard focus (not a button of its header, which also lies inside it).
-    readonly property bool keyboardOn: activeFocus && Window.activeFocusItem === grid
-    onKeyboardOnChanged: if (keyboardOn && currentIndex < 0 && count > 0) currentIndex = 0
+    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
 
     delegate: Item {
         id: cell
@@ -68,7 +66,7 @@ GridView {
             selected: cell.model.selected
             screen: grid.screen
             decodeWidth: grid.decodeWidth
-            current: grid.keyboardOn && grid.currentIndex === cell.index
+            current: grid.activeFocus && grid.currentIndex === cell.index
         }
     }
 }

@@ -26,14 +26,12 @@ ListView {
             event.accepted = true
         }
     }
-    // The list itself holds the keyboard focus (not a button of its header, which also lies inside it).
-    readonly property bool keyboardOn: activeFocus && Window.activeFocusItem === list
-    onKeyboardOnChanged: if (keyboardOn && currentIndex < 0 && count > 0) currentIndex = 0
+    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
 
     delegate: ShelfRow {
         width: ListView.view.width
         screen: list.screen
-        current: list.keyboardOn && list.currentIndex === index
+        current: list.activeFocus && list.currentIndex === index
         divider: index < list.count - 1
     }
 }
