@@ -149,10 +149,11 @@ private Q_SLOTS:
         const QString token = str(login.json()["access_token"]);
 
         // Round 1: uploads are accepted while the single worker converts; one more upload is still
-        // on the wire when the server is killed.
+        // on the wire when the server is killed. The papers are long enough that converting them all
+        // takes seconds even on a fast, idle machine, so both kills find conversions unfinished.
         QHash<QString, QByteArray> accepted;
         for (int i = 0; i < 6; ++i) {
-            const QByteArray pdf = makeArticlePdf({.pages = 80 + 10 * i, .paragraphsPerPage = 4});
+            const QByteArray pdf = makeArticlePdf({.pages = 400 + 50 * i, .paragraphsPerPage = 4});
             const HttpResult r = httpUpload(network, base, token, pdf, QStringLiteral("paper-%1.pdf").arg(i));
             QCOMPARE(r.status, 201);
             accepted.insert(str(r.json()["id"]), pdf);
