@@ -57,8 +57,12 @@ int main(int argc, char *argv[])
                                                         "accepted another one are asked to accept it.")
                                              .arg(QLatin1String(velmo::server::defaultTermsVersion)),
                                          QStringLiteral("version"), QLatin1String(velmo::server::defaultTermsVersion));
-    parser.addOptions(
-        {dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption, termsOption});
+    const QCommandLineOption sessionOption(QStringLiteral("session-days"),
+        QStringLiteral("Days after sign-in when a session ends however often it is "
+                       "refreshed (default 90)."),
+        QStringLiteral("days"), QStringLiteral("90"));
+    parser.addOptions({dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption,
+        termsOption, sessionOption});
     velmo::server::addTranslationOptions(parser);
     // Search: where each service answers, how it can reach the operator, and the time limit.
     const QCommandLineOption openAlexOption(QStringLiteral("openalex-url"), QStringLiteral("OpenAlex API address."),
@@ -116,6 +120,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     config.storageQuotaBytes = quota * 1024 * 1024;
+    const qint64 sessionDays = parser.value(sessionOption).toLongLong(&ok);
+    if (!ok || sessionDays < 1) {
+        qCritical("velmo-server: --session-days wants a positive number");
+        return 2;
+    }
+    config.sessionLifetimeMs = sessionDays * 24 * 60 * 60 * 1000;
     config.termsVersion = parser.value(termsOption).trimmed();
     if (config.termsVersion.isEmpty()) {
         qCritical("velmo-server: --terms-version wants a version, such as %s", velmo::server::defaultTermsVersion);

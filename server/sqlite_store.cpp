@@ -85,7 +85,19 @@ const char *const migrations[] = {
         chars INTEGER NOT NULL DEFAULT 0,
         PRIMARY KEY (user_id, month)
     );)",
+    // Sessions end absolutely; the refresh tokens a session replaced are kept until it ends, so that a
+    // second use of one is recognised.
+    R"(ALTER TABLE sessions ADD COLUMN expires_at INTEGER NOT NULL DEFAULT 0;
+    UPDATE sessions SET expires_at = refresh_expires_at;
+    CREATE TABLE replaced_refresh_tokens (
+        refresh_hash BLOB PRIMARY KEY,
+        session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE
+    );
+    CREATE INDEX replaced_refresh_tokens_session ON replaced_refresh_tokens(session_id);
+    CREATE INDEX email_tokens_expiry ON email_tokens(expires_at);)",
 };
+
+constexpr qint64 annotationPageBytes = 4LL * 1024 * 1024;
 
 QVariant optionalText(const std::optional<QString> &value)
 {
@@ -352,7 +364,14 @@ void SqliteStore::deleteUser(const QString &id)
 
 qint64 SqliteStore::storageUsed(const QString &userId)
 {
-    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT COALESCE(SUM(pdf_size), 0) FROM articles WHERE user_id = ?"), {userId});
+    // A CSL record counts once the user wrote it; the one gathered from the PDF is derived, like the content.
+    QSqlQuery q = Runner(m_db).run(
+        QStringLiteral(
+            "SELECT (SELECT COALESCE(SUM(pdf_size + CASE WHEN csl_edited THEN COALESCE(length(CAST(csl AS BLOB)), 0) "
+            "ELSE 0 END), 0) FROM articles WHERE user_id = ?) "
+            "+ (SELECT COALESCE(SUM(length(CAST(body AS BLOB))), 0) FROM annotations WHERE user_id = ?) "
+            "+ (SELECT COALESCE(length(avatar), 0) FROM users WHERE id = ?)"),
+        {userId, userId, userId});
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -375,18 +394,21 @@ std::optional<std::pair<QByteArray, QByteArray>> SqliteStore::avatar(const QStri
 void SqliteStore::createSession(const SessionRecord &s, const QByteArray &accessHash, const QByteArray &refreshHash)
 {
     Runner(m_db).run(QStringLiteral("INSERT INTO sessions (id, user_id, access_hash, refresh_hash, access_expires_at, "
-                                    "refresh_expires_at) VALUES (?,?,?,?,?,?)"),
-                     {s.id, s.userId, accessHash, refreshHash, s.accessExpiresAt, s.refreshExpiresAt});
+                                    "refresh_expires_at, expires_at) VALUES (?,?,?,?,?,?,?)"),
+        {s.id, s.userId, accessHash, refreshHash, std::min(s.accessExpiresAt, s.expiresAt),
+            std::min(s.refreshExpiresAt, s.expiresAt), s.expiresAt});
 }
 
 std::optional<SessionRecord> SqliteStore::sessionByAccessHash(const QByteArray &accessHash)
 {
-    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT id, user_id, access_expires_at, refresh_expires_at FROM sessions "
-                                                  "WHERE access_hash = ?"),
-                                   {accessHash});
+    QSqlQuery q
+        = Runner(m_db).run(QStringLiteral("SELECT id, user_id, access_expires_at, refresh_expires_at, expires_at "
+                                          "FROM sessions WHERE access_hash = ?"),
+            {accessHash});
     if (!q.next())
         return std::nullopt;
-    return SessionRecord{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong()};
+    return SessionRecord{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
+        q.value(4).toLongLong()};
 }
 
 std::optional<SessionRecord> SqliteStore::rotateSession(const QByteArray &oldRefreshHash, qint64 now,
@@ -395,19 +417,33 @@ std::optional<SessionRecord> SqliteStore::rotateSession(const QByteArray &oldRef
 {
     Transaction t(m_db);
     Runner r(m_db);
-    QSqlQuery q = r.run(QStringLiteral("SELECT id, user_id, refresh_expires_at FROM sessions WHERE refresh_hash = ?"),
-                        {oldRefreshHash});
-    if (!q.next())
+    QSqlQuery q = r.run(
+        QStringLiteral("SELECT id, user_id, refresh_expires_at, expires_at FROM sessions WHERE refresh_hash = ?"),
+        {oldRefreshHash});
+    if (!q.next()) {
+        // A token this session already replaced: whoever holds it took it from the client.
+        QSqlQuery replaced = r.run(
+            QStringLiteral("SELECT session_id FROM replaced_refresh_tokens WHERE refresh_hash = ?"), {oldRefreshHash});
+        if (replaced.next()) {
+            r.run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {replaced.value(0).toString()});
+            t.commit();
+            qWarning("velmo-server: a replaced refresh token was used again; its session is ended");
+        }
         return std::nullopt;
-    SessionRecord s{q.value(0).toString(), q.value(1).toString(), accessExpiresAt, refreshExpiresAt};
-    if (q.value(2).toLongLong() <= now) {
+    }
+    const qint64 end = q.value(3).toLongLong();
+    SessionRecord s{q.value(0).toString(), q.value(1).toString(), std::min(accessExpiresAt, end),
+        std::min(refreshExpiresAt, end), end};
+    if (q.value(2).toLongLong() <= now || end <= now) {
         r.run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {s.id});
         t.commit();
         return std::nullopt;
     }
+    r.run(QStringLiteral("INSERT INTO replaced_refresh_tokens (refresh_hash, session_id) VALUES (?, ?)"),
+        {oldRefreshHash, s.id});
     r.run(QStringLiteral("UPDATE sessions SET access_hash = ?, refresh_hash = ?, access_expires_at = ?, "
                          "refresh_expires_at = ? WHERE id = ?"),
-          {accessHash, refreshHash, accessExpiresAt, refreshExpiresAt, s.id});
+        {accessHash, refreshHash, s.accessExpiresAt, s.refreshExpiresAt, s.id});
     t.commit();
     return s;
 }
@@ -415,6 +451,21 @@ std::optional<SessionRecord> SqliteStore::rotateSession(const QByteArray &oldRef
 void SqliteStore::deleteSession(const QString &sessionId)
 {
     Runner(m_db).run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {sessionId});
+}
+
+void SqliteStore::deleteUserSessions(const QString &userId)
+{
+    Runner(m_db).run(QStringLiteral("DELETE FROM sessions WHERE user_id = ?"), {userId});
+}
+
+void SqliteStore::purgeExpired(qint64 now)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    // Replaced refresh tokens go with their session (ON DELETE CASCADE).
+    r.run(QStringLiteral("DELETE FROM sessions WHERE refresh_expires_at <= ? OR expires_at <= ?"), {now, now});
+    r.run(QStringLiteral("DELETE FROM email_tokens WHERE used <> 0 OR expires_at <= ?"), {now});
+    t.commit();
 }
 
 void SqliteStore::createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
@@ -546,16 +597,39 @@ Json SqliteStore::putAnnotation(const QString &userId, const QString &kind, cons
     return record;
 }
 
-AnnotationChanges SqliteStore::annotationsSince(const QString &userId, qint64 since)
+qint64 SqliteStore::annotationSize(const QString &userId, const QString &kind, const QString &id)
+{
+    QSqlQuery q
+        = Runner(m_db).run(QStringLiteral("SELECT length(CAST(body AS BLOB)) FROM annotations WHERE user_id = ? "
+                                          "AND kind = ? AND id = ?"),
+            {userId, kind, id});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+AnnotationChanges SqliteStore::annotationsSince(const QString &userId, qint64 since, qsizetype limit)
 {
     AnnotationChanges changes;
     Transaction t(m_db); // one consistent snapshot of the items and the revision
     Runner r(m_db);
     QSqlQuery rev = r.run(QStringLiteral("SELECT annotation_rev FROM users WHERE id = ?"), {userId});
     changes.rev = rev.next() ? rev.value(0).toLongLong() : 0;
-    QSqlQuery q = r.run(QStringLiteral("SELECT kind, id, deleted, body FROM annotations WHERE user_id = ? AND rev > ? ORDER BY rev"),
-                        {userId, since});
+    qint64 lastRev = since;
+    // One more row than the page tells whether the page ends before the newest change.
+    const QString page = limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit + 1) : QString();
+    QSqlQuery q
+        = r.run(QStringLiteral("SELECT kind, id, deleted, body, rev FROM annotations WHERE user_id = ? AND rev > ? "
+                               "ORDER BY rev")
+                + page,
+            {userId, since});
+    qint64 bytes = 0;
     while (q.next()) {
+        // A page also ends after a few megabytes, so that large records cannot make it huge.
+        if (limit > 0 && (changes.items.size() == limit || bytes > annotationPageBytes)) {
+            changes.more = true;
+            break;
+        }
+        lastRev = q.value(4).toLongLong();
+        bytes += q.value(3).toString().size();
         Json item = Json::object();
         item["kind"] = json::toStd(q.value(0).toString());
         item["id"] = json::toStd(q.value(1).toString());
@@ -566,6 +640,8 @@ AnnotationChanges SqliteStore::annotationsSince(const QString &userId, qint64 si
                 item[it.key()] = it.value();
         changes.items.append(std::move(item));
     }
+    if (changes.more)
+        changes.rev = lastRev;
     t.commit();
     return changes;
 }

@@ -34,6 +34,8 @@ public:
                                                const QByteArray &accessHash, const QByteArray &refreshHash,
                                                qint64 accessExpiresAt, qint64 refreshExpiresAt) override;
     void deleteSession(const QString &sessionId) override;
+    void deleteUserSessions(const QString &userId) override;
+    void purgeExpired(qint64 now) override;
 
     void createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
                           qint64 expiresAt) override;
@@ -52,7 +54,8 @@ public:
     void addTranslationUsage(const QString &userId, const QString &month, qint64 chars) override;
 
     Json putAnnotation(const QString &userId, const QString &kind, const QString &id, const Json &record) override;
-    AnnotationChanges annotationsSince(const QString &userId, qint64 since) override;
+    AnnotationChanges annotationsSince(const QString &userId, qint64 since, qsizetype limit) override;
+    qint64 annotationSize(const QString &userId, const QString &kind, const QString &id) override;
 
 private:
     void migrate();

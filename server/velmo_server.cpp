@@ -48,12 +48,15 @@ bool VelmoServer::start(QString *error)
         return fail(QStringLiteral("cannot create the data directory %1").arg(m_config.dataDir));
     try {
         m_store = std::make_unique<SqliteStore>(m_config.dataDir + QStringLiteral("/velmo.sqlite"));
-        m_files = std::make_unique<DiskArticleFiles>(m_config.dataDir + QStringLiteral("/articles"));
+        const QString articlesDir = m_config.dataDir + QStringLiteral("/articles");
+        m_files = m_config.articleFiles ? m_config.articleFiles(articlesDir)
+                                        : std::make_unique<DiskArticleFiles>(articlesDir);
         m_mailer = std::make_unique<Mailer>(m_config.dev, m_config.dataDir + QStringLiteral("/outbox"));
 
         // Files of uploads the database never recorded (a crash in between) are removed; conversions
         // that a crash interrupted start again.
         m_files->sweep(m_store->allArticleIds());
+        m_store->purgeExpired(now());
         for (const ArticleRecord &r : m_store->unfinishedArticles()) {
             ArticleRecord record = r;
             if (record.article.status == ArticleStatus::converting) {
@@ -66,6 +69,14 @@ bool VelmoServer::start(QString *error)
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }
+
+    // Unknown e-mails are checked against this, so that they cost what a real account costs.
+    m_dummyHash = crypto::hashPassword(crypto::randomToken(),
+        m_config.fastPasswordHashing ? crypto::HashCost::minimal : crypto::HashCost::interactive);
+    m_maintenance = new QTimer(this);
+    m_maintenance->setInterval(std::chrono::milliseconds(std::max<qint64>(1000, m_config.maintenanceIntervalMs)));
+    connect(m_maintenance, &QTimer::timeout, this, &VelmoServer::maintain);
+    m_maintenance->start();
 
     m_network = new QNetworkAccessManager(this);
     try {
@@ -91,7 +102,49 @@ void VelmoServer::stop()
 {
     if (m_http)
         m_http->close();
+    if (m_maintenance)
+        m_maintenance->stop();
     m_queue.clear();
+}
+
+void VelmoServer::maintain()
+{
+    try {
+        if (m_store)
+            m_store->purgeExpired(now());
+    } catch (const std::exception &e) {
+        qWarning("velmo-server: cannot purge expired sessions and tokens: %s", e.what());
+    }
+    dropStaleRateLimits();
+    const QSet<QString> pending = std::exchange(m_pendingRemovals, {});
+    for (const QString &id : pending)
+        (void)removeArticleFiles(id);
+}
+
+bool VelmoServer::removeArticleFiles(const QString &articleId)
+{
+    // A second try catches files that a conversion finished writing meanwhile.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (m_files->removeArticle(articleId)) {
+                m_pendingRemovals.remove(articleId);
+                return true;
+            }
+        } catch (const std::exception &e) {
+            qWarning("velmo-server: %s", e.what());
+        }
+    }
+    qWarning("velmo-server: files of the deleted article %s remain; trying again later", qPrintable(articleId));
+    m_pendingRemovals.insert(articleId);
+    return false;
+}
+
+bool VelmoServer::fitsQuota(const QString &userId, qint64 oldBytes, qint64 newBytes)
+{
+    if (newBytes <= oldBytes)
+        return true;
+    const std::optional<UserRecord> user = m_store->userById(userId);
+    return user && m_store->storageUsed(userId) - oldBytes + newBytes <= user->storageQuotaBytes;
 }
 
 quint16 VelmoServer::port() const
@@ -377,7 +430,7 @@ void VelmoServer::pumpConversions()
             try {
                 std::optional<ArticleRecord> current = m_store->article(userId, articleId);
                 if (!current) {
-                    m_files->removeArticle(articleId); // deleted while converting
+                    (void)removeArticleFiles(articleId); // deleted while converting
                 } else {
                     ArticleRecord r = *current;
                     Article &a = r.article;
