@@ -442,7 +442,7 @@ void TestServerOAuth::providerRefusals()
 
 void TestServerOAuth::replaysAreRefused()
 {
-    startServer();
+    startServer({QStringLiteral("google"), QStringLiteral("orcid")});
     Flow flow;
     const HttpResult asked = authorize(flow.provider, flow.pkce.state, flow.pkce.challenge);
     flow.signInAddress = QUrl(json::toQString(asked.json()["url"].get<std::string>()));
@@ -473,10 +473,10 @@ void TestServerOAuth::replaysAreRefused()
         signIn(probe);
         Json body{{"code", json::toStd(probe.linkCode)}, {"redirect_uri", "velmo://oauth/callback"},
             {"code_verifier", json::toStd(probe.pkce.verifier)}, {"state", json::toStd(probe.pkce.state)}};
-        const QString path = QStringLiteral("/auth/oauth/") + (key == std::string("provider") ? "apple" : "google");
+        const QString path = QStringLiteral("/auth/oauth/") + (key == std::string("provider") ? "orcid" : "google");
         if (key != std::string("provider"))
             body[key] = value;
-        QCOMPARE(m_server->send("POST", path, body).status, 400);
+        QCOMPARE(m_server->send("POST", path, body).detail(), QStringLiteral("oauth_invalid"));
     }
 
     // A good exchange works once.
