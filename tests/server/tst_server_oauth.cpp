@@ -446,7 +446,8 @@ void TestServerOAuth::replaysAreRefused()
     Flow flow;
     const HttpResult asked = authorize(flow.provider, flow.pkce.state, flow.pkce.challenge);
     flow.signInAddress = QUrl(json::toQString(asked.json()["url"].get<std::string>()));
-    // A state serves one attempt.
+    // Until the provider answers, the poll hears "not ready"; a state serves one attempt.
+    QCOMPARE(result(flow).status, 202);
     QCOMPARE(authorize(flow.provider, flow.pkce.state, flow.pkce.challenge).detail(), QStringLiteral("oauth_invalid"));
 
     // The provider's answer replayed: the second callback finds nothing and spoils nothing.
