@@ -1,5 +1,6 @@
 // velmo-server: the local Velmo server.
 
+#include "oauth_config.h"
 #include "translation_options.h"
 #include "velmo_server.h"
 #include "velmo_version.h"
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
     parser.addOptions({dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption,
         termsOption, sessionOption});
     velmo::server::addTranslationOptions(parser);
+    velmo::server::addOAuthOptions(parser);
     // Search: where each service answers, how it can reach the operator, and the time limit.
     const QCommandLineOption openAlexOption(QStringLiteral("openalex-url"), QStringLiteral("OpenAlex API address."),
                                             QStringLiteral("url"), velmo::server::SearchConfig().openAlexUrl);
@@ -134,6 +136,11 @@ int main(int argc, char *argv[])
     QString translationError;
     if (!velmo::server::readTranslationOptions(parser, config.translation, &translationError)) {
         qCritical().noquote() << "velmo-server:" << translationError;
+        return 2;
+    }
+    QString oauthError;
+    if (!velmo::server::readOAuthOptions(parser, config.dataDir, config.dev, config.oauth, &oauthError)) {
+        qCritical().noquote() << "velmo-server:" << oauthError;
         return 2;
     }
     velmo::server::SearchConfig &search = config.search;

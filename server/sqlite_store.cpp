@@ -95,6 +95,30 @@ const char *const migrations[] = {
     );
     CREATE INDEX replaced_refresh_tokens_session ON replaced_refresh_tokens(session_id);
     CREATE INDEX email_tokens_expiry ON email_tokens(expires_at);)",
+    R"(CREATE TABLE oauth_identities (
+        provider TEXT NOT NULL,
+        subject TEXT NOT NULL,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        email TEXT,
+        created_at INTEGER NOT NULL,
+        PRIMARY KEY (provider, subject)
+    );
+    CREATE INDEX oauth_identities_user ON oauth_identities(user_id);
+    CREATE TABLE oauth_attempts (
+        state_hash BLOB PRIMARY KEY,
+        provider TEXT NOT NULL,
+        provider_state_hash BLOB NOT NULL UNIQUE,
+        sealed_state BLOB NOT NULL,
+        nonce_hash BLOB NOT NULL,
+        code_challenge TEXT NOT NULL,
+        phase INTEGER NOT NULL,
+        error TEXT,
+        user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+        code_hash BLOB UNIQUE,
+        sealed_code BLOB,
+        created_at INTEGER NOT NULL,
+        expires_at INTEGER NOT NULL
+    );)",
 };
 
 constexpr qint64 annotationPageBytes = 4LL * 1024 * 1024;
@@ -312,10 +336,11 @@ void SqliteStore::migrate()
     }
 }
 
-bool SqliteStore::createUser(const UserRecord &u)
+namespace {
+
+// Inside a transaction: false when the e-mail is taken.
+bool insertUser(Runner &r, const UserRecord &u)
 {
-    Transaction t(m_db);
-    Runner r(m_db);
     QSqlQuery exists = r.run(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {u.email});
     if (exists.next())
         return false;
@@ -323,6 +348,17 @@ bool SqliteStore::createUser(const UserRecord &u)
           {u.id, u.email, u.name, u.passwordHash ? QVariant(*u.passwordHash) : QVariant(QMetaType(QMetaType::QByteArray)),
            u.locale, u.emailVerified, optionalText(u.termsAcceptedVersion), optionalInteger(u.termsAcceptedAt),
            u.createdAt, u.storageQuotaBytes});
+    return true;
+}
+
+} // namespace
+
+bool SqliteStore::createUser(const UserRecord &u)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    if (!insertUser(r, u))
+        return false;
     t.commit();
     return true;
 }
@@ -644,6 +680,143 @@ AnnotationChanges SqliteStore::annotationsSince(const QString &userId, qint64 si
         changes.rev = lastRev;
     t.commit();
     return changes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// OAuth sign-in
+
+namespace {
+
+constexpr const char *attemptColumns = "state_hash, provider, provider_state_hash, sealed_state, nonce_hash, "
+                                       "code_challenge, phase, error, user_id, code_hash, sealed_code, created_at, "
+                                       "expires_at";
+
+QVariant optionalBlob(const QByteArray &value)
+{
+    return value.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(value);
+}
+
+OAuthAttempt attemptFromRow(const QSqlQuery &q)
+{
+    OAuthAttempt a;
+    a.stateHash = q.value(0).toByteArray();
+    a.provider = q.value(1).toString();
+    a.providerStateHash = q.value(2).toByteArray();
+    a.sealedState = q.value(3).toByteArray();
+    a.nonceHash = q.value(4).toByteArray();
+    a.codeChallenge = q.value(5).toString();
+    a.phase = OAuthPhase(q.value(6).toInt());
+    a.error = textOrNone(q.value(7));
+    a.userId = textOrNone(q.value(8));
+    a.codeHash = q.value(9).toByteArray();
+    a.sealedCode = q.value(10).toByteArray();
+    a.createdAt = q.value(11).toLongLong();
+    a.expiresAt = q.value(12).toLongLong();
+    return a;
+}
+
+} // namespace
+
+std::optional<QString> SqliteStore::userForIdentity(const QString &provider, const QString &subject)
+{
+    QSqlQuery q = Runner(m_db).run(
+        QStringLiteral("SELECT user_id FROM oauth_identities WHERE provider = ? AND subject = ?"), {provider, subject});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+bool SqliteStore::createUserWithIdentity(const UserRecord &user, const OAuthIdentity &identity)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    QSqlQuery linked = r.run(QStringLiteral("SELECT 1 FROM oauth_identities WHERE provider = ? AND subject = ?"),
+        {identity.provider, identity.subject});
+    if (linked.next() || !insertUser(r, user))
+        return false;
+    r.run(QStringLiteral(
+              "INSERT INTO oauth_identities (provider, subject, user_id, email, created_at) VALUES (?,?,?,?,?)"),
+        {identity.provider, identity.subject, user.id, optionalText(identity.email), identity.createdAt});
+    t.commit();
+    return true;
+}
+
+bool SqliteStore::insertOAuthAttempt(const OAuthAttempt &a)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    QSqlQuery exists
+        = r.run(QStringLiteral("SELECT 1 FROM oauth_attempts WHERE state_hash = ? OR provider_state_hash = ?"),
+            {a.stateHash, a.providerStateHash});
+    if (exists.next())
+        return false;
+    r.run(QStringLiteral("INSERT INTO oauth_attempts (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
+              .arg(QLatin1String(attemptColumns)),
+        {a.stateHash, a.provider, a.providerStateHash, a.sealedState, a.nonceHash, a.codeChallenge, int(a.phase),
+            optionalText(a.error), optionalText(a.userId), optionalBlob(a.codeHash), optionalBlob(a.sealedCode),
+            a.createdAt, a.expiresAt});
+    t.commit();
+    return true;
+}
+
+std::optional<OAuthAttempt> SqliteStore::claimOAuthCallback(
+    const QString &provider, const QByteArray &providerStateHash, qint64 now)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    QSqlQuery q = r.run(QStringLiteral("SELECT %1 FROM oauth_attempts WHERE provider_state_hash = ? AND provider = ? "
+                                       "AND phase = ? AND expires_at > ?")
+                            .arg(QLatin1String(attemptColumns)),
+        {providerStateHash, provider, int(OAuthPhase::awaitingProvider), now});
+    if (!q.next())
+        return std::nullopt;
+    OAuthAttempt a = attemptFromRow(q);
+    r.run(QStringLiteral("UPDATE oauth_attempts SET phase = ? WHERE state_hash = ?"),
+        {int(OAuthPhase::completing), a.stateHash});
+    t.commit();
+    a.phase = OAuthPhase::completing;
+    return a;
+}
+
+void SqliteStore::finishOAuthAttempt(const OAuthAttempt &a)
+{
+    Runner(m_db).run(QStringLiteral("UPDATE oauth_attempts SET phase = ?, error = ?, user_id = ?, code_hash = ?, "
+                                    "sealed_code = ?, expires_at = ? WHERE state_hash = ?"),
+        {int(a.phase), optionalText(a.error), optionalText(a.userId), optionalBlob(a.codeHash),
+            optionalBlob(a.sealedCode), a.expiresAt, a.stateHash});
+}
+
+std::optional<OAuthAttempt> SqliteStore::oauthAttempt(const QByteArray &stateHash, qint64 now)
+{
+    QSqlQuery q
+        = Runner(m_db).run(QStringLiteral("SELECT %1 FROM oauth_attempts WHERE state_hash = ? AND expires_at > ?")
+                               .arg(QLatin1String(attemptColumns)),
+            {stateHash, now});
+    if (!q.next())
+        return std::nullopt;
+    return attemptFromRow(q);
+}
+
+std::optional<OAuthAttempt> SqliteStore::takeOAuthCode(const QByteArray &codeHash, qint64 now)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    QSqlQuery q = r.run(QStringLiteral("SELECT %1 FROM oauth_attempts WHERE code_hash = ? AND phase = ?")
+                            .arg(QLatin1String(attemptColumns)),
+        {codeHash, int(OAuthPhase::succeeded)});
+    if (!q.next())
+        return std::nullopt;
+    const OAuthAttempt a = attemptFromRow(q);
+    r.run(QStringLiteral("DELETE FROM oauth_attempts WHERE state_hash = ?"), {a.stateHash});
+    t.commit();
+    if (a.expiresAt <= now)
+        return std::nullopt;
+    return a;
+}
+
+void SqliteStore::pruneOAuthAttempts(qint64 now)
+{
+    Runner(m_db).run(QStringLiteral("DELETE FROM oauth_attempts WHERE expires_at <= ?"), {now});
 }
 
 } // namespace velmo::server

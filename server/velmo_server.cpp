@@ -2,6 +2,7 @@
 
 #include "crypto.h"
 #include "disk_files.h"
+#include "oauth_service.h"
 #include "pdf_converter.h"
 #include "server_util.h"
 #include "sqlite_store.h"
@@ -87,6 +88,16 @@ bool VelmoServer::start(QString *error)
         return fail(QString::fromUtf8(e.what()));
     }
     m_search = std::make_unique<SearchService>(m_config.search, m_network, m_config.clock);
+    OAuthStore *oauthStore = dynamic_cast<OAuthStore *>(m_store.get());
+    if (!oauthStore)
+        return fail(QStringLiteral("the storage keeps no OAuth sign-ins"));
+    OAuthService::Host host{[this](const QString &userId) { return issueTokens(userId); },
+        [this](const QString &key, int limit, qint64 windowMs, qint64 *retry) {
+            return allowEvent(key, limit, windowMs, retry);
+        },
+        [this] { return linkBase(); }, m_config.storageQuotaBytes};
+    m_oauth = std::make_unique<OAuthService>(
+        m_config.oauth, m_config.dev, *m_store, *oauthStore, m_network, m_config.clock, std::move(host));
     HttpLimits limits;
     limits.maxBodyBytes = m_config.maxPdfBytes + 256 * 1024;
     m_http = std::make_unique<HttpServer>([this](const HttpRequest &request) { return handle(request); }, limits);
@@ -247,12 +258,8 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
                 co_return methodNotAllowed;
             co_return co_await resetPassword(request);
         }
-        if (n >= 2 && s[1] == QLatin1String("oauth")) {
-            // Sign-in through outside providers is not configured on this server.
-            if (is({"auth", "oauth", "result"}))
-                co_return HttpResponse::error(404, QStringLiteral("oauth_not_configured"));
-            co_return HttpResponse::error(400, QStringLiteral("oauth_not_configured"));
-        }
+        if (n >= 2 && s[1] == QLatin1String("oauth"))
+            co_return co_await m_oauth->handle(request);
         if (is({"auth", "logout"})) {
             if (m != "POST")
                 co_return methodNotAllowed;
@@ -372,7 +379,7 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
 
 HttpResponse VelmoServer::providers()
 {
-    return HttpResponse::json(200, Json{{"google", false}, {"apple", false}, {"orcid", false}});
+    return m_oauth->providers();
 }
 
 void VelmoServer::enqueueConversion(const QString &articleId, const QString &userId)

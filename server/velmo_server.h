@@ -7,6 +7,7 @@
 #include "data/clock.h"
 #include "http_server.h"
 #include "mailer.h"
+#include "oauth_config.h"
 #include "search_service.h"
 #include "storage.h"
 #include "translation_service.h"
@@ -26,6 +27,8 @@
 class QNetworkAccessManager;
 
 namespace velmo::server {
+
+class OAuthService;
 
 inline constexpr const char *defaultTermsVersion = "2026-11";
 
@@ -80,6 +83,8 @@ struct ServerConfig
     int exportThreads = 2;
     // Search over scholarly sources: the services' addresses, contact and key, time limit, cache.
     SearchConfig search;
+    // Sign-in through Google, Apple and ORCID.
+    OAuthConfig oauth;
 };
 
 class VelmoServer : public QObject
@@ -201,6 +206,7 @@ private:
     std::unique_ptr<Mailer> m_mailer;
     std::unique_ptr<TranslationService> m_translations;
     std::unique_ptr<SearchService> m_search;
+    std::unique_ptr<OAuthService> m_oauth;
     std::unique_ptr<HttpServer> m_http;
     QNetworkAccessManager *m_network = nullptr;
     QThreadPool m_workers;
