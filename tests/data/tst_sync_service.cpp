@@ -604,15 +604,17 @@ void TestSyncService::signOutDuringDownloadLeavesNoFiles()
     rig.fake.putArticle(a, FakeVelmo::content("x", {"f.png"}));
     rig.fake.files["/articles/a1/assets/f.png"] = "PNG";
     rig.add(a);
+    std::optional<QCoro::Task<>> wiping;
     rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
         if (r.decodedPath() == "/articles/a1/assets/f.png") {
-            (void)rig.store->clear(); // sign-out while the asset travels
+            wiping.emplace(rig.store->clear()); // sign-out while the asset travels
             return Reply::bytes(200, "PNG").withDelay(100ms);
         }
         return std::nullopt;
     };
     QCOMPARE(rig.pass(), SyncOutcome::ok);
-    QTest::qWait(50); // let the wipe finish on its thread
+    QVERIFY(wiping);
+    velmo::waitFor(std::move(*wiping)); // the wipe runs on the store's thread
     QVERIFY(!QDir(rig.store->articleDir("a1")).exists());
     QVERIFY(!QDir(rig.store->partialArticleDir("a1")).exists());
     QVERIFY(!QFile::exists(rig.store->libraryFile()));

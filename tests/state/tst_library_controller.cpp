@@ -164,6 +164,7 @@ void TestLibraryController::syncDuringAPassCausesExactlyOneMorePass()
     QCOMPARE(passesSeenAtEnd, (QList<int>{2, 2, 2, 2}));
     QVERIFY(!rig.controller.syncing());
     QCOMPARE(rig.controller.lastOutcome(), SyncOutcome::ok);
+    // Nothing may start a third pass later: a short window to show it does not happen.
     QTest::qWait(100);
     QCOMPARE(rig.fake.server.count("GET", "/articles"), 2);
 }
@@ -184,7 +185,8 @@ void TestLibraryController::timerNeverStartsASecondConcurrentPass()
     };
     rig.controller.setAutoSyncInterval(20ms);
     rig.controller.startAutoSync();
-    QTest::qWait(900);
+    // Ticks every 20 ms during passes of at least 150 ms each.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.fake.server.count("GET", "/articles") >= 3, 20000);
     rig.controller.stopAutoSync();
     rig.settle();
     QCOMPARE(most, 1);
