@@ -64,9 +64,15 @@ bool overlayIdle(QObject *root)
 }
 
 // True once `item`'s centre is where it was at the previous call (bars and sheets that slide in or
-// out move everything under them for a while): polled, it waits for the layout to come to rest.
+// out move everything under them for a while) and no view around it moves: polled, it waits for the
+// layout to come to rest.
 bool atRest(QQuickItem *item, QPointF &previous)
 {
+    // A press on a view that is still moving (returning to its bounds after its header changed
+    // height) only stops the view: it never reaches the item.
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->property("moving").toBool())
+            return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     return std::exchange(previous, centre) == centre;
 }
