@@ -224,6 +224,15 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(window, "summary-count"), QStringLiteral("06"));
         auto *model = screenModel(window);
 
+        // A refused upload shows its tile above the filters.
+        m_controller->library().uploads.append(
+            PendingUpload{m_fixture->dir.filePath("x.pdf"), "x.pdf", QStringLiteral("file_too_large")});
+        m_controller->library().noteUploadsChanged();
+        m_controller->notifyListeners();
+        QTRY_VERIFY(isShown(window, "upload-0"));
+        tap(window, "upload-dismiss");
+        QTRY_VERIFY(!isShown(window, "upload-0"));
+
         // Search: the button opens the field, typing filters, closing clears.
         tap(window, "shelf-search");
         QTRY_VERIFY2(QmlHarness::find(window, "search")->hasActiveFocus(), qPrintable(focusHolder(window)));

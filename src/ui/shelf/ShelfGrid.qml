@@ -37,6 +37,15 @@ GridView {
             event.accepted = true
         }
     }
+    // The header (upload tiles, filters) grows and shrinks above the first entry, which stays put:
+    // a view that showed its top keeps showing it, so a new upload tile is not hidden above it.
+    property real originSeen: originY
+    onOriginYChanged: {
+        if (!moving && Math.abs(contentY - originSeen) < 1)
+            contentY = originY
+        originSeen = originY
+    }
+
     // The current entry is outlined only while the view or its current entry has the keyboard: a
     // click on a button inside an entry (its state, its menu) gives that button the focus, inside
     // this focus scope, and must not outline the first entry.
