@@ -285,6 +285,7 @@ HttpResponse VelmoServer::reconvert(const Caller &caller, const QString &id)
     record->article.status = ArticleStatus::queued;
     record->article.error.reset();
     m_store->updateArticle(*record);
+    m_store->resetConversionAttempts(id); // asked for again: earlier failures no longer count
     enqueueConversion(id, caller.userId);
     return articleResponse(200, *record);
 }
