@@ -13,8 +13,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <unistd.h>
+#include <vector>
 
 namespace velmo::server {
 
@@ -38,6 +40,15 @@ void writeResult(const QString &staging, const ConversionOutput &out)
     result["publisher"] = optionalText(out.publisher);
     result["journal"] = optionalText(out.journal);
     writeFileDurably(staging + QStringLiteral("/result.json"), json::dump(result));
+}
+
+// Reserves address space (untouched) until an allocation fails, at most 64 GB; the memory limit
+// should end it first.
+void exhaustMemory()
+{
+    std::vector<std::unique_ptr<char[]>> held;
+    for (int i = 0; i < 4096; ++i)
+        held.emplace_back(new char[16 << 20]);
 }
 
 ConversionOutput failed(const char *code)
@@ -77,12 +88,15 @@ int runConversionChild(int argc, char *argv[])
     QThreadPool::globalInstance()->setMaxThreadCount(3);
 
     try {
-        // Development mode: a PDF carrying this comment crashes the converter, so that the server's
-        // handling of a crash can be seen and tested.
+        // Development mode: a PDF carrying one of these comments crashes the converter or makes it
+        // run out of memory, so that the server's handling of both can be seen and tested.
         if (dev) {
             QFile file(pdf);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("%velmo-convert:crash"))
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            if (bytes.contains("%velmo-convert:crash"))
                 std::raise(SIGSEGV);
+            if (bytes.contains("%velmo-convert:exhaust"))
+                exhaustMemory();
         }
 
         ConversionOptions options;

@@ -231,6 +231,36 @@ private Q_SLOTS:
         QCOMPARE(f.server().pendingConversions(), 0);
     }
 
+    // The memory limit (address space) and the output limit end a conversion in "pdf_too_complex".
+    void limitsEndInTooComplex_data()
+    {
+        QTest::addColumn<qint64>("memoryBytes");
+        QTest::addColumn<qint64>("maxOutputBytes");
+        QTest::addColumn<QByteArray>("pdf");
+        const qint64 defaultOutput = server::ConversionLimits().maxOutputBytes;
+        // In development mode the converter reserves memory without end on this comment.
+        QTest::newRow("memory") << qint64(512) * 1024 * 1024 << defaultOutput
+                                << makeArticlePdf({.pages = 1, .figure = false}) + "%velmo-convert:exhaust\n";
+        QTest::newRow("output") << server::ConversionLimits().memoryBytes << qint64(4096)
+                                << makeArticlePdf({.pages = 2});
+    }
+    void limitsEndInTooComplex()
+    {
+        QFETCH(qint64, memoryBytes);
+        QFETCH(qint64, maxOutputBytes);
+        QFETCH(QByteArray, pdf);
+        ServerFixture f([&](server::ServerConfig &c) {
+            c.conversion.memoryBytes = memoryBytes;
+            c.conversion.maxOutputBytes = maxOutputBytes;
+        });
+        const Account ana = f.signUp(QStringLiteral("ana@example.org"));
+        const QString id = str(f.upload(ana.access, pdf).json()["id"]);
+        const Json article = f.waitForConversion(ana.access, id, 60000);
+        QCOMPARE(str(article["status"]), QStringLiteral("error"));
+        QCOMPARE(str(article["error"]), QStringLiteral("pdf_too_complex"));
+        QCOMPARE(f.get(QStringLiteral("/articles/%1/content").arg(id), ana.access).status, 409);
+    }
+
     // An article whose conversion never finished twice (the server died with it) is not queued
     // again at start; once is forgiven, a clean stop does not count, and a reconversion starts afresh.
     void attemptsAreCountedAcrossRestarts()
