@@ -269,7 +269,9 @@ HttpResponse VelmoServer::deleteArticle(const Caller &caller, const QString &id)
 {
     if (!m_store->deleteArticle(caller.userId, id))
         return notFound();
-    // A conversion still running finds the article gone and removes what it wrote.
+    // A running child is ended at once; a conversion being checked finds the article gone and
+    // removes what it wrote.
+    dropConversion(id);
     m_files->removeArticle(id);
     return HttpResponse::json(200, Json{{"status", "deleted"}});
 }

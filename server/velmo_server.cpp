@@ -116,13 +116,13 @@ void VelmoServer::stop()
     m_retry.stop();
     // Running conversions end with the server. Their articles are queued again, and a stop is no
     // failed attempt.
-    const QHash<QObject *, QString> children = std::exchange(m_children, {});
+    const QHash<QObject *, RunningConversion> children = std::exchange(m_children, {});
     for (auto it = children.cbegin(); it != children.cend(); ++it) {
         static_cast<ConverterProcess *>(it.key())->cancel();
         delete it.key();
         try {
             if (m_store)
-                m_store->interruptConversion(it.value());
+                m_store->interruptConversion(it.value().articleId);
         } catch (const std::exception &e) {
             qWarning("velmo-server: %s", e.what()); // still converting: queued again at the next start
         }
@@ -431,7 +431,7 @@ void VelmoServer::startConversion(const QString &articleId, const QString &userI
     };
     auto *child = new ConverterProcess(
         m_converter, converterArguments(pdf, staging, limits, m_config.dev), limits, std::move(ended), this);
-    m_children.insert(child, articleId);
+    m_children.insert(child, RunningConversion{articleId, staging});
     connect(child, &QObject::destroyed, this, [this, child] { m_children.remove(child); });
     child->start();
 }
@@ -486,6 +486,25 @@ bool VelmoServer::recordConversion(const FinishedConversion &finished)
     m_converting.remove(articleId);
     Q_EMIT conversionFinished(articleId);
     return true;
+}
+
+void VelmoServer::dropConversion(const QString &articleId)
+{
+    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
+        if (it.value().articleId != articleId)
+            continue;
+        QObject *child = it.key();
+        const QString staging = it.value().staging;
+        m_children.erase(it);
+        static_cast<ConverterProcess *>(child)->cancel();
+        delete child;
+        QDir(staging).removeRecursively();
+        --m_running;
+        m_converting.remove(articleId);
+        Q_EMIT conversionFinished(articleId);
+        pumpConversions();
+        return;
+    }
 }
 
 void VelmoServer::retryLater()

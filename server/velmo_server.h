@@ -175,6 +175,8 @@ private:
     // After a storage failure: the unrecorded conversions and the queue are tried again, later and later.
     void retryLater();
     void retryConversions();
+    // Ends the running conversion of a deleted article at once, freeing its place.
+    void dropConversion(const QString &articleId);
 
     ServerConfig m_config;
     std::unique_ptr<Store> m_store;
@@ -190,7 +192,12 @@ private:
     QString m_stagingRoot;
     QList<std::pair<QString, QString>> m_queue; // (article id, user id)
     QSet<QString> m_converting; // started and not yet recorded
-    QHash<QObject *, QString> m_children; // the running converter processes, with their articles
+    struct RunningConversion
+    {
+        QString articleId;
+        QString staging;
+    };
+    QHash<QObject *, RunningConversion> m_children; // the running converter processes
     QList<FinishedConversion> m_unrecorded;
     QTimer m_retry;
     int m_retryDelayMs = 0;

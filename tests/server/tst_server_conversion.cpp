@@ -297,6 +297,24 @@ private Q_SLOTS:
         QCOMPARE(str(f.waitForConversion(ana.access, twice, 60000)["status"]), QStringLiteral("ready"));
     }
 
+    // Deleting an article ends its conversion at once: the next article does not wait for the time limit.
+    void deletingEndsTheConversion()
+    {
+        ServerFixture f([](server::ServerConfig &c) {
+            c.conversionThreads = 1;
+            c.conversion.timeoutMs = 60000;
+        });
+        const Account ana = f.signUp(QStringLiteral("ana@example.org"));
+        const QString endless = str(f.upload(ana.access, endlessDrawingPdf()).json()["id"]);
+        const QString next = str(f.upload(ana.access, makeArticlePdf({.pages = 1})).json()["id"]);
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(f, ana, endless), QStringLiteral("converting"), 20000);
+        QCOMPARE(f.request("DELETE", QStringLiteral("/articles/") + endless, {}, ana.access).status, 200);
+        QCOMPARE(str(f.waitForConversion(ana.access, next, 20000)["status"]), QStringLiteral("ready"));
+        QCOMPARE(f.server().pendingConversions(), 0);
+        QVERIFY(QDir(f.dataDir() + QStringLiteral("/staging")).isEmpty());
+        QVERIFY(!QDir(f.dataDir() + QStringLiteral("/articles/") + endless).exists());
+    }
+
     // The store refuses the final update: the article stays converting (reconversion refused) and
     // becomes ready as soon as the store works again, without a restart.
     void failedFinalUpdateIsTriedAgain()
