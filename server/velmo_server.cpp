@@ -402,6 +402,7 @@ void VelmoServer::startConversion(const QString &articleId, const QString &userI
     m_converting.insert(articleId);
     const ConversionLimits limits = m_config.conversion;
     auto ended = [this, articleId, userId, staging, limits](const ChildExit &exit) {
+        takeChild(articleId); // it deletes itself
         --m_running;
         ArticleFiles *files = m_files.get();
         const QString name = QStringLiteral("conv-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -488,23 +489,30 @@ bool VelmoServer::recordConversion(const FinishedConversion &finished)
     return true;
 }
 
-void VelmoServer::dropConversion(const QString &articleId)
+std::optional<std::pair<QObject *, QString>> VelmoServer::takeChild(const QString &articleId)
 {
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {
-        if (it.value().articleId != articleId)
-            continue;
-        QObject *child = it.key();
-        const QString staging = it.value().staging;
-        m_children.erase(it);
-        static_cast<ConverterProcess *>(child)->cancel();
-        delete child;
-        QDir(staging).removeRecursively();
-        --m_running;
-        m_converting.remove(articleId);
-        Q_EMIT conversionFinished(articleId);
-        pumpConversions();
-        return;
+        if (it.value().articleId == articleId) {
+            std::pair<QObject *, QString> taken{it.key(), it.value().staging};
+            m_children.erase(it);
+            return taken;
+        }
     }
+    return std::nullopt;
+}
+
+void VelmoServer::dropConversion(const QString &articleId)
+{
+    const std::optional<std::pair<QObject *, QString>> child = takeChild(articleId);
+    if (!child)
+        return;
+    static_cast<ConverterProcess *>(child->first)->cancel();
+    delete child->first;
+    QDir(child->second).removeRecursively();
+    --m_running;
+    m_converting.remove(articleId);
+    Q_EMIT conversionFinished(articleId);
+    pumpConversions();
 }
 
 void VelmoServer::retryLater()

@@ -177,6 +177,8 @@ private:
     void retryConversions();
     // Ends the running conversion of a deleted article at once, freeing its place.
     void dropConversion(const QString &articleId);
+    // Forgets the running child of an article: the child and its staging folder, when there is one.
+    std::optional<std::pair<QObject *, QString>> takeChild(const QString &articleId);
 
     ServerConfig m_config;
     std::unique_ptr<Store> m_store;
