@@ -7,9 +7,11 @@
 #include "server_fixture.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -183,6 +185,12 @@ private Q_SLOTS:
             c.conversion.timeoutMs = 3000;
             c.conversion.maxPages = 1000;
         });
+        // Sign-ins hash passwords on Qt's global pool; as on a small machine, it has one thread here, which
+        // a cover or figure stuck in poppler would hold for good if conversions used it.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
         const Account ana = f.signUp(QStringLiteral("ana@example.org"));
         auto upload = [&](const QByteArray &pdf) { return str(f.upload(ana.access, pdf).json()["id"]); };
         const QString endless = upload(endlessDrawingPdf());
