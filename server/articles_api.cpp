@@ -269,9 +269,11 @@ HttpResponse VelmoServer::deleteArticle(const Caller &caller, const QString &id)
 {
     if (!m_store->deleteArticle(caller.userId, id))
         return notFound();
-    // A conversion still running finds the article gone and removes what it wrote. Files that cannot
-    // be removed now are tried again at each maintenance (and at start), and the answer says so.
+    // A running child is ended at once; a conversion being checked finds the article gone and
+    // removes what it wrote. Files that cannot be removed now are tried again at each maintenance
+    // (and at start), and the answer says so.
     const bool converting = m_converting.contains(id);
+    dropConversion(id);
     if (!removeArticleFiles(id) && !converting)
         return HttpResponse::json(202, Json{{"status", "deleted"}, {"files", "pending_removal"}});
     return HttpResponse::json(200, Json{{"status", "deleted"}});
@@ -288,6 +290,7 @@ HttpResponse VelmoServer::reconvert(const Caller &caller, const QString &id)
     record->article.status = ArticleStatus::queued;
     record->article.error.reset();
     m_store->updateArticle(*record);
+    m_store->resetConversionAttempts(id); // asked for again: earlier failures no longer count
     enqueueConversion(id, caller.userId);
     return articleResponse(200, *record);
 }

@@ -92,6 +92,16 @@ QString DiskArticleFiles::conversionDir(const QString &articleId, const QString 
     return articleDir(articleId) + u'/' + name;
 }
 
+void DiskArticleFiles::adoptConversion(const QString &articleId, const QString &name, const QString &staging)
+{
+    syncDirectory(staging);
+    syncDirectory(staging + QStringLiteral("/assets"));
+    const QString dir = conversionDir(articleId, name);
+    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(dir).constData()) != 0)
+        throw StorageError("cannot move a conversion into " + dir.toStdString());
+    syncDirectory(articleDir(articleId));
+}
+
 void DiskArticleFiles::pruneConversions(const QString &articleId, const std::optional<QString> &keep)
 {
     const QDir dir(articleDir(articleId));

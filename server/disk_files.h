@@ -15,6 +15,7 @@ public:
     QString originalPath(const QString &articleId) const override;
     QString newConversionDir(const QString &articleId, const QString &name) override;
     QString conversionDir(const QString &articleId, const QString &name) const override;
+    void adoptConversion(const QString &articleId, const QString &name, const QString &staging) override;
     void pruneConversions(const QString &articleId, const std::optional<QString> &keep) override;
     bool removeArticle(const QString &articleId) override;
     void sweep(const QStringList &known) override;

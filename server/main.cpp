@@ -1,6 +1,7 @@
 // velmo-server: the local Velmo server.
 
 #include "oauth_config.h"
+#include "conversion_options.h"
 #include "translation_options.h"
 #include "velmo_server.h"
 #include "velmo_version.h"
@@ -48,8 +49,8 @@ int main(int argc, char *argv[])
                                            QStringLiteral("Let link imports fetch loopback and private addresses."));
     const QCommandLineOption publicOption(QStringLiteral("public-url"),
                                           QStringLiteral("Address used in links sent by e-mail."), QStringLiteral("url"));
-    const QCommandLineOption workersOption(QStringLiteral("workers"), QStringLiteral("Conversion threads (default 2)."),
-                                           QStringLiteral("n"), QStringLiteral("2"));
+    const QCommandLineOption workersOption(QStringLiteral("workers"),
+        QStringLiteral("Conversions at once (default 2)."), QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption quotaOption(QStringLiteral("quota-mb"),
                                          QStringLiteral("Storage quota of new accounts in MB (default 2048)."),
                                          QStringLiteral("mb"), QStringLiteral("2048"));
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
         termsOption, sessionOption});
     velmo::server::addTranslationOptions(parser);
     velmo::server::addOAuthOptions(parser);
+    velmo::server::addConversionOptions(parser);
     // Search: where each service answers, how it can reach the operator, and the time limit.
     const QCommandLineOption openAlexOption(QStringLiteral("openalex-url"), QStringLiteral("OpenAlex API address."),
                                             QStringLiteral("url"), velmo::server::SearchConfig().openAlexUrl);
@@ -131,6 +133,11 @@ int main(int argc, char *argv[])
     config.termsVersion = parser.value(termsOption).trimmed();
     if (config.termsVersion.isEmpty()) {
         qCritical("velmo-server: --terms-version wants a version, such as %s", velmo::server::defaultTermsVersion);
+        return 2;
+    }
+    QString conversionError;
+    if (!velmo::server::readConversionOptions(parser, config.conversion, &conversionError)) {
+        qCritical().noquote() << "velmo-server:" << conversionError;
         return 2;
     }
     QString translationError;

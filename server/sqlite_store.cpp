@@ -119,6 +119,7 @@ const char *const migrations[] = {
         created_at INTEGER NOT NULL,
         expires_at INTEGER NOT NULL
     );)",
+    R"(ALTER TABLE articles ADD COLUMN conversion_attempts INTEGER NOT NULL DEFAULT 0;)",
 };
 
 constexpr qint64 annotationPageBytes = 4LL * 1024 * 1024;
@@ -579,6 +580,37 @@ QList<ArticleRecord> SqliteStore::unfinishedArticles()
     return articleRows(Runner(m_db).run(QStringLiteral("SELECT %1 FROM articles WHERE status IN ('queued', 'converting') "
                                                       "ORDER BY created_at")
                                            .arg(QLatin1String(articleColumns))));
+}
+
+std::optional<int> SqliteStore::startConversion(const QString &userId, const QString &id)
+{
+    QSqlQuery q = Runner(m_db).run(QStringLiteral("UPDATE articles SET status = 'converting', conversion_attempts = "
+                                                  "conversion_attempts + 1 WHERE user_id = ? AND id = ? AND status = "
+                                                  "'queued' RETURNING conversion_attempts"),
+        {userId, id});
+    if (!q.next())
+        return std::nullopt;
+    const int attempts = q.value(0).toInt();
+    q.finish();
+    return attempts;
+}
+
+int SqliteStore::conversionAttempts(const QString &id)
+{
+    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT conversion_attempts FROM articles WHERE id = ?"), {id});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void SqliteStore::resetConversionAttempts(const QString &id)
+{
+    Runner(m_db).run(QStringLiteral("UPDATE articles SET conversion_attempts = 0 WHERE id = ?"), {id});
+}
+
+void SqliteStore::interruptConversion(const QString &id)
+{
+    Runner(m_db).run(QStringLiteral("UPDATE articles SET status = 'queued', conversion_attempts = "
+                                    "max(conversion_attempts - 1, 0) WHERE id = ? AND status = 'converting'"),
+        {id});
 }
 
 QList<ArticleRecord> SqliteStore::unfinishedTranslations()

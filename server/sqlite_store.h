@@ -49,6 +49,10 @@ public:
     void updateArticle(const ArticleRecord &record) override;
     bool deleteArticle(const QString &userId, const QString &id) override;
     QList<ArticleRecord> unfinishedArticles() override;
+    std::optional<int> startConversion(const QString &userId, const QString &id) override;
+    int conversionAttempts(const QString &id) override;
+    void resetConversionAttempts(const QString &id) override;
+    void interruptConversion(const QString &id) override;
     QStringList allArticleIds() override;
     QList<ArticleRecord> unfinishedTranslations() override;
     qint64 translationUsed(const QString &userId, const QString &month) override;

@@ -118,6 +118,14 @@ public:
     virtual bool deleteArticle(const QString &userId, const QString &id) = 0;
     // Articles of every account whose status is queued or converting (for resuming after a restart).
     [[nodiscard]] virtual QList<ArticleRecord> unfinishedArticles() = 0;
+    // Moves a queued article to converting and counts one more attempt; answers the attempts so far
+    // with this one, or none when the article is gone or no longer queued.
+    [[nodiscard]] virtual std::optional<int> startConversion(const QString &userId, const QString &id) = 0;
+    // Conversions started since the article was uploaded or last asked to convert again.
+    [[nodiscard]] virtual int conversionAttempts(const QString &id) = 0;
+    virtual void resetConversionAttempts(const QString &id) = 0;
+    // A converting article goes back to queued without counting the attempt (the server stopped).
+    virtual void interruptConversion(const QString &id) = 0;
     [[nodiscard]] virtual QStringList allArticleIds() = 0;
     // Articles of every account whose translation is queued or translating (for resuming after a restart).
     [[nodiscard]] virtual QList<ArticleRecord> unfinishedTranslations() = 0;
@@ -150,6 +158,9 @@ public:
     [[nodiscard]] virtual QString newConversionDir(const QString &articleId, const QString &name) = 0;
     // The folder of a stored conversion.
     [[nodiscard]] virtual QString conversionDir(const QString &articleId, const QString &name) const = 0;
+    // Moves a finished conversion from `staging` (a folder on the same disk) in under `name`, flushed;
+    // not served until its name is stored with the article. Throws StorageError.
+    virtual void adoptConversion(const QString &articleId, const QString &name, const QString &staging) = 0;
     // Removes every conversion folder of the article except `keep`.
     virtual void pruneConversions(const QString &articleId, const std::optional<QString> &keep) = 0;
     // Removes the article's files; false when some remain (they may be removed by a later call).

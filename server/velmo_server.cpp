@@ -1,5 +1,6 @@
 #include "velmo_server.h"
 
+#include "conversion_process.h"
 #include "crypto.h"
 #include "disk_files.h"
 #include "oauth_service.h"
@@ -24,6 +25,8 @@ VelmoServer::VelmoServer(ServerConfig config, QObject *parent)
     , m_config(std::move(config))
 {
     m_workers.setMaxThreadCount(std::max(1, m_config.conversionThreads));
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &VelmoServer::retryConversions);
     m_exportWorkers.setMaxThreadCount(std::max(1, m_config.exportThreads));
     if (m_config.dataDir.isEmpty())
         m_config.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmo-server");
@@ -47,6 +50,15 @@ bool VelmoServer::start(QString *error)
         return fail(QStringLiteral("libsodium could not be initialised"));
     if (!QDir().mkpath(m_config.dataDir))
         return fail(QStringLiteral("cannot create the data directory %1").arg(m_config.dataDir));
+    m_converter = findConverter(m_config.converterProgram);
+    if (m_converter.isEmpty())
+        return fail(
+            QStringLiteral("cannot find the converter program velmo-convert %1").arg(m_config.converterProgram));
+    // What children of an earlier run left half written is thrown away.
+    m_stagingRoot = m_config.dataDir + QStringLiteral("/staging");
+    QDir(m_stagingRoot).removeRecursively();
+    if (!QDir().mkpath(m_stagingRoot))
+        return fail(QStringLiteral("cannot create %1").arg(m_stagingRoot));
     try {
         m_store = std::make_unique<SqliteStore>(m_config.dataDir + QStringLiteral("/velmo.sqlite"));
         const QString articlesDir = m_config.dataDir + QStringLiteral("/articles");
@@ -55,16 +67,25 @@ bool VelmoServer::start(QString *error)
         m_mailer = std::make_unique<Mailer>(m_config.dev, m_config.dataDir + QStringLiteral("/outbox"));
 
         // Files of uploads the database never recorded (a crash in between) are removed; conversions
-        // that a crash interrupted start again.
+        // that a crash interrupted start again, unless two attempts never finished: a document
+        // that takes the server down with it must not do so at every start.
         m_files->sweep(m_store->allArticleIds());
         m_store->purgeExpired(now());
         for (const ArticleRecord &r : m_store->unfinishedArticles()) {
             ArticleRecord record = r;
+            m_files->pruneConversions(record.article.id, record.contentDir);
+            if (m_store->conversionAttempts(record.article.id) >= 2) {
+                qWarning("velmo-server: article %s was interrupted twice while converting; not converting it again",
+                    qPrintable(record.article.id));
+                record.article.status = ArticleStatus::error;
+                record.article.error = QString::fromLatin1(pdfReadFailed);
+                m_store->updateArticle(record);
+                continue;
+            }
             if (record.article.status == ArticleStatus::converting) {
                 record.article.status = ArticleStatus::queued;
                 m_store->updateArticle(record);
             }
-            m_files->pruneConversions(record.article.id, record.contentDir);
             enqueueConversion(record.article.id, record.userId);
         }
     } catch (const std::exception &e) {
@@ -116,6 +137,20 @@ void VelmoServer::stop()
     if (m_maintenance)
         m_maintenance->stop();
     m_queue.clear();
+    m_retry.stop();
+    // Running conversions end with the server. Their articles are queued again, and a stop is no
+    // failed attempt.
+    const QHash<QObject *, RunningConversion> children = std::exchange(m_children, {});
+    for (auto it = children.cbegin(); it != children.cend(); ++it) {
+        static_cast<ConverterProcess *>(it.key())->cancel();
+        delete it.key();
+        try {
+            if (m_store)
+                m_store->interruptConversion(it.value().articleId);
+        } catch (const std::exception &e) {
+            qWarning("velmo-server: %s", e.what()); // still converting: queued again at the next start
+        }
+    }
 }
 
 void VelmoServer::maintain()
@@ -385,106 +420,179 @@ HttpResponse VelmoServer::providers()
 void VelmoServer::enqueueConversion(const QString &articleId, const QString &userId)
 {
     m_queue.append({articleId, userId});
-    try {
-        pumpConversions();
-    } catch (const std::exception &e) {
-        // The article stays queued in the database and is picked up again at the next start.
-        qWarning("velmo-server: cannot start a conversion: %s", e.what());
-    }
+    pumpConversions();
 }
 
 void VelmoServer::pumpConversions()
 {
-    while (m_running < m_workers.maxThreadCount() && !m_queue.isEmpty()) {
-        const auto [articleId, userId] = m_queue.takeFirst();
-        std::optional<ArticleRecord> found = m_store->article(userId, articleId);
-        if (!found || found->article.status != ArticleStatus::queued || m_converting.contains(articleId))
-            continue;
-        ArticleRecord record = *found;
-        record.article.status = ArticleStatus::converting;
-        m_store->updateArticle(record);
-        const QString name = QStringLiteral("conv-") + QUuid::createUuid().toString(QUuid::Id128);
-        QString dir;
+    while (m_running < std::max(1, m_config.conversionThreads) && !m_queue.isEmpty()) {
+        const std::pair<QString, QString> next = m_queue.takeFirst();
         try {
-            dir = m_files->newConversionDir(articleId, name);
-        } catch (const StorageError &e) {
-            qWarning("velmo-server: %s", e.what());
-            record.article.status = ArticleStatus::error;
-            record.article.error = QStringLiteral("pdf_read_failed");
-            m_store->updateArticle(record);
-            continue;
+            startConversion(next.first, next.second);
+        } catch (const std::exception &e) {
+            // The article stays queued, in the store and here, and is tried again shortly.
+            qWarning("velmo-server: cannot start a conversion: %s", e.what());
+            m_queue.prepend(next);
+            retryLater();
+            return;
         }
-        const QString pdf = m_files->originalPath(articleId);
-        ++m_running;
-        m_converting.insert(articleId);
-        QFuture<ConversionOutput> future = QtConcurrent::run(&m_workers, [pdf, dir] {
-            ConversionOutput out = convertPdf(pdf);
-            if (!out.error) {
+    }
+}
+
+void VelmoServer::startConversion(const QString &articleId, const QString &userId)
+{
+    if (m_converting.contains(articleId))
+        return;
+    const QString pdf = m_files->originalPath(articleId);
+    const QString staging = m_stagingRoot + u'/' + QUuid::createUuid().toString(QUuid::Id128);
+    if (!QDir().mkpath(staging))
+        throw StorageError("cannot create " + staging.toStdString());
+    std::optional<int> attempts;
+    try {
+        attempts = m_store->startConversion(userId, articleId);
+    } catch (...) {
+        QDir(staging).removeRecursively();
+        throw;
+    }
+    if (!attempts) { // deleted, or no longer queued
+        QDir(staging).removeRecursively();
+        return;
+    }
+    ++m_running;
+    m_converting.insert(articleId);
+    const ConversionLimits limits = m_config.conversion;
+    auto ended = [this, articleId, userId, staging, limits](const ChildExit &exit) {
+        takeChild(articleId); // it deletes itself
+        --m_running;
+        ArticleFiles *files = m_files.get();
+        const QString name = QStringLiteral("conv-") + QUuid::createUuid().toString(QUuid::Id128);
+        // Checking and moving the files in is disk work: the conversion pool, not the event loop.
+        QFuture<FinishedConversion> future = QtConcurrent::run(&m_workers, [=] {
+            FinishedConversion finished{articleId, userId, {}, acceptConversion(exit, staging, limits)};
+            if (!finished.result.error) {
                 try {
-                    writeConversion(out, dir);
+                    files->adoptConversion(articleId, name, staging);
+                    finished.name = name;
                 } catch (const std::exception &e) {
                     qWarning("velmo-server: cannot store a conversion: %s", e.what());
-                    out.error = QStringLiteral("pdf_read_failed");
+                    finished.result = ConversionResult{};
+                    finished.result.error = QString::fromLatin1(pdfReadFailed);
                 }
             }
-            out.assets.clear();
-            out.cover.clear();
-            return out;
+            QDir(staging).removeRecursively();
+            return finished;
         });
-        auto finish = [this, articleId, userId, name](const ConversionOutput &out) {
-            --m_running;
-            m_converting.remove(articleId);
-            try {
-                std::optional<ArticleRecord> current = m_store->article(userId, articleId);
-                if (!current) {
-                    (void)removeArticleFiles(articleId); // deleted while converting
-                } else {
-                    ArticleRecord r = *current;
-                    Article &a = r.article;
-                    if (out.error) {
-                        a.status = ArticleStatus::error;
-                        a.error = out.error;
-                        m_store->updateArticle(r);
-                        m_files->pruneConversions(articleId, r.contentDir);
-                    } else {
-                        // The stamps change exactly when new files can be downloaded.
-                        qint64 stamp = now();
-                        if (a.convertedAt && stamp <= *a.convertedAt)
-                            stamp = *a.convertedAt + 1;
-                        if (a.coverAt && stamp <= *a.coverAt)
-                            stamp = *a.coverAt + 1;
-                        a.status = ArticleStatus::ready;
-                        a.error.reset();
-                        a.convertedAt = stamp;
-                        a.coverAt = QFile::exists(m_files->conversionDir(articleId, name) + QStringLiteral("/cover.jpg"))
-                                        ? std::optional<qint64>(stamp)
-                                        : std::nullopt;
-                        r.contentDir = name;
-                        // A translation of the previous content is stale; the next request makes a new one.
-                        a.translation = TranslationInfo{};
-                        if (!r.cslEdited) {
-                            a.csl = SharedJson(out.csl);
-                            a.cslIncomplete = out.cslIncomplete;
-                            a.title = out.title;
-                            a.journal = out.journal;
-                            a.publisher = out.publisher;
-                        }
-                        m_store->updateArticle(r);
-                        m_files->pruneConversions(articleId, name);
-                    }
+        QCoro::connect(awaitFuture(std::move(future)), this, [this](const FinishedConversion &finished) {
+            if (!recordConversion(finished)) {
+                m_unrecorded.append(finished);
+                retryLater();
+            }
+        });
+        pumpConversions();
+    };
+    auto *child = new ConverterProcess(
+        m_converter, converterArguments(pdf, staging, limits, m_config.dev), limits, std::move(ended), this);
+    m_children.insert(child, RunningConversion{articleId, staging});
+    connect(child, &QObject::destroyed, this, [this, child] { m_children.remove(child); });
+    child->start();
+}
+
+bool VelmoServer::recordConversion(const FinishedConversion &finished)
+{
+    const QString &articleId = finished.articleId;
+    const ConversionResult &out = finished.result;
+    try {
+        std::optional<ArticleRecord> current = m_store->article(finished.userId, articleId);
+        if (!current) {
+            (void)removeArticleFiles(articleId); // deleted while converting
+        } else {
+            ArticleRecord r = *current;
+            Article &a = r.article;
+            if (out.error) {
+                a.status = ArticleStatus::error;
+                a.error = out.error;
+            } else {
+                // The stamps change exactly when new files can be downloaded.
+                qint64 stamp = now();
+                if (a.convertedAt && stamp <= *a.convertedAt)
+                    stamp = *a.convertedAt + 1;
+                if (a.coverAt && stamp <= *a.coverAt)
+                    stamp = *a.coverAt + 1;
+                a.status = ArticleStatus::ready;
+                a.error.reset();
+                a.convertedAt = stamp;
+                a.coverAt = out.hasCover ? std::optional<qint64>(stamp) : std::nullopt;
+                r.contentDir = finished.name;
+                // A translation of the previous content is stale; the next request makes a new one.
+                a.translation = TranslationInfo{};
+                if (!r.cslEdited) {
+                    a.csl = SharedJson(out.csl);
+                    a.cslIncomplete = out.cslIncomplete;
+                    a.title = out.title;
+                    a.journal = out.journal;
+                    a.publisher = out.publisher;
                 }
-            } catch (const std::exception &e) {
-                qWarning("velmo-server: cannot record a conversion: %s", e.what());
             }
-            Q_EMIT conversionFinished(articleId);
+            m_store->updateArticle(r);
             try {
-                pumpConversions();
+                m_files->pruneConversions(articleId, r.contentDir);
             } catch (const std::exception &e) {
-                qWarning("velmo-server: cannot start a conversion: %s", e.what());
+                qWarning("velmo-server: cannot remove old conversions: %s", e.what()); // removed at the next start
             }
-        };
-        QCoro::connect(awaitFuture(std::move(future)), this, finish);
+        }
+    } catch (const std::exception &e) {
+        qWarning("velmo-server: cannot record a conversion: %s", e.what());
+        return false;
     }
+    m_converting.remove(articleId);
+    Q_EMIT conversionFinished(articleId);
+    return true;
+}
+
+std::optional<std::pair<QObject *, QString>> VelmoServer::takeChild(const QString &articleId)
+{
+    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
+        if (it.value().articleId == articleId) {
+            std::pair<QObject *, QString> taken{it.key(), it.value().staging};
+            m_children.erase(it);
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+void VelmoServer::dropConversion(const QString &articleId)
+{
+    const std::optional<std::pair<QObject *, QString>> child = takeChild(articleId);
+    if (!child)
+        return;
+    static_cast<ConverterProcess *>(child->first)->cancel();
+    delete child->first;
+    QDir(child->second).removeRecursively();
+    --m_running;
+    m_converting.remove(articleId);
+    Q_EMIT conversionFinished(articleId);
+    pumpConversions();
+}
+
+void VelmoServer::retryLater()
+{
+    m_retryDelayMs = m_retryDelayMs == 0 ? 100 : std::min(m_retryDelayMs * 2, 10'000);
+    if (!m_retry.isActive())
+        m_retry.start(m_retryDelayMs);
+}
+
+void VelmoServer::retryConversions()
+{
+    const QList<FinishedConversion> unrecorded = std::exchange(m_unrecorded, {});
+    for (const FinishedConversion &finished : unrecorded)
+        if (!recordConversion(finished))
+            m_unrecorded.append(finished);
+    if (!m_unrecorded.isEmpty())
+        retryLater();
+    pumpConversions();
+    if (!m_retry.isActive())
+        m_retryDelayMs = 0; // everything went through
 }
 
 } // namespace velmo::server

@@ -4,6 +4,7 @@
 // annotations over HTTP. One instance owns its database, its article files and its conversion
 // workers; it runs on the thread that created it.
 
+#include "conversion_child.h"
 #include "data/clock.h"
 #include "http_server.h"
 #include "mailer.h"
@@ -49,7 +50,11 @@ struct ServerConfig
     qint64 sessionLifetimeMs = 90LL * 24 * 60 * 60 * 1000; // absolute: then the user signs in again
     qint64 storageQuotaBytes = 2LL * 1024 * 1024 * 1024;
     qint64 maxPdfBytes = 100LL * 1024 * 1024;
-    int conversionThreads = 2;
+    int conversionThreads = 2; // conversions at once, each in its own child process
+    // Each conversion runs in a child process with these limits.
+    ConversionLimits conversion;
+    // The converter program; empty means velmo-convert next to the server or in this build tree.
+    QString converterProgram;
     bool fastPasswordHashing = false; // weaker argon2id parameters, for tests only
     // Sign-in limits within the window: an address with this many failures (on any accounts) is locked
     // out; an account with `loginAttempts` failures makes every address that failed on it wait
@@ -99,7 +104,7 @@ public:
     void stop();
     [[nodiscard]] quint16 port() const;
     [[nodiscard]] QString baseUrl() const;
-    [[nodiscard]] int pendingConversions() const { return int(m_queue.size()) + m_running; }
+    [[nodiscard]] int pendingConversions() const { return int(m_queue.size()) + int(m_converting.size()); }
     // Purges expired sessions and mail tokens, drops stale rate-limit entries and tries again to remove
     // files of deleted articles; runs at start and every `maintenanceIntervalMs`.
     void maintain();
@@ -197,8 +202,26 @@ private:
                                                                bool comments);
 
     // Conversion.
+    struct FinishedConversion
+    {
+        QString articleId;
+        QString userId;
+        QString name; // the conversion folder, when it was moved in
+        ConversionResult result;
+    };
     void enqueueConversion(const QString &articleId, const QString &userId);
     void pumpConversions();
+    // Starts the first queued article when it is still queued; false when it left the queue.
+    void startConversion(const QString &articleId, const QString &userId);
+    // Stores a finished conversion with its article; false when the store failed (tried again later).
+    bool recordConversion(const FinishedConversion &finished);
+    // After a storage failure: the unrecorded conversions and the queue are tried again, later and later.
+    void retryLater();
+    void retryConversions();
+    // Ends the running conversion of a deleted article at once, freeing its place.
+    void dropConversion(const QString &articleId);
+    // Forgets the running child of an article: the child and its staging folder, when there is one.
+    std::optional<std::pair<QObject *, QString>> takeChild(const QString &articleId);
 
     ServerConfig m_config;
     std::unique_ptr<Store> m_store;
@@ -209,10 +232,21 @@ private:
     std::unique_ptr<OAuthService> m_oauth;
     std::unique_ptr<HttpServer> m_http;
     QNetworkAccessManager *m_network = nullptr;
-    QThreadPool m_workers;
+    QThreadPool m_workers; // checks and moves in conversion results; never the pool that hashes passwords
     QThreadPool m_exportWorkers;
+    QString m_converter;
+    QString m_stagingRoot;
     QList<std::pair<QString, QString>> m_queue; // (article id, user id)
-    QSet<QString> m_converting;
+    QSet<QString> m_converting; // started and not yet recorded
+    struct RunningConversion
+    {
+        QString articleId;
+        QString staging;
+    };
+    QHash<QObject *, RunningConversion> m_children; // the running converter processes
+    QList<FinishedConversion> m_unrecorded;
+    QTimer m_retry;
+    int m_retryDelayMs = 0;
     int m_running = 0;
     QHash<QString, Attempts> m_attempts;
     QHash<QString, QList<qint64>> m_events; // rate-limited events per key

@@ -260,6 +260,14 @@
         <translation>PDF sem texto selecionável (escaneado?)</translation>
     </message>
     <message>
+        <source>This PDF has too many pages to convert</source>
+        <translation>Este PDF tem páginas demais para ser convertido</translation>
+    </message>
+    <message>
+        <source>This PDF is too large or complex to convert</source>
+        <translation>Este PDF é grande ou complexo demais para ser convertido</translation>
+    </message>
+    <message>
         <source>Storage quota exceeded</source>
         <translation>Limite de armazenamento atingido</translation>
     </message>

@@ -77,6 +77,8 @@ constexpr CodeMessage codeMessages[] = {
     {"translation_not_configured", QT_TRANSLATE_NOOP("ApiErrors", "Translation is not configured on the server")},
     {"pdf_read_failed", QT_TRANSLATE_NOOP("ApiErrors", "Could not read the PDF")},
     {"pdf_no_selectable_text", QT_TRANSLATE_NOOP("ApiErrors", "PDF has no selectable text (scanned?)")},
+    {"pdf_too_many_pages", QT_TRANSLATE_NOOP("ApiErrors", "This PDF has too many pages to convert")},
+    {"pdf_too_complex", QT_TRANSLATE_NOOP("ApiErrors", "This PDF is too large or complex to convert")},
     {"storage_quota_exceeded", QT_TRANSLATE_NOOP("ApiErrors", "Storage quota exceeded")},
     {"import_limit_reached", QT_TRANSLATE_NOOP("ApiErrors", "Import limit reached")},
     {"unauthorized", QT_TRANSLATE_NOOP("ApiErrors", "Unauthorized")},

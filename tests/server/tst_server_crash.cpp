@@ -1,6 +1,6 @@
 // The real velmo-server executable as a child process: its command line, and kill -9 during uploads
 // and conversions (every upload that was answered survives, interrupted conversions finish after the
-// restart, and the database is intact).
+// restart unless two kills interrupted them, and the database is intact).
 
 #include "pdf_samples.h"
 #include "server_fixture.h"
@@ -203,10 +203,27 @@ private Q_SLOTS:
                 break;
             QTest::qWait(200);
         }
+        // An article that both kills interrupted is not converted a third time by itself (the server
+        // cannot tell a kill from a document that takes it down); asked again, it converts.
         QSet<QString> listed;
         for (const Json &a : list) {
-            listed.insert(str(a["id"]));
-            QCOMPARE(str(a["status"]), QStringLiteral("ready"));
+            const QString id = str(a["id"]);
+            listed.insert(id);
+            if (str(a["status"]) == QLatin1String("error")) {
+                QCOMPARE(str(a["error"]), QStringLiteral("pdf_read_failed"));
+                QCOMPARE(httpCall(network, base + QStringLiteral("/articles/%1/reconvert").arg(id), "POST", {}, token)
+                             .status,
+                    200);
+                QDeadlineTimer again(60000);
+                while (!again.hasExpired()
+                    && str(httpCall(network, base + QStringLiteral("/articles/") + id, "GET", {}, token)
+                               .json()["status"])
+                        != QLatin1String("ready"))
+                    QTest::qWait(100);
+            }
+            QCOMPARE(
+                str(httpCall(network, base + QStringLiteral("/articles/") + id, "GET", {}, token).json()["status"]),
+                QStringLiteral("ready"));
         }
         for (auto it = accepted.cbegin(); it != accepted.cend(); ++it) {
             QVERIFY2(listed.contains(it.key()), qPrintable(it.key()));
