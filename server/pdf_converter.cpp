@@ -152,6 +152,12 @@ QString normalisedRepeat(const QString &text)
     return s.simplified();
 }
 
+// Running text and captions: never cut out as part of a figure.
+bool isProse(const Line &line)
+{
+    return line.text.count(u' ') >= 5 || captionPattern().match(line.text).hasMatch();
+}
+
 bool isPageNumber(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^(page\\s+|p\\x{00E1}gina\\s+|p\\.\\s*)?\\d{1,4}(\\s*(/|of|de)\\s*\\d{1,4})?$"),
@@ -209,8 +215,10 @@ QImage detectionImageFrom(const QImage &render, double renderDpi)
 }
 
 // Regions of the page with ink outside the text: figures drawn or embedded as images. `image` is
-// the page at the detection resolution (detectionImage).
-QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes)
+// the page at the detection resolution (detectionImage). A region never holds running text
+// (`proseBoxes`: lines of several words, captions): such text is split off the region, whose rest
+// is kept when it is still tall enough, so that paragraphs and captions stay text, not picture.
+QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes, const QList<QRectF> &proseBoxes)
 {
     constexpr double scale = detectionDpi / 72.0;
     if (image.isNull())
@@ -218,63 +226,95 @@ QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes)
     const int w = image.width();
     const int h = image.height();
     std::vector<uint8_t> text(size_t(w) * size_t(h), 0);
-    auto mark = [&](const QRectF &r) {
-        const int x0 = std::max(0, int(std::floor(r.left() * scale)) - 1);
-        const int x1 = std::min(w - 1, int(std::ceil(r.right() * scale)) + 1);
-        const int y0 = std::max(0, int(std::floor(r.top() * scale)) - 1);
-        const int y1 = std::min(h - 1, int(std::ceil(r.bottom() * scale)) + 1);
-        for (int y = y0; y <= y1; ++y)
-            std::fill(text.begin() + qsizetype(y) * w + x0, text.begin() + qsizetype(y) * w + x1 + 1, 1);
+    auto pixels = [&](const QRectF &r) {
+        return QRect(QPoint(std::max(0, int(std::floor(r.left() * scale)) - 1),
+                         std::max(0, int(std::floor(r.top() * scale)) - 1)),
+            QPoint(std::min(w - 1, int(std::ceil(r.right() * scale)) + 1),
+                std::min(h - 1, int(std::ceil(r.bottom() * scale)) + 1)));
     };
-    for (const QRectF &r : textBoxes)
-        mark(r);
-
-    std::vector<int> rowInk(size_t(h), 0);
-    for (int y = 0; y < h; ++y) {
-        const uchar *row = image.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            if (row[x] < 225 && !text[size_t(y) * size_t(w) + size_t(x)])
-                ++rowInk[size_t(y)];
+    for (const QRectF &r : textBoxes) {
+        const QRect px = pixels(r);
+        for (int y = px.top(); y <= px.bottom(); ++y)
+            std::fill(text.begin() + qsizetype(y) * w + px.left(), text.begin() + qsizetype(y) * w + px.right() + 1, 1);
     }
+    auto ink
+        = [&](int x, int y) { return image.constScanLine(y)[x] < 225 && !text[size_t(y) * size_t(w) + size_t(x)]; };
 
-    QList<QRectF> figures;
-    int y = 0;
-    while (y < h) {
-        if (rowInk[size_t(y)] < 2) {
-            ++y;
-            continue;
-        }
-        int start = y;
-        int end = y;
-        int gap = 0;
-        for (int yy = y + 1; yy < h; ++yy) {
-            if (rowInk[size_t(yy)] >= 2) {
-                end = yy;
-                gap = 0;
-            } else if (++gap > 2) {
-                break;
+    // Bands of rows with ink between rows `from` and `to`, looking at columns [x0, x1] only and
+    // skipping rows in `blocked`; each band becomes the box of its ink when it is large enough.
+    auto regions = [&](int from, int to, int x0, int x1, const std::vector<uint8_t> &blocked) {
+        std::vector<int> rowInk(size_t(h), 0);
+        for (int y = from; y <= to; ++y)
+            if (!blocked[size_t(y)])
+                for (int x = x0; x <= x1; ++x)
+                    rowInk[size_t(y)] += ink(x, y) ? 1 : 0;
+        QList<QRect> found;
+        int y = from;
+        while (y <= to) {
+            if (rowInk[size_t(y)] < 2) {
+                ++y;
+                continue;
             }
-        }
-        y = end + 1;
-        if (end - start + 1 < 24) // 72 points
-            continue;
-        int xmin = w;
-        int xmax = -1;
-        int ink = 0;
-        for (int yy = start; yy <= end; ++yy) {
-            const uchar *row = image.constScanLine(yy);
-            for (int x = 0; x < w; ++x) {
-                if (row[x] < 225 && !text[size_t(yy) * size_t(w) + size_t(x)]) {
-                    xmin = std::min(xmin, x);
-                    xmax = std::max(xmax, x);
-                    ++ink;
+            const int start = y;
+            int end = y;
+            int gap = 0;
+            for (int yy = y + 1; yy <= to; ++yy) {
+                if (rowInk[size_t(yy)] >= 2) {
+                    end = yy;
+                    gap = 0;
+                } else if (++gap > 2) {
+                    break;
                 }
             }
+            y = end + 1;
+            if (end - start + 1 < 24) // 72 points
+                continue;
+            int xmin = w;
+            int xmax = -1;
+            int count = 0;
+            for (int yy = start; yy <= end; ++yy) {
+                if (blocked[size_t(yy)])
+                    continue;
+                for (int x = x0; x <= x1; ++x) {
+                    if (ink(x, yy)) {
+                        xmin = std::min(xmin, x);
+                        xmax = std::max(xmax, x);
+                        ++count;
+                    }
+                }
+            }
+            if (xmax - xmin + 1 >= 24 && count >= 40)
+                found.append(QRect(QPoint(xmin, start), QPoint(xmax, end)));
         }
-        if (xmax - xmin + 1 < 24 || ink < 40)
+        return found;
+    };
+    auto toPoints = [&](const QRect &r) {
+        return QRectF((r.left() - 1) / scale, (r.top() - 1) / scale, (r.width() + 2) / scale, (r.height() + 2) / scale);
+    };
+    auto proseInside = [&](const QRectF &box) {
+        QList<QRectF> inside;
+        for (const QRectF &p : proseBoxes)
+            if (box.contains(p.center()))
+                inside.append(p);
+        return inside;
+    };
+
+    QList<QRectF> figures;
+    const std::vector<uint8_t> none(size_t(h), 0);
+    for (const QRect &region : regions(0, h - 1, 0, w - 1, none)) {
+        const QList<QRectF> prose = proseInside(toPoints(region));
+        if (prose.isEmpty()) {
+            figures.append(toPoints(region));
             continue;
-        figures.append(QRectF((xmin - 1) / scale, (start - 1) / scale, (xmax - xmin + 3) / scale,
-                              (end - start + 3) / scale));
+        }
+        std::vector<uint8_t> blocked(size_t(h), 0);
+        for (const QRectF &p : prose) {
+            const QRect px = pixels(p);
+            std::fill(blocked.begin() + px.top(), blocked.begin() + px.bottom() + 1, 1);
+        }
+        for (const QRect &part : regions(region.top(), region.bottom(), region.left(), region.right(), blocked))
+            if (proseInside(toPoints(part)).isEmpty())
+                figures.append(toPoints(part));
     }
     return figures;
 }
@@ -568,6 +608,7 @@ struct FigurePage
 {
     int pageIndex = 0;
     QList<QRectF> textBoxes;
+    QList<QRectF> proseBoxes; // running text and captions, never part of a figure
 };
 
 // Figures are cut at this resolution, a little sharper than a reading column needs; a figure that
@@ -608,7 +649,7 @@ QList<CutFigure> cutFigures(const QString &pdfPath, const QList<FigurePage> &pag
         // Detection only needs to know where ink is: a plain render is enough and faster.
         doc->setRenderHint(Poppler::Document::Antialiasing, false);
         doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
-        const QList<QRectF> boxes = detectFigures(detectionImage(*page), candidate.textBoxes);
+        const QList<QRectF> boxes = detectFigures(detectionImage(*page), candidate.textBoxes, candidate.proseBoxes);
         cutFiguresOfPage(*doc, *page, candidate.pageIndex, boxes, cut);
     }
     return cut;
@@ -622,7 +663,7 @@ struct FirstPage
 
 // Renders the cover from page 1 and, when page 1 is a figure candidate (`textBoxes` are then its
 // lines), looks for figures in that same render instead of rendering the page once more.
-FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, const QList<QRectF> &textBoxes)
+FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, const FigurePage &lines)
 {
     FirstPage made;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
@@ -642,7 +683,7 @@ FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, c
             doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
             ink = detectionImage(*first);
         }
-        cutFiguresOfPage(*doc, *first, 0, detectFigures(ink, textBoxes), made.figures);
+        cutFiguresOfPage(*doc, *first, 0, detectFigures(ink, lines.textBoxes, lines.proseBoxes), made.figures);
     }
     return made;
 }
@@ -674,18 +715,20 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     for (int p = 0; p < pageCount; ++p) {
         std::unique_ptr<Poppler::Page> page = doc->page(p);
         QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
-        QList<QRectF> all;  // every line masks text when looking for figures
+        FigurePage figurePage{p, {}, {}}; // every line masks text when looking for figures
         QList<QRectF> body; // page numbers aside, the lines that leave room for a figure or not
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            all.append(lines[i].box);
+            figurePage.textBoxes.append(lines[i].box);
+            if (isProse(lines[i]))
+                figurePage.proseBoxes.append(lines[i].box);
             if (!((i == 0 || i == lines.size() - 1) && isPageNumber(lines[i].text)))
                 body.append(lines[i].box);
         }
         const bool candidate = options.figures && !lines.isEmpty() && mayHoldFigure(body);
         if (p == 0 && options.cover) {
-            first = QtConcurrent::run(coverAndFirstPage, pdfPath, options.coverWidth, candidate, all);
+            first = QtConcurrent::run(coverAndFirstPage, pdfPath, options.coverWidth, candidate, figurePage);
         } else if (candidate) {
-            batch.append(FigurePage{p, all});
+            batch.append(std::move(figurePage));
             // A batch leaves when it is full or when the previous one is done.
             const bool idle = std::all_of(cutting.cbegin(), cutting.cend(), [](const auto &f) { return f.isFinished(); });
             if (batch.size() >= batchSize || idle)
@@ -739,14 +782,8 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     for (QList<Figure> &found : figures)
         std::sort(found.begin(), found.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
 
-    // Text inside a figure belongs to the picture.
-    for (int p = 0; p < pageCount; ++p) {
-        QList<Line> &lines = pages[p];
-        for (const Figure &f : std::as_const(figures[p]))
-            lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                       [&](const Line &l) { return f.box.contains(l.box.center()); }),
-                        lines.end());
-    }
+    // Text inside a figure (its labels) stays text beside the picture: the picture's words are
+    // still found, selected and translated, and nothing a crop took by mistake is lost.
 
     // 4. The body size: the most common size, weighted by characters.
     std::map<int, qsizetype> sizeChars;

@@ -23,6 +23,10 @@ struct SamplePdf
     int paragraphsPerPage = 3;
     // Body paragraphs used in turn instead of the built-in English one (another language, real text).
     QStringList paragraphs;
+    // A paragraph drawn inside a ruled frame on page 1 (a boxed note: ink around running text).
+    QString framedText;
+    // A label drawn as text inside the figure's chart (a picture whose words are text).
+    QString figureLabel;
 };
 
 [[nodiscard]] QByteArray makeArticlePdf(const SamplePdf &sample = {});

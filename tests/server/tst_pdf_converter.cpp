@@ -110,6 +110,41 @@ private slots:
         QCOMPARE(QString::fromStdString(with.csl.dump()), QString::fromStdString(without.csl.dump()));
     }
 
+    // Words inside a region with ink are never lost: running text inside a ruled frame is not a
+    // figure at all, and the labels of a chart stay text beside its picture.
+    void textInsideInkStaysText_data()
+    {
+        QTest::addColumn<bool>("framed");
+        QTest::addColumn<int>("figures");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("paragraph in a frame")
+            << true << 0
+            << u"A boxed note that the authors set apart from the running text of the article, with a rule around it. "
+               "It runs over several lines, so that the frame is as tall as a figure would be: the converter sees ink "
+               "around text on every one of its rows and must still read the note as text and not cut it out as a "
+               "picture of itself."_qs;
+        QTest::newRow("label inside a chart") << false << 1 << u"Minutes"_qs;
+    }
+
+    void textInsideInkStaysText()
+    {
+        QFETCH(bool, framed);
+        QFETCH(int, figures);
+        QFETCH(QString, words);
+        QTemporaryDir dir;
+        test::SamplePdf sample{.pages = 2, .figure = !framed, .figurePage = 1};
+        (framed ? sample.framedText : sample.figureLabel) = words;
+        const ConversionOutput out = convertPdf(writePdf(dir, test::makeArticlePdf(sample)));
+        QVERIFY(!out.error);
+        QCOMPARE(out.assets.size(), figures);
+        QString text;
+        for (const Json &b : out.content["blocks"])
+            if (b["text"].is_string())
+                text += QString::fromStdString(b["text"].get<std::string>()) + u' ';
+        QVERIFY2(text.simplified().contains(words), qPrintable(text));
+        QVERIFY(text.contains(u"Figure 1. Reading time by medium."_qs) == !framed);
+    }
+
     void articleWithoutFigureHasNone()
     {
         QTemporaryDir dir;
