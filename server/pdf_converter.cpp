@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtConcurrent>
 
 #include <png.h>
@@ -634,25 +635,90 @@ void cutFiguresOfPage(Poppler::Document &doc, const Poppler::Page &page, int pag
     }
 }
 
-// Finds the figures of some pages and cuts them out, on its own copy of the document so that it can
-// run on another thread while the text of later pages is read.
-QList<CutFigure> cutFigures(const QString &pdfPath, const QList<FigurePage> &pages)
+// The boxes of a page's lines for figure detection, and whether the page has room for a figure.
+FigurePage figurePageOf(int pageIndex, const QList<Line> &lines, bool *candidate)
+{
+    FigurePage figurePage{pageIndex, {}, {}}; // every line masks text when looking for figures
+    QList<const Line *> body; // page numbers aside, the lines that leave room for a figure or not
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        figurePage.textBoxes.append(lines[i].box);
+        if (isProse(lines[i]))
+            figurePage.proseBoxes.append(lines[i].box);
+        if (!((i == 0 || i == lines.size() - 1) && isPageNumber(lines[i].text)))
+            body.append(&lines[i]);
+    }
+    // Lines of a code listing (a fixed-width font: the same width per character as several other
+    // lines of their size) leave blank space to their right that is no room for a figure; they
+    // count as reaching the next text on their row. Most pages of papers with code would
+    // otherwise be rendered to look for figures that are not there.
+    QRectF area;
+    for (const Line *l : std::as_const(body))
+        area = area.isNull() ? l->box : area.united(l->box);
+    auto perChar = [](const Line *l) { return l->box.width() / double(l->text.size()); };
+    QList<QRectF> boxes;
+    for (const Line *l : std::as_const(body)) {
+        QRectF box = l->box;
+        // Alike lines, and whether one of them is the next or previous line of the listing.
+        int alike = 0;
+        bool stacked = false;
+        if (l->text.size() >= 16) {
+            for (const Line *o : std::as_const(body)) {
+                if (o == l || o->text.size() < 16 || o->text == l->text || std::abs(o->size - l->size) >= 0.5
+                    || std::abs(perChar(o) - perChar(l)) > 0.015 * perChar(l))
+                    continue;
+                ++alike;
+                const double gap = std::max(o->box.top() - l->box.bottom(), l->box.top() - o->box.bottom());
+                stacked = stacked || (gap < l->box.height() && std::abs(o->box.left() - l->box.left()) < 1.0);
+            }
+        }
+        if (alike >= 2 && stacked) {
+            double right = area.right();
+            for (const Line *o : std::as_const(body))
+                if (o->box.left() > l->box.right() && o->box.top() < l->box.bottom() && o->box.bottom() > l->box.top())
+                    right = std::min(right, o->box.left());
+            box.setRight(right);
+        }
+        boxes.append(box);
+    }
+    *candidate = !lines.isEmpty() && mayHoldFigure(boxes);
+    return figurePage;
+}
+
+struct PagesRead
+{
+    QList<QList<Line>> lines; // one list per page of the range
+    QList<CutFigure> figures;
+};
+
+// Reads the lines of pages [from, to) and finds and cuts the figures of those with room for one.
+PagesRead readPages(Poppler::Document &doc, int from, int to, bool figures)
+{
+    PagesRead read;
+    for (int p = from; p < to; ++p) {
+        std::unique_ptr<Poppler::Page> page = doc.page(p);
+        QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
+        bool candidate = false;
+        const FigurePage figurePage = figurePageOf(p, lines, &candidate);
+        if (figures && candidate) {
+            // Detection only needs to know where ink is: a plain render is enough and faster.
+            doc.setRenderHint(Poppler::Document::Antialiasing, false);
+            doc.setRenderHint(Poppler::Document::TextAntialiasing, false);
+            const QList<QRectF> boxes
+                = detectFigures(detectionImage(*page), figurePage.textBoxes, figurePage.proseBoxes);
+            cutFiguresOfPage(doc, *page, p, boxes, read.figures);
+        }
+        read.lines.append(std::move(lines));
+    }
+    return read;
+}
+
+// The same on another thread, with its own copy of the document (a document is not thread-safe).
+PagesRead readPagesOf(const QString &pdfPath, int from, int to, bool figures)
 {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
     if (!doc)
-        return {};
-    QList<CutFigure> cut;
-    for (const FigurePage &candidate : pages) {
-        std::unique_ptr<Poppler::Page> page = doc->page(candidate.pageIndex);
-        if (!page)
-            continue;
-        // Detection only needs to know where ink is: a plain render is enough and faster.
-        doc->setRenderHint(Poppler::Document::Antialiasing, false);
-        doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
-        const QList<QRectF> boxes = detectFigures(detectionImage(*page), candidate.textBoxes, candidate.proseBoxes);
-        cutFiguresOfPage(*doc, *page, candidate.pageIndex, boxes, cut);
-    }
-    return cut;
+        return PagesRead{QList<QList<Line>>(to - from), {}};
+    return readPages(*doc, from, to, figures);
 }
 
 struct FirstPage
@@ -700,45 +766,45 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     }
     const int pageCount = doc->numPages();
 
-    // The cover, and the figures of each page with room for one, are made on other threads while the
-    // text is read here. Page 1 goes to the cover's thread, which looks for its figures in the cover's
-    // render; later candidate pages go out in batches, each opening the document once.
-    QFuture<FirstPage> first;
-    // Candidate pages go out in batches: each batch opens the document once.
-    QList<QFuture<QList<CutFigure>>> cutting;
-    QList<FigurePage> batch;
-    constexpr qsizetype batchSize = 8;
-
-    // 1. Lines of every page.
+    // 1. Lines of every page, with the figures of the pages that have room for one. Page 1 is read
+    // first: the cover's thread renders it and looks for its figures in that render. The other pages
+    // are read in ranges on several threads, the first range here; rendering figure candidates
+    // costs more than reading their text, so the ranges share that work too.
     QList<QList<Line>> pages;
-    qsizetype wordCount = 0;
-    for (int p = 0; p < pageCount; ++p) {
-        std::unique_ptr<Poppler::Page> page = doc->page(p);
-        QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
-        FigurePage figurePage{p, {}, {}}; // every line masks text when looking for figures
-        QList<QRectF> body; // page numbers aside, the lines that leave room for a figure or not
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            figurePage.textBoxes.append(lines[i].box);
-            if (isProse(lines[i]))
-                figurePage.proseBoxes.append(lines[i].box);
-            if (!((i == 0 || i == lines.size() - 1) && isPageNumber(lines[i].text)))
-                body.append(lines[i].box);
+    QList<CutFigure> figuresCut;
+    QFuture<FirstPage> first;
+    {
+        std::unique_ptr<Poppler::Page> page = doc->page(0);
+        QList<Line> lines = page ? pageLines(*page, 1) : QList<Line>();
+        bool candidate = false;
+        const FigurePage figurePage = figurePageOf(0, lines, &candidate);
+        if (options.cover) {
+            first = QtConcurrent::run(
+                coverAndFirstPage, pdfPath, options.coverWidth, options.figures && candidate, figurePage);
+        } else if (options.figures && candidate) {
+            doc->setRenderHint(Poppler::Document::Antialiasing, false);
+            doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
+            cutFiguresOfPage(*doc, *page, 0,
+                detectFigures(detectionImage(*page), figurePage.textBoxes, figurePage.proseBoxes), figuresCut);
         }
-        const bool candidate = options.figures && !lines.isEmpty() && mayHoldFigure(body);
-        if (p == 0 && options.cover) {
-            first = QtConcurrent::run(coverAndFirstPage, pdfPath, options.coverWidth, candidate, figurePage);
-        } else if (candidate) {
-            batch.append(std::move(figurePage));
-            // A batch leaves when it is full or when the previous one is done.
-            const bool idle = std::all_of(cutting.cbegin(), cutting.cend(), [](const auto &f) { return f.isFinished(); });
-            if (batch.size() >= batchSize || idle)
-                cutting.append(QtConcurrent::run(cutFigures, pdfPath, std::exchange(batch, {})));
-        }
-        wordCount += lines.size();
         pages.append(std::move(lines));
     }
-    if (!batch.isEmpty())
-        cutting.append(QtConcurrent::run(cutFigures, pdfPath, std::exchange(batch, {})));
+    constexpr int pagesPerRange = 4;
+    const int ranges = std::clamp(std::min(QThread::idealThreadCount(), (pageCount - 1) / pagesPerRange), 1, 4);
+    QList<QFuture<PagesRead>> others;
+    auto rangeStart = [&](int r) { return 1 + int(qint64(pageCount - 1) * r / ranges); };
+    for (int r = 1; r < ranges; ++r)
+        others.append(QtConcurrent::run(readPagesOf, pdfPath, rangeStart(r), rangeStart(r + 1), options.figures));
+    QList<PagesRead> read{readPages(*doc, 1, rangeStart(1), options.figures)};
+    for (QFuture<PagesRead> &future : others)
+        read.append(future.result());
+    for (PagesRead &range : read) {
+        pages.append(std::move(range.lines));
+        figuresCut.append(std::move(range.figures));
+    }
+    qsizetype wordCount = 0;
+    for (const QList<Line> &lines : std::as_const(pages))
+        wordCount += lines.size();
     if (wordCount == 0) {
         out.error = QStringLiteral("pdf_no_selectable_text");
         return out;
@@ -769,9 +835,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     QList<QList<Figure>> figures(pageCount);
     int figureNumber = 0;
     const FirstPage firstPage = first.isValid() ? first.result() : FirstPage{};
-    QList<QList<CutFigure>> cutLists{firstPage.figures};
-    for (QFuture<QList<CutFigure>> &future : cutting)
-        cutLists.append(future.result());
+    const QList<QList<CutFigure>> cutLists{firstPage.figures, figuresCut};
     for (const QList<CutFigure> &cutList : std::as_const(cutLists)) {
         for (const CutFigure &cut : cutList) {
             const QString name = QStringLiteral("p%1-fig%2.png").arg(cut.pageIndex + 1).arg(++figureNumber);
