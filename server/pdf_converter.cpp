@@ -153,6 +153,40 @@ QString normalisedRepeat(const QString &text)
     return s.simplified();
 }
 
+// "2.1", "3.", "A." at the start of a section heading.
+const QRegularExpression &sectionNumberPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{1,2}(\\.\\d{1,2}){0,3}\\.?|[A-Z]\\.(\\d{1,2}\\.?)*)\\s+\\S"));
+    return re;
+}
+
+// Whether a line's text reads like a heading: short, made of words (not numbers, formulas or
+// axis labels), starting with a capital or a section number, not a line cut in mid-sentence.
+bool looksLikeHeading(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() > 160 || t.count(u' ') >= 20)
+        return false;
+    qsizetype letters = 0;
+    qsizetype others = 0;
+    for (QChar c : t) {
+        if (c.isLetter())
+            ++letters;
+        else if (!c.isSpace())
+            ++others;
+    }
+    if (letters < 3 || letters < 2 * others)
+        return false;
+    const auto numbered = sectionNumberPattern().match(t);
+    // The first letter or digit (a section number in a font without a character map reads as a
+    // symbol that says nothing).
+    const auto first = std::find_if(t.cbegin(), t.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (!numbered.hasMatch() && (first == t.cend() || first->isLower()))
+        return false;
+    return !QStringLiteral(",;-").contains(t.back());
+}
+
 // Running text and captions: never cut out as part of a figure.
 bool isProse(const Line &line)
 {
@@ -849,11 +883,17 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     // Text inside a figure (its labels) stays text beside the picture: the picture's words are
     // still found, selected and translated, and nothing a crop took by mistake is lost.
 
-    // 4. The body size: the most common size, weighted by characters.
+    // 4. The body size: the most common size of the running text (lines of several words, captions
+    // aside), weighted by characters, so that tables, labels and short lines do not decide it.
     std::map<int, qsizetype> sizeChars;
     for (const QList<Line> &lines : std::as_const(pages))
         for (const Line &l : lines)
-            sizeChars[int(std::lround(l.size * 2))] += l.text.size();
+            if (isProse(l) && !captionPattern().match(l.text).hasMatch())
+                sizeChars[int(std::lround(l.size * 2))] += l.text.size();
+    if (sizeChars.empty())
+        for (const QList<Line> &lines : std::as_const(pages))
+            for (const Line &l : lines)
+                sizeChars[int(std::lround(l.size * 2))] += l.text.size();
     int bodyKey = 0;
     qsizetype best = -1;
     for (const auto &[key, chars] : sizeChars)
@@ -862,18 +902,33 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             bodyKey = key;
         }
     const double bodySize = bodyKey / 2.0;
-    auto isHeadingLine = [&](const Line &l) { return l.size >= bodySize * 1.15 && l.text.size() <= 200; };
+    // A heading is larger than the body (a numbered one may be only a little larger, as bold
+    // subsection headings are) and reads like one: see looksLikeHeading.
+    // A subsection heading set in bold at the body's size is known by its number of two levels
+    // or more ("3.1.", "A.2") before a capitalised word.
+    static const QRegularExpression subsection(
+        QStringLiteral("^\\s*(\\d{1,2}(\\.\\d{1,2}){1,3}|[A-Z](\\.\\d{1,2}){1,3})\\.?\\s+\\p{Lu}"));
+    auto isHeadingLine = [&](const Line &l) {
+        const double ratio = l.size / std::max(bodySize, 1.0);
+        const bool numberedAtBodySize
+            = ratio >= 0.97 && subsection.match(l.text).hasMatch() && l.text.count(u' ') < 12 && !l.text.endsWith(u'.');
+        if (!numberedAtBodySize && (ratio < 1.05 || (ratio < 1.15 && !sectionNumberPattern().match(l.text).hasMatch())))
+            return false;
+        const bool rotated = l.text.size() >= 2 && l.box.height() > l.box.width();
+        return !rotated && looksLikeHeading(l.text);
+    };
 
     // 5. Blocks.
     QList<Block> blocks;
     auto endsSentence = [](const QString &t) {
         return !t.isEmpty() && QStringLiteral(".!?:;").contains(t.back());
     };
-    auto addLine = [&](const Line &line) {
-        const bool heading = isHeadingLine(line);
+    // `label`: the line lies inside a figure (a chart's words): text, never a heading or a caption.
+    auto addLine = [&](const Line &line, bool label) {
+        const bool heading = !label && isHeadingLine(line);
         const auto bullet = bulletPattern().match(line.text);
         const bool listStart = !heading && (bullet.hasMatch() || numberedPattern().match(line.text).hasMatch());
-        const bool caption = !heading && captionPattern().match(line.text).hasMatch();
+        const bool caption = !heading && !label && captionPattern().match(line.text).hasMatch();
         Block *cur = blocks.isEmpty() || blocks.last().image ? nullptr : &blocks.last();
         bool startNew = cur == nullptr;
         if (cur) {
@@ -930,18 +985,29 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         for (const Line &line : std::as_const(pages[p])) {
             while (next < onPage.size() && onPage[next].box.top() <= line.box.top())
                 emitFigure(onPage[next++]);
-            addLine(line);
+            const bool label = std::any_of(
+                onPage.cbegin(), onPage.cend(), [&](const Figure &f) { return f.box.contains(line.box.center()); });
+            addLine(line, label);
         }
         while (next < onPage.size())
             emitFigure(onPage[next++]);
     }
 
-    // Heading levels by size, largest first; a media block next to a table caption is a table.
-    QList<int> headingSizes;
+    // Heading levels by size, largest first, sizes within a point of each other being one level (the
+    // estimate of a line's size wavers with its letters); a media block next to a table caption is
+    // a table.
+    QList<double> headingSizes;
     for (const Block &b : std::as_const(blocks))
-        if (b.type == QLatin1String("heading") && !headingSizes.contains(int(std::lround(b.size * 2))))
-            headingSizes.append(int(std::lround(b.size * 2)));
+        if (b.type == QLatin1String("heading"))
+            headingSizes.append(b.size);
     std::sort(headingSizes.begin(), headingSizes.end(), std::greater<>());
+    auto headingLevel = [&](double size) {
+        qint64 level = 1;
+        for (qsizetype i = 1; i < headingSizes.size() && headingSizes[i] >= size; ++i)
+            if (headingSizes[i - 1] - headingSizes[i] >= 1.0)
+                ++level;
+        return level;
+    };
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (!blocks[i].image)
             continue;
@@ -977,7 +1043,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         block["text"] = b.image ? Json(nullptr) : Json(json::toStd(b.text));
         block["image"] = b.image ? Json(json::toStd(*b.image)) : Json(nullptr);
         if (b.type == QLatin1String("heading"))
-            block["level"] = qint64(headingSizes.indexOf(int(std::lround(b.size * 2))) + 1);
+            block["level"] = headingLevel(b.size);
         else
             block["level"] = nullptr;
         block["page"] = b.page;

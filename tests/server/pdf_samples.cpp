@@ -81,6 +81,17 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
                 y += drawWrapped(p, 60, y, width - 60, QStringLiteral("\u2022 ") + item) + gap / 2;
             y += gap;
         }
+        if (page == 1) {
+            for (const SampleLine &line : sample.lines) {
+                QFont font(family);
+                font.setPointSizeF(line.pointSize);
+                font.setBold(line.bold);
+                p.setFont(font);
+                y += drawWrapped(p, 0, y, width, line.text) + gap;
+                p.setFont(body);
+                y += drawWrapped(p, 0, y, width, paragraph) + gap;
+            }
+        }
         if (page == 1 && !sample.framedText.isEmpty()) {
             p.setFont(body);
             const int inner = drawWrapped(p, 40, y + 40, width - 80, sample.framedText);

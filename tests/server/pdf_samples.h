@@ -5,10 +5,19 @@
 // numbers; and a PDF with no text at all (a "scan").
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace velmo::test {
+
+// A line set on its own in a given size, after page 1's body text.
+struct SampleLine
+{
+    QString text;
+    double pointSize = 11;
+    bool bold = false;
+};
 
 struct SamplePdf
 {
@@ -27,6 +36,8 @@ struct SamplePdf
     QString framedText;
     // A label drawn as text inside the figure's chart (a picture whose words are text).
     QString figureLabel;
+    // Lines of page 1, each followed by a body paragraph.
+    QList<SampleLine> lines;
 };
 
 [[nodiscard]] QByteArray makeArticlePdf(const SamplePdf &sample = {});

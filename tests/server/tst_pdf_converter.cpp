@@ -145,6 +145,34 @@ private slots:
         QVERIFY(text.contains(u"Figure 1. Reading time by medium."_qs) == !framed);
     }
 
+    // Headings: larger than the body and reading like one, or numbered as a subsection at the body's
+    // size; sizes a fraction of a point apart share a level.
+    void headingsLookLikeHeadings()
+    {
+        QTemporaryDir dir;
+        test::SamplePdf sample{.pages = 2, .figure = false, .list = false};
+        sample.lines = {{u"2.1. Reading on screens"_qs, 11, true}, {u"0.5 1.0 1.5 2.0"_qs, 15, false},
+            {u"reading times were measured"_qs, 15, false}, {u"3 Discussion"_qs, 15.5, true}};
+        const ConversionOutput out = convertPdf(writePdf(dir, test::makeArticlePdf(sample)));
+        QVERIFY(!out.error);
+        QHash<QString, Json> byText;
+        for (const Json &b : out.content["blocks"])
+            if (b["text"].is_string())
+                byText.insert(QString::fromStdString(b["text"].get<std::string>()), b);
+        auto type = [&](const QString &text) {
+            return QString::fromStdString(byText.value(text)["type"].get<std::string>());
+        };
+        auto level = [&](const QString &text) { return byText.value(text)["level"].get<int>(); };
+        QVERIFY2(byText.contains(u"2.1. Reading on screens"_qs), qPrintable(QStringList(byText.keys()).join(u" | ")));
+        QCOMPARE(type(u"2.1. Reading on screens"_qs), u"heading"_qs);
+        QCOMPARE(type(u"0.5 1.0 1.5 2.0"_qs), u"paragraph"_qs);
+        QCOMPARE(type(u"reading times were measured"_qs), u"paragraph"_qs);
+        QCOMPARE(type(u"3 Discussion"_qs), u"heading"_qs);
+        QCOMPARE(level(u"3 Discussion"_qs), level(u"1 Introduction"_qs));
+        QVERIFY(level(u"2.1. Reading on screens"_qs) > level(u"1 Introduction"_qs));
+        QVERIFY(level(u"1 Introduction"_qs) > level(u"Reading in the Age of Machines"_qs));
+    }
+
     void articleWithoutFigureHasNone()
     {
         QTemporaryDir dir;
