@@ -31,6 +31,9 @@ struct Line
     QRectF box;
     double size = 0; // font size estimate: the height of the line's word boxes, in points
     int page = 0;    // from 1
+    // The text without raised marks (footnote and affiliation marks), with a tab where the words
+    // stand far apart (names set side by side): what author lines are read from.
+    QString plain;
 };
 
 struct Figure
@@ -108,11 +111,16 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
     Line current;
     QList<double> heights;
     QRectF previous;
+    QRectF lastWord; // the last word of the line that is not a raised mark
     bool previousSpace = false;
     auto flush = [&] {
         if (!current.text.trimmed().isEmpty()) {
             current.size = median(heights);
             current.text = current.text.simplified();
+            static const QRegularExpression tabs(QStringLiteral(" *\t[ \t]*"));
+            static const QRegularExpression spaces(QStringLiteral(" {2,}"));
+            current.plain
+                = current.plain.replace(tabs, QStringLiteral("\t")).replace(spaces, QStringLiteral(" ")).trimmed();
             lines.append(current);
         }
         current = Line{};
@@ -137,6 +145,17 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
         if (!current.text.isEmpty())
             current.text += previousSpace || box.left() - previous.right() > 0.15 * box.height() ? u" "_qs : QString();
         current.text += text;
+        // A mark is smaller than the word before it and stands higher.
+        const bool raised = !current.plain.isEmpty() && box.height() < 0.8 * lastWord.height()
+            && box.bottom() < lastWord.bottom() - 0.15 * lastWord.height();
+        if (!current.plain.isEmpty())
+            current.plain += box.left() - previous.right() > 1.5 * std::max(box.height(), previous.height()) ? u"\t"_qs
+                : raised || previousSpace || box.left() - previous.right() > 0.15 * box.height()             ? u" "_qs
+                                                                                                 : QString();
+        if (!raised) {
+            current.plain += text;
+            lastWord = box;
+        }
         current.box = current.box.isNull() ? box : current.box.united(box);
         heights.append(box.height());
         previous = box;
@@ -163,7 +182,7 @@ const QRegularExpression &sectionNumberPattern()
 
 // Whether a line's text reads like a heading: short, made of words (not numbers, formulas or
 // axis labels), starting with a capital or a section number, not a line cut in mid-sentence.
-bool looksLikeHeading(const QString &text)
+bool looksLikeHeading(const QString &text, bool anyCase)
 {
     const QString t = text.trimmed();
     if (t.size() > 160 || t.count(u' ') >= 20)
@@ -182,7 +201,7 @@ bool looksLikeHeading(const QString &text)
     // The first letter or digit (a section number in a font without a character map reads as a
     // symbol that says nothing).
     const auto first = std::find_if(t.cbegin(), t.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-    if (!numbered.hasMatch() && (first == t.cend() || first->isLower()))
+    if (!numbered.hasMatch() && (first == t.cend() || (first->isLower() && !anyCase)))
         return false;
     return !QStringLiteral(",;-").contains(t.back());
 }
@@ -475,21 +494,6 @@ Json personName(const QString &raw)
     return author;
 }
 
-// "Ana Silva, Bruno Souza and Carla Lima" -> three names; empty when the text does not look like names.
-QStringList splitNames(const QString &text)
-{
-    QString t = text;
-    t.replace(QRegularExpression(QStringLiteral("\\s+(and|e|&)\\s+")), QStringLiteral(", "));
-    const QString separator = t.contains(u';') ? QStringLiteral(";") : QStringLiteral(",");
-    QStringList names;
-    for (const QString &part : t.split(separator, Qt::SkipEmptyParts)) {
-        const QString n = part.simplified();
-        if (!n.isEmpty())
-            names.append(n);
-    }
-    return names;
-}
-
 bool looksLikeNames(const QStringList &names)
 {
     if (names.isEmpty() || names.size() > 30)
@@ -517,49 +521,138 @@ struct Biblio
     std::optional<QString> publisher;
 };
 
-Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, const QString &firstPagesText)
+// Words of affiliations, which can look like names ("ETH Zurich", "GKX Associates Inc.").
+bool isAffiliation(const QString &text)
+{
+    static const QRegularExpression words(QStringLiteral(
+        "\\b(Universit\\w*|Univ\\.?|Institut\\w*|Inc\\.?|Ltd\\.?|GmbH|Corp\\w*|Associates|Department|Dept\\.?|"
+        "School|College|Laborat\\w*|Cent(er|re|ro)|Project|Faculd\\w*|Facult\\w*|Escola|Instituto|Research|"
+        "Hospital|Foundation|Company|Group|Street|Road|Box|USA|ETH)\\b"));
+    return words.match(text).hasMatch();
+}
+
+// The names of a line of authors: separated by commas, semicolons, "and" (in several languages)
+// or wide gaps, without e-mail addresses and marks; empty when the line is not only names.
+QStringList namesOfLine(QString text)
+{
+    static const QRegularExpression email(QStringLiteral("\\S+@\\S+"));
+    static const QRegularExpression joiners(
+        QStringLiteral("\\s+(and|e|&|und|y|et)\\s+"), QRegularExpression::CaseInsensitiveOption);
+    text.remove(email);
+    text.replace(joiners, QStringLiteral(","));
+    QStringList names;
+    for (const QString &part : text.split(QRegularExpression(QStringLiteral("[,;\\t]")), Qt::SkipEmptyParts)) {
+        QString n = part.simplified();
+        n.remove(QRegularExpression(QStringLiteral("^(by|por|von)\\s+"), QRegularExpression::CaseInsensitiveOption));
+        // A mark left at the end ("Lima*", "Souza2") and a mark letter on its own go.
+        n.remove(QRegularExpression(QStringLiteral("[\\d*\\x{2020}\\x{2021}\\x{00B9}\\x{00B2}\\x{00B3}]+$")));
+        if (n.isEmpty() || (n.size() == 1 && n.front().isLower()))
+            continue;
+        if (isAffiliation(n))
+            return {};
+        // NAMES IN CAPITALS read as names.
+        if (n == n.toUpper() && n.contains(QRegularExpression(QStringLiteral("\\p{Lu}{3}")))) {
+            QStringList words = n.toLower().split(u' ', Qt::SkipEmptyParts);
+            for (QString &w : words)
+                w[0] = w[0].toUpper();
+            n = words.join(u' ');
+        }
+        names.append(n);
+    }
+    return looksLikeNames(names) ? names : QStringList();
+}
+
+// The lines of names under the title (several lines when names are set in rows).
+QStringList namesUnderTitle(const QList<Line> &firstPage, qsizetype after)
+{
+    QStringList names;
+    for (qsizetype i = after + 1; i < firstPage.size() && i <= after + 6; ++i) {
+        const QStringList line = namesOfLine(firstPage[i].plain);
+        if (line.isEmpty()) {
+            if (!names.isEmpty() || i > after + 3)
+                break;
+            continue;
+        }
+        names += line;
+    }
+    return names;
+}
+
+Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, const QString &firstPagesText,
+    const QList<Line> &firstPage)
 {
     Biblio b;
-    // Title: the document's metadata when it is plausible, else the first top-level heading of page 1.
+    // Title: the document's metadata when it is plausible, else the first heading of page 1, else
+    // the first line of page 1 that stands over a line of names.
     QString title = doc.info(QStringLiteral("Title")).simplified();
     qsizetype titleBlock = -1;
+    // A section's heading ("Introduction", "1 Motivation") is no title.
+    static const QRegularExpression sectionWord(
+        QStringLiteral("^(abstract|introduction|resumo|resumen|r\\x{00E9}sum\\x{00E9}|zusammenfassung|einleitung|"
+                       "introdu\\x{00E7}\\x{00E3}o|introducci\\x{00F3}n|contents|inhaltsverzeichnis)$"),
+        QRegularExpression::CaseInsensitiveOption);
     for (qsizetype i = 0; i < blocks.size() && blocks[i].page == 1; ++i) {
         if (blocks[i].type == QLatin1String("heading")) {
-            titleBlock = i;
+            if (!sectionNumberPattern().match(blocks[i].text).hasMatch()
+                && !sectionWord.match(blocks[i].text.trimmed()).hasMatch())
+                titleBlock = i;
             break;
         }
     }
-    if (!plausibleTitle(title))
-        title = titleBlock >= 0 ? blocks[titleBlock].text.simplified() : QString();
-
-    // Authors: the metadata, else the short line of names right under the title.
-    Json authors = Json::array();
-    const QString metaAuthor = doc.info(QStringLiteral("Author")).simplified();
-    QStringList names = splitNames(metaAuthor);
-    if (metaAuthor.isEmpty() || names.isEmpty()) {
-        names.clear();
-        for (qsizetype i = std::max<qsizetype>(titleBlock + 1, 0); i < blocks.size() && i <= titleBlock + 3; ++i) {
-            if (blocks[i].page != 1 || blocks[i].type == QLatin1String("heading"))
-                break;
-            const QStringList candidate = splitNames(blocks[i].text);
-            if (blocks[i].text.size() < 300 && looksLikeNames(candidate)) {
-                names = candidate;
+    qsizetype titleLine = -1; // the title's last line on page 1
+    if (titleBlock >= 0) {
+        for (qsizetype i = 0; i < firstPage.size(); ++i)
+            if (firstPage[i].box == blocks[titleBlock].last)
+                titleLine = i;
+    } else {
+        for (qsizetype i = 0; i + 1 < firstPage.size() && i < 6; ++i)
+            if (firstPage[i].text.count(u' ') >= 2 && !namesOfLine(firstPage[i + 1].plain).isEmpty()) {
+                titleLine = i;
                 break;
             }
-        }
     }
-    for (const QString &n : names) {
+    // The title's lines without their marks (a footnote mark after the last word).
+    QString titleText;
+    if (titleLine >= 0) {
+        qsizetype firstLine = titleLine;
+        while (titleBlock >= 0 && firstLine > 0
+            && std::abs(firstPage[firstLine - 1].size - firstPage[titleLine].size) < 1.0
+            && firstPage[firstLine].box.top() - firstPage[firstLine - 1].box.bottom()
+                <= firstPage[titleLine].box.height())
+            --firstLine;
+        for (qsizetype i = firstLine; i <= titleLine; ++i)
+            titleText += (titleText.isEmpty() ? QString() : u" "_qs) + QString(firstPage[i].plain).replace(u'\t', u' ');
+    }
+    if (!plausibleTitle(title))
+        title = !titleText.isEmpty() ? titleText.simplified()
+            : titleBlock >= 0        ? blocks[titleBlock].text.simplified()
+                                     : QString();
+
+    // Authors: the names under the title as the page shows them (in order, without marks and
+    // affiliations), else the metadata's, without copyright notes and years.
+    QStringList names = titleLine >= 0 ? namesUnderTitle(firstPage, titleLine) : QStringList();
+    if (names.isEmpty()) {
+        QString meta = doc.info(QStringLiteral("Author"));
+        meta.remove(QRegularExpression(QStringLiteral("(\\(c\\)|\\x{00A9}|copyright|\\b(19|20)\\d{2}\\b)"),
+            QRegularExpression::CaseInsensitiveOption));
+        names = namesOfLine(meta.simplified());
+    }
+    Json authors = Json::array();
+    for (const QString &n : std::as_const(names)) {
         Json author = personName(n);
         if (!author.empty())
             authors.push_back(author);
     }
 
-    // Year: a copyright or publication line, else the first plausible year on the first page.
+    // Year: a copyright, publication or version line of the first pages, else a year in the front
+    // matter (the lines around the title and names; the body's citations are other works' years).
     std::optional<int> year;
     const int thisYear = QDate::currentDate().year() + 1;
-    static const QRegularExpression stamped(QStringLiteral("(\\x{00A9}|\\(c\\)|copyright|published|publicado|received|"
-                                                           "recebido|accepted|aceito)[^\\n]{0,40}?\\b((19|20)\\d{2})\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression stamped(
+        QStringLiteral("(\\x{00A9}|\\(c\\)|copyright|published|publicado|publicada|received|"
+                       "recebido|accepted|aceito|version|vers\\x{00E3}o|versi\\x{00F3}n|"
+                       "compiled|typeset)[\\s\\S]{0,70}?\\b((19|20)\\d{2})\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression anyYear(QStringLiteral("\\b((19|20)\\d{2})\\b"));
     if (auto m = stamped.match(firstPagesText); m.hasMatch() && m.captured(2).toInt() <= thisYear) {
         year = m.captured(2).toInt();
@@ -570,7 +663,17 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
             year = later.captured(1).toInt();
     }
     if (!year) {
-        auto it = anyYear.globalMatch(firstPagesText);
+        QString front;
+        static const QRegularExpression bodyStarts(
+            QStringLiteral("^(\\d{1,2}\\.?\\s+\\p{Lu}\\S*(\\s+\\S+){0,6}|\\S+)$"));
+        for (qsizetype i = 0; i < firstPage.size() && i <= std::max<qsizetype>(titleLine, 0) + 8; ++i) {
+            const QString t = firstPage[i].text.trimmed();
+            if (i > titleLine
+                && (sectionWord.match(t).hasMatch() || (bodyStarts.match(t).hasMatch() && t.front().isDigit())))
+                break; // the body begins
+            front += firstPage[i].text + u'\n';
+        }
+        auto it = anyYear.globalMatch(front);
         while (it.hasNext()) {
             const int y = it.next().captured(1).toInt();
             if (y <= thisYear) {
@@ -915,7 +1018,8 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         if (!numberedAtBodySize && (ratio < 1.05 || (ratio < 1.15 && !sectionNumberPattern().match(l.text).hasMatch())))
             return false;
         const bool rotated = l.text.size() >= 2 && l.box.height() > l.box.width();
-        return !rotated && looksLikeHeading(l.text);
+        // A title may start with a name in lower case ("zoo: ...").
+        return !rotated && looksLikeHeading(l.text, ratio >= 1.4 && l.text.count(u' ') >= 2);
     };
 
     // 5. Blocks.
@@ -925,7 +1029,12 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     };
     // `label`: the line lies inside a figure (a chart's words): text, never a heading or a caption.
     auto addLine = [&](const Line &line, bool label) {
-        const bool heading = !label && isHeadingLine(line);
+        // The next line of a heading set over two lines is heading too, whatever its first word.
+        const Block *last = blocks.isEmpty() ? nullptr : &blocks.last();
+        const bool continued = !label && last && last->type == QLatin1String("heading") && last->page == line.page
+            && std::abs(line.size - last->size) < 1.0 && line.size >= bodySize * 1.15
+            && std::abs(line.box.top() - last->last.bottom()) <= std::max(last->last.height(), 1.0);
+        const bool heading = continued || (!label && isHeadingLine(line));
         const auto bullet = bulletPattern().match(line.text);
         const bool listStart = !heading && (bullet.hasMatch() || numberedPattern().match(line.text).hasMatch());
         const bool caption = !heading && !label && captionPattern().match(line.text).hasMatch();
@@ -1023,7 +1132,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     for (int p = 0; p < std::min(2, pageCount); ++p)
         for (const Line &l : std::as_const(pages[p]))
             firstPagesText += l.text + u'\n';
-    Biblio biblio = gatherBiblio(*doc, blocks, firstPagesText);
+    Biblio biblio = gatherBiblio(*doc, blocks, firstPagesText, pages[0]);
     out.csl = biblio.csl;
     out.cslIncomplete = !out.csl.contains("author") || out.csl["author"].empty() || !out.csl.contains("issued");
     out.title = biblio.title;

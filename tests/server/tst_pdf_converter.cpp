@@ -173,6 +173,27 @@ private slots:
         QVERIFY(level(u"1 Introduction"_qs) > level(u"Reading in the Age of Machines"_qs));
     }
 
+    // The record's authors are the names under the title without e-mail addresses; its year is
+    // the article's own, never the year of a work the text cites.
+    void recordTakesTheArticlesOwnAuthorsAndYear()
+    {
+        QTemporaryDir dir;
+        test::SamplePdf sample{.pages = 2, .figure = false, .list = false};
+        sample.authors = u"Ana Silva, Bruno Souza and Carla Lima, carla.lima@example.org"_qs;
+        sample.header = u"Journal of Reading Studies"_qs;
+        sample.copyright.clear();
+        sample.paragraphs = {u"As Genz (1992) showed for reading on paper, long texts are read in passes, and "
+                             "the passes change when the text is reflowed on a screen of another size."_qs};
+        const ConversionOutput out = convertPdf(writePdf(dir, test::makeArticlePdf(sample)));
+        QVERIFY(!out.error);
+        QStringList families;
+        for (const Json &a : out.csl.value("author", Json::array()))
+            families << QString::fromStdString(a.value("family", std::string()));
+        QCOMPARE(families, QStringList({u"Silva"_qs, u"Souza"_qs, u"Lima"_qs}));
+        QVERIFY2(!out.csl.contains("issued"), out.csl.dump().c_str());
+        QVERIFY(out.cslIncomplete); // no year: truly missing
+    }
+
     void articleWithoutFigureHasNone()
     {
         QTemporaryDir dir;
