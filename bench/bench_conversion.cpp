@@ -10,6 +10,7 @@
 
 #include "pdf_converter.h"
 #include "pdf_samples.h"
+#include "server_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,8 +146,37 @@ void BM_Pdftotext(benchmark::State &state)
     state.counters["files"] = double(c.files.size());
 }
 
+// From the upload of each file to its article being ready, one file after the other, through the
+// in-process server on 127.0.0.1 (multipart upload, queue, conversion, files written and synced).
+void BM_UploadToReady(benchmark::State &state)
+{
+    const Corpus &c = corpus();
+    QList<QByteArray> pdfs;
+    for (const QString &file : c.files) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        pdfs.append(f.readAll());
+    }
+    velmo::test::ServerFixture server;
+    const velmo::test::Account account = server.signUp(QStringLiteral("bench@example.org"));
+    const double start = cpuMs();
+    for (auto _ : state) {
+        for (const QByteArray &pdf : std::as_const(pdfs)) {
+            const velmo::test::HttpResult up = server.upload(account.access, pdf);
+            const velmo::Json article
+                = server.waitForConversion(account.access, QString::fromStdString(up.json()["id"].get<std::string>()));
+            if (article["status"] != "ready")
+                state.SkipWithError("conversion failed");
+        }
+    }
+    reportCpu(state, start);
+    state.SetBytesProcessed(state.iterations() * c.bytes);
+    state.counters["files"] = double(c.files.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_UploadToReady)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertWithoutCover)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertTextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
