@@ -34,6 +34,8 @@ struct Line
     // The text without raised marks (footnote and affiliation marks), with a tab where the words
     // stand far apart (names set side by side): what author lines are read from.
     QString plain;
+    // The mean width of its characters, spaces aside: the same on every line of a fixed-width font.
+    double charWidth = 0;
 };
 
 struct Figure
@@ -112,10 +114,13 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
     QList<double> heights;
     QRectF previous;
     QRectF lastWord; // the last word of the line that is not a raised mark
+    double inkWidth = 0;
+    qsizetype inkChars = 0;
     bool previousSpace = false;
     auto flush = [&] {
         if (!current.text.trimmed().isEmpty()) {
             current.size = median(heights);
+            current.charWidth = inkChars > 0 ? inkWidth / double(inkChars) : 0;
             current.text = current.text.simplified();
             static const QRegularExpression tabs(QStringLiteral(" *\t[ \t]*"));
             static const QRegularExpression spaces(QStringLiteral(" {2,}"));
@@ -126,6 +131,8 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
         current = Line{};
         current.page = pageNumber;
         heights.clear();
+        inkWidth = 0;
+        inkChars = 0;
     };
     current.page = pageNumber;
     const auto words = page.textList();
@@ -145,6 +152,8 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
         if (!current.text.isEmpty())
             current.text += previousSpace || box.left() - previous.right() > 0.15 * box.height() ? u" "_qs : QString();
         current.text += text;
+        inkWidth += box.width();
+        inkChars += text.size();
         // A mark is smaller than the word before it and stands higher.
         const bool raised = !current.plain.isEmpty() && box.height() < 0.8 * lastWord.height()
             && box.bottom() < lastWord.bottom() - 0.15 * lastWord.height();
@@ -791,7 +800,7 @@ FigurePage figurePageOf(int pageIndex, const QList<Line> &lines, bool *candidate
     QRectF area;
     for (const Line *l : std::as_const(body))
         area = area.isNull() ? l->box : area.united(l->box);
-    auto perChar = [](const Line *l) { return l->box.width() / double(l->text.size()); };
+    auto perChar = [](const Line *l) { return l->charWidth; };
     QList<QRectF> boxes;
     for (const Line *l : std::as_const(body)) {
         QRectF box = l->box;
