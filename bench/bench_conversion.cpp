@@ -1,13 +1,18 @@
-// Conversion of a set of generated articles into content, next to `pdftotext` on the same files.
-// Both sides convert every file of the set once per iteration; pdftotext runs as the command-line
-// tool (a process per file), which is how it is usually used.
+// Conversion of a set of articles into content, next to `pdftotext` on the same files: the corpus of
+// real papers when it has been fetched (tools/corpus/fetch.sh; $VELMO_CORPUS_DIR or
+// ~/.cache/velmo-corpus), else generated articles. Both sides convert every file of the set once per
+// iteration; pdftotext runs as the command-line tool (a process per file), which is how it is
+// usually used, and BM_PdftotextStart measures starting that process alone, so that its share can
+// be taken out (the conversion runs in the server's own process).
 // Besides the wall time, each benchmark reports "cpu_ms": the processor time one pass over the set
 // costs, counting every thread of the conversion and the pdftotext processes. It stays meaningful
 // when other work shares the machine, where wall times swing widely.
 
 #include "pdf_converter.h"
 #include "pdf_samples.h"
+#include "server_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -32,6 +37,16 @@ Corpus &corpus()
 {
     static Corpus c = [] {
         Corpus made;
+        const QString cache = qEnvironmentVariableIsSet("VELMO_CORPUS_DIR")
+            ? qEnvironmentVariable("VELMO_CORPUS_DIR")
+            : QDir::homePath() + QStringLiteral("/.cache/velmo-corpus");
+        const QDir papers(cache + QStringLiteral("/papers"));
+        for (const QFileInfo &paper : papers.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+            made.files << paper.filePath();
+            made.bytes += paper.size();
+        }
+        if (!made.files.isEmpty())
+            return made;
         int n = 0;
         for (int pages : {2, 5, 10, 20, 40}) {
             const QByteArray pdf = velmo::test::makeArticlePdf({.pages = pages, .paragraphsPerPage = 4});
@@ -86,6 +101,29 @@ void BM_ConvertWithoutCover(benchmark::State &state)
     convertAll(state, {.figures = true, .cover = false});
 }
 
+// Starting pdftotext without a file (it prints its version): the process start in BM_Pdftotext,
+// once per file.
+void BM_PdftotextStart(benchmark::State &state)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        state.SkipWithError("pdftotext is not installed (poppler-utils)");
+        return;
+    }
+    const Corpus &c = corpus();
+    const double start = cpuMs();
+    for (auto _ : state) {
+        for (qsizetype i = 0; i < c.files.size(); ++i) {
+            QProcess p;
+            p.start(tool, {QStringLiteral("-v")});
+            p.waitForFinished(-1);
+            benchmark::DoNotOptimize(p.readAllStandardError());
+        }
+    }
+    reportCpu(state, start);
+    state.counters["files"] = double(c.files.size());
+}
+
 void BM_Pdftotext(benchmark::State &state)
 {
     const Corpus &c = corpus();
@@ -108,12 +146,42 @@ void BM_Pdftotext(benchmark::State &state)
     state.counters["files"] = double(c.files.size());
 }
 
+// From the upload of each file to its article being ready, one file after the other, through the
+// in-process server on 127.0.0.1 (multipart upload, queue, conversion, files written and synced).
+void BM_UploadToReady(benchmark::State &state)
+{
+    const Corpus &c = corpus();
+    QList<QByteArray> pdfs;
+    for (const QString &file : c.files) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        pdfs.append(f.readAll());
+    }
+    velmo::test::ServerFixture server;
+    const velmo::test::Account account = server.signUp(QStringLiteral("bench@example.org"));
+    const double start = cpuMs();
+    for (auto _ : state) {
+        for (const QByteArray &pdf : std::as_const(pdfs)) {
+            const velmo::test::HttpResult up = server.upload(account.access, pdf);
+            const velmo::Json article
+                = server.waitForConversion(account.access, QString::fromStdString(up.json()["id"].get<std::string>()));
+            if (article["status"] != "ready")
+                state.SkipWithError("conversion failed");
+        }
+    }
+    reportCpu(state, start);
+    state.SetBytesProcessed(state.iterations() * c.bytes);
+    state.counters["files"] = double(c.files.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_UploadToReady)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertWithoutCover)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertTextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdftotextStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

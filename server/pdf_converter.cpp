@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtConcurrent>
 
 #include <png.h>
@@ -30,6 +31,11 @@ struct Line
     QRectF box;
     double size = 0; // font size estimate: the height of the line's word boxes, in points
     int page = 0;    // from 1
+    // The text without raised marks (footnote and affiliation marks), with a tab where the words
+    // stand far apart (names set side by side): what author lines are read from.
+    QString plain;
+    // The mean width of its characters, spaces aside: the same on every line of a fixed-width font.
+    double charWidth = 0;
 };
 
 struct Figure
@@ -107,16 +113,26 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
     Line current;
     QList<double> heights;
     QRectF previous;
+    QRectF lastWord; // the last word of the line that is not a raised mark
+    double inkWidth = 0;
+    qsizetype inkChars = 0;
     bool previousSpace = false;
     auto flush = [&] {
         if (!current.text.trimmed().isEmpty()) {
             current.size = median(heights);
+            current.charWidth = inkChars > 0 ? inkWidth / double(inkChars) : 0;
             current.text = current.text.simplified();
+            static const QRegularExpression tabs(QStringLiteral(" *\t[ \t]*"));
+            static const QRegularExpression spaces(QStringLiteral(" {2,}"));
+            current.plain
+                = current.plain.replace(tabs, QStringLiteral("\t")).replace(spaces, QStringLiteral(" ")).trimmed();
             lines.append(current);
         }
         current = Line{};
         current.page = pageNumber;
         heights.clear();
+        inkWidth = 0;
+        inkChars = 0;
     };
     current.page = pageNumber;
     const auto words = page.textList();
@@ -136,6 +152,19 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
         if (!current.text.isEmpty())
             current.text += previousSpace || box.left() - previous.right() > 0.15 * box.height() ? u" "_qs : QString();
         current.text += text;
+        inkWidth += box.width();
+        inkChars += text.size();
+        // A mark is smaller than the word before it and stands higher.
+        const bool raised = !current.plain.isEmpty() && box.height() < 0.8 * lastWord.height()
+            && box.bottom() < lastWord.bottom() - 0.15 * lastWord.height();
+        if (!current.plain.isEmpty())
+            current.plain += box.left() - previous.right() > 1.5 * std::max(box.height(), previous.height()) ? u"\t"_qs
+                : raised || previousSpace || box.left() - previous.right() > 0.15 * box.height()             ? u" "_qs
+                                                                                                 : QString();
+        if (!raised) {
+            current.plain += text;
+            lastWord = box;
+        }
         current.box = current.box.isNull() ? box : current.box.united(box);
         heights.append(box.height());
         previous = box;
@@ -150,6 +179,46 @@ QString normalisedRepeat(const QString &text)
     QString s = text.toLower();
     s.remove(QRegularExpression(QStringLiteral("\\d+")));
     return s.simplified();
+}
+
+// "2.1", "3.", "A." at the start of a section heading.
+const QRegularExpression &sectionNumberPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{1,2}(\\.\\d{1,2}){0,3}\\.?|[A-Z]\\.(\\d{1,2}\\.?)*)\\s+\\S"));
+    return re;
+}
+
+// Whether a line's text reads like a heading: short, made of words (not numbers, formulas or
+// axis labels), starting with a capital or a section number, not a line cut in mid-sentence.
+bool looksLikeHeading(const QString &text, bool anyCase)
+{
+    const QString t = text.trimmed();
+    if (t.size() > 160 || t.count(u' ') >= 20)
+        return false;
+    qsizetype letters = 0;
+    qsizetype others = 0;
+    for (QChar c : t) {
+        if (c.isLetter())
+            ++letters;
+        else if (!c.isSpace())
+            ++others;
+    }
+    if (letters < 3 || letters < 2 * others)
+        return false;
+    const auto numbered = sectionNumberPattern().match(t);
+    // The first letter or digit (a section number in a font without a character map reads as a
+    // symbol that says nothing).
+    const auto first = std::find_if(t.cbegin(), t.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (!numbered.hasMatch() && (first == t.cend() || (first->isLower() && !anyCase)))
+        return false;
+    return !QStringLiteral(",;-").contains(t.back());
+}
+
+// Running text and captions: never cut out as part of a figure.
+bool isProse(const Line &line)
+{
+    return line.text.count(u' ') >= 5 || captionPattern().match(line.text).hasMatch();
 }
 
 bool isPageNumber(const QString &text)
@@ -209,8 +278,10 @@ QImage detectionImageFrom(const QImage &render, double renderDpi)
 }
 
 // Regions of the page with ink outside the text: figures drawn or embedded as images. `image` is
-// the page at the detection resolution (detectionImage).
-QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes)
+// the page at the detection resolution (detectionImage). A region never holds running text
+// (`proseBoxes`: lines of several words, captions): such text is split off the region, whose rest
+// is kept when it is still tall enough, so that paragraphs and captions stay text, not picture.
+QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes, const QList<QRectF> &proseBoxes)
 {
     constexpr double scale = detectionDpi / 72.0;
     if (image.isNull())
@@ -218,63 +289,95 @@ QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes)
     const int w = image.width();
     const int h = image.height();
     std::vector<uint8_t> text(size_t(w) * size_t(h), 0);
-    auto mark = [&](const QRectF &r) {
-        const int x0 = std::max(0, int(std::floor(r.left() * scale)) - 1);
-        const int x1 = std::min(w - 1, int(std::ceil(r.right() * scale)) + 1);
-        const int y0 = std::max(0, int(std::floor(r.top() * scale)) - 1);
-        const int y1 = std::min(h - 1, int(std::ceil(r.bottom() * scale)) + 1);
-        for (int y = y0; y <= y1; ++y)
-            std::fill(text.begin() + qsizetype(y) * w + x0, text.begin() + qsizetype(y) * w + x1 + 1, 1);
+    auto pixels = [&](const QRectF &r) {
+        return QRect(QPoint(std::max(0, int(std::floor(r.left() * scale)) - 1),
+                         std::max(0, int(std::floor(r.top() * scale)) - 1)),
+            QPoint(std::min(w - 1, int(std::ceil(r.right() * scale)) + 1),
+                std::min(h - 1, int(std::ceil(r.bottom() * scale)) + 1)));
     };
-    for (const QRectF &r : textBoxes)
-        mark(r);
-
-    std::vector<int> rowInk(size_t(h), 0);
-    for (int y = 0; y < h; ++y) {
-        const uchar *row = image.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            if (row[x] < 225 && !text[size_t(y) * size_t(w) + size_t(x)])
-                ++rowInk[size_t(y)];
+    for (const QRectF &r : textBoxes) {
+        const QRect px = pixels(r);
+        for (int y = px.top(); y <= px.bottom(); ++y)
+            std::fill(text.begin() + qsizetype(y) * w + px.left(), text.begin() + qsizetype(y) * w + px.right() + 1, 1);
     }
+    auto ink
+        = [&](int x, int y) { return image.constScanLine(y)[x] < 225 && !text[size_t(y) * size_t(w) + size_t(x)]; };
 
-    QList<QRectF> figures;
-    int y = 0;
-    while (y < h) {
-        if (rowInk[size_t(y)] < 2) {
-            ++y;
-            continue;
-        }
-        int start = y;
-        int end = y;
-        int gap = 0;
-        for (int yy = y + 1; yy < h; ++yy) {
-            if (rowInk[size_t(yy)] >= 2) {
-                end = yy;
-                gap = 0;
-            } else if (++gap > 2) {
-                break;
+    // Bands of rows with ink between rows `from` and `to`, looking at columns [x0, x1] only and
+    // skipping rows in `blocked`; each band becomes the box of its ink when it is large enough.
+    auto regions = [&](int from, int to, int x0, int x1, const std::vector<uint8_t> &blocked) {
+        std::vector<int> rowInk(size_t(h), 0);
+        for (int y = from; y <= to; ++y)
+            if (!blocked[size_t(y)])
+                for (int x = x0; x <= x1; ++x)
+                    rowInk[size_t(y)] += ink(x, y) ? 1 : 0;
+        QList<QRect> found;
+        int y = from;
+        while (y <= to) {
+            if (rowInk[size_t(y)] < 2) {
+                ++y;
+                continue;
             }
-        }
-        y = end + 1;
-        if (end - start + 1 < 24) // 72 points
-            continue;
-        int xmin = w;
-        int xmax = -1;
-        int ink = 0;
-        for (int yy = start; yy <= end; ++yy) {
-            const uchar *row = image.constScanLine(yy);
-            for (int x = 0; x < w; ++x) {
-                if (row[x] < 225 && !text[size_t(yy) * size_t(w) + size_t(x)]) {
-                    xmin = std::min(xmin, x);
-                    xmax = std::max(xmax, x);
-                    ++ink;
+            const int start = y;
+            int end = y;
+            int gap = 0;
+            for (int yy = y + 1; yy <= to; ++yy) {
+                if (rowInk[size_t(yy)] >= 2) {
+                    end = yy;
+                    gap = 0;
+                } else if (++gap > 2) {
+                    break;
                 }
             }
+            y = end + 1;
+            if (end - start + 1 < 24) // 72 points
+                continue;
+            int xmin = w;
+            int xmax = -1;
+            int count = 0;
+            for (int yy = start; yy <= end; ++yy) {
+                if (blocked[size_t(yy)])
+                    continue;
+                for (int x = x0; x <= x1; ++x) {
+                    if (ink(x, yy)) {
+                        xmin = std::min(xmin, x);
+                        xmax = std::max(xmax, x);
+                        ++count;
+                    }
+                }
+            }
+            if (xmax - xmin + 1 >= 24 && count >= 40)
+                found.append(QRect(QPoint(xmin, start), QPoint(xmax, end)));
         }
-        if (xmax - xmin + 1 < 24 || ink < 40)
+        return found;
+    };
+    auto toPoints = [&](const QRect &r) {
+        return QRectF((r.left() - 1) / scale, (r.top() - 1) / scale, (r.width() + 2) / scale, (r.height() + 2) / scale);
+    };
+    auto proseInside = [&](const QRectF &box) {
+        QList<QRectF> inside;
+        for (const QRectF &p : proseBoxes)
+            if (box.contains(p.center()))
+                inside.append(p);
+        return inside;
+    };
+
+    QList<QRectF> figures;
+    const std::vector<uint8_t> none(size_t(h), 0);
+    for (const QRect &region : regions(0, h - 1, 0, w - 1, none)) {
+        const QList<QRectF> prose = proseInside(toPoints(region));
+        if (prose.isEmpty()) {
+            figures.append(toPoints(region));
             continue;
-        figures.append(QRectF((xmin - 1) / scale, (start - 1) / scale, (xmax - xmin + 3) / scale,
-                              (end - start + 3) / scale));
+        }
+        std::vector<uint8_t> blocked(size_t(h), 0);
+        for (const QRectF &p : prose) {
+            const QRect px = pixels(p);
+            std::fill(blocked.begin() + px.top(), blocked.begin() + px.bottom() + 1, 1);
+        }
+        for (const QRect &part : regions(region.top(), region.bottom(), region.left(), region.right(), blocked))
+            if (proseInside(toPoints(part)).isEmpty())
+                figures.append(toPoints(part));
     }
     return figures;
 }
@@ -400,21 +503,6 @@ Json personName(const QString &raw)
     return author;
 }
 
-// "Ana Silva, Bruno Souza and Carla Lima" -> three names; empty when the text does not look like names.
-QStringList splitNames(const QString &text)
-{
-    QString t = text;
-    t.replace(QRegularExpression(QStringLiteral("\\s+(and|e|&)\\s+")), QStringLiteral(", "));
-    const QString separator = t.contains(u';') ? QStringLiteral(";") : QStringLiteral(",");
-    QStringList names;
-    for (const QString &part : t.split(separator, Qt::SkipEmptyParts)) {
-        const QString n = part.simplified();
-        if (!n.isEmpty())
-            names.append(n);
-    }
-    return names;
-}
-
 bool looksLikeNames(const QStringList &names)
 {
     if (names.isEmpty() || names.size() > 30)
@@ -442,49 +530,138 @@ struct Biblio
     std::optional<QString> publisher;
 };
 
-Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, const QString &firstPagesText)
+// Words of affiliations, which can look like names ("ETH Zurich", "GKX Associates Inc.").
+bool isAffiliation(const QString &text)
+{
+    static const QRegularExpression words(QStringLiteral(
+        "\\b(Universit\\w*|Univ\\.?|Institut\\w*|Inc\\.?|Ltd\\.?|GmbH|Corp\\w*|Associates|Department|Dept\\.?|"
+        "School|College|Laborat\\w*|Cent(er|re|ro)|Project|Faculd\\w*|Facult\\w*|Escola|Instituto|Research|"
+        "Hospital|Foundation|Company|Group|Street|Road|Box|USA|ETH)\\b"));
+    return words.match(text).hasMatch();
+}
+
+// The names of a line of authors: separated by commas, semicolons, "and" (in several languages)
+// or wide gaps, without e-mail addresses and marks; empty when the line is not only names.
+QStringList namesOfLine(QString text)
+{
+    static const QRegularExpression email(QStringLiteral("\\S+@\\S+"));
+    static const QRegularExpression joiners(
+        QStringLiteral("\\s+(and|e|&|und|y|et)\\s+"), QRegularExpression::CaseInsensitiveOption);
+    text.remove(email);
+    text.replace(joiners, QStringLiteral(","));
+    QStringList names;
+    for (const QString &part : text.split(QRegularExpression(QStringLiteral("[,;\\t]")), Qt::SkipEmptyParts)) {
+        QString n = part.simplified();
+        n.remove(QRegularExpression(QStringLiteral("^(by|por|von)\\s+"), QRegularExpression::CaseInsensitiveOption));
+        // A mark left at the end ("Lima*", "Souza2") and a mark letter on its own go.
+        n.remove(QRegularExpression(QStringLiteral("[\\d*\\x{2020}\\x{2021}\\x{00B9}\\x{00B2}\\x{00B3}]+$")));
+        if (n.isEmpty() || (n.size() == 1 && n.front().isLower()))
+            continue;
+        if (isAffiliation(n))
+            return {};
+        // NAMES IN CAPITALS read as names.
+        if (n == n.toUpper() && n.contains(QRegularExpression(QStringLiteral("\\p{Lu}{3}")))) {
+            QStringList words = n.toLower().split(u' ', Qt::SkipEmptyParts);
+            for (QString &w : words)
+                w[0] = w[0].toUpper();
+            n = words.join(u' ');
+        }
+        names.append(n);
+    }
+    return looksLikeNames(names) ? names : QStringList();
+}
+
+// The lines of names under the title (several lines when names are set in rows).
+QStringList namesUnderTitle(const QList<Line> &firstPage, qsizetype after)
+{
+    QStringList names;
+    for (qsizetype i = after + 1; i < firstPage.size() && i <= after + 6; ++i) {
+        const QStringList line = namesOfLine(firstPage[i].plain);
+        if (line.isEmpty()) {
+            if (!names.isEmpty() || i > after + 3)
+                break;
+            continue;
+        }
+        names += line;
+    }
+    return names;
+}
+
+Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, const QString &firstPagesText,
+    const QList<Line> &firstPage)
 {
     Biblio b;
-    // Title: the document's metadata when it is plausible, else the first top-level heading of page 1.
+    // Title: the document's metadata when it is plausible, else the first heading of page 1, else
+    // the first line of page 1 that stands over a line of names.
     QString title = doc.info(QStringLiteral("Title")).simplified();
     qsizetype titleBlock = -1;
+    // A section's heading ("Introduction", "1 Motivation") is no title.
+    static const QRegularExpression sectionWord(
+        QStringLiteral("^(abstract|introduction|resumo|resumen|r\\x{00E9}sum\\x{00E9}|zusammenfassung|einleitung|"
+                       "introdu\\x{00E7}\\x{00E3}o|introducci\\x{00F3}n|contents|inhaltsverzeichnis)$"),
+        QRegularExpression::CaseInsensitiveOption);
     for (qsizetype i = 0; i < blocks.size() && blocks[i].page == 1; ++i) {
         if (blocks[i].type == QLatin1String("heading")) {
-            titleBlock = i;
+            if (!sectionNumberPattern().match(blocks[i].text).hasMatch()
+                && !sectionWord.match(blocks[i].text.trimmed()).hasMatch())
+                titleBlock = i;
             break;
         }
     }
-    if (!plausibleTitle(title))
-        title = titleBlock >= 0 ? blocks[titleBlock].text.simplified() : QString();
-
-    // Authors: the metadata, else the short line of names right under the title.
-    Json authors = Json::array();
-    const QString metaAuthor = doc.info(QStringLiteral("Author")).simplified();
-    QStringList names = splitNames(metaAuthor);
-    if (metaAuthor.isEmpty() || names.isEmpty()) {
-        names.clear();
-        for (qsizetype i = std::max<qsizetype>(titleBlock + 1, 0); i < blocks.size() && i <= titleBlock + 3; ++i) {
-            if (blocks[i].page != 1 || blocks[i].type == QLatin1String("heading"))
-                break;
-            const QStringList candidate = splitNames(blocks[i].text);
-            if (blocks[i].text.size() < 300 && looksLikeNames(candidate)) {
-                names = candidate;
+    qsizetype titleLine = -1; // the title's last line on page 1
+    if (titleBlock >= 0) {
+        for (qsizetype i = 0; i < firstPage.size(); ++i)
+            if (firstPage[i].box == blocks[titleBlock].last)
+                titleLine = i;
+    } else {
+        for (qsizetype i = 0; i + 1 < firstPage.size() && i < 6; ++i)
+            if (firstPage[i].text.count(u' ') >= 2 && !namesOfLine(firstPage[i + 1].plain).isEmpty()) {
+                titleLine = i;
                 break;
             }
-        }
     }
-    for (const QString &n : names) {
+    // The title's lines without their marks (a footnote mark after the last word).
+    QString titleText;
+    if (titleLine >= 0) {
+        qsizetype firstLine = titleLine;
+        while (titleBlock >= 0 && firstLine > 0
+            && std::abs(firstPage[firstLine - 1].size - firstPage[titleLine].size) < 1.0
+            && firstPage[firstLine].box.top() - firstPage[firstLine - 1].box.bottom()
+                <= firstPage[titleLine].box.height())
+            --firstLine;
+        for (qsizetype i = firstLine; i <= titleLine; ++i)
+            titleText += (titleText.isEmpty() ? QString() : u" "_qs) + QString(firstPage[i].plain).replace(u'\t', u' ');
+    }
+    if (!plausibleTitle(title))
+        title = !titleText.isEmpty() ? titleText.simplified()
+            : titleBlock >= 0        ? blocks[titleBlock].text.simplified()
+                                     : QString();
+
+    // Authors: the names under the title as the page shows them (in order, without marks and
+    // affiliations), else the metadata's, without copyright notes and years.
+    QStringList names = titleLine >= 0 ? namesUnderTitle(firstPage, titleLine) : QStringList();
+    if (names.isEmpty()) {
+        QString meta = doc.info(QStringLiteral("Author"));
+        meta.remove(QRegularExpression(QStringLiteral("(\\(c\\)|\\x{00A9}|copyright|\\b(19|20)\\d{2}\\b)"),
+            QRegularExpression::CaseInsensitiveOption));
+        names = namesOfLine(meta.simplified());
+    }
+    Json authors = Json::array();
+    for (const QString &n : std::as_const(names)) {
         Json author = personName(n);
         if (!author.empty())
             authors.push_back(author);
     }
 
-    // Year: a copyright or publication line, else the first plausible year on the first page.
+    // Year: a copyright, publication or version line of the first pages, else a year in the front
+    // matter (the lines around the title and names; the body's citations are other works' years).
     std::optional<int> year;
     const int thisYear = QDate::currentDate().year() + 1;
-    static const QRegularExpression stamped(QStringLiteral("(\\x{00A9}|\\(c\\)|copyright|published|publicado|received|"
-                                                           "recebido|accepted|aceito)[^\\n]{0,40}?\\b((19|20)\\d{2})\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression stamped(
+        QStringLiteral("(\\x{00A9}|\\(c\\)|copyright|published|publicado|publicada|received|"
+                       "recebido|accepted|aceito|version|vers\\x{00E3}o|versi\\x{00F3}n|"
+                       "compiled|typeset)[\\s\\S]{0,70}?\\b((19|20)\\d{2})\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression anyYear(QStringLiteral("\\b((19|20)\\d{2})\\b"));
     if (auto m = stamped.match(firstPagesText); m.hasMatch() && m.captured(2).toInt() <= thisYear) {
         year = m.captured(2).toInt();
@@ -495,7 +672,17 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
             year = later.captured(1).toInt();
     }
     if (!year) {
-        auto it = anyYear.globalMatch(firstPagesText);
+        QString front;
+        static const QRegularExpression bodyStarts(
+            QStringLiteral("^(\\d{1,2}\\.?\\s+\\p{Lu}\\S*(\\s+\\S+){0,6}|\\S+)$"));
+        for (qsizetype i = 0; i < firstPage.size() && i <= std::max<qsizetype>(titleLine, 0) + 8; ++i) {
+            const QString t = firstPage[i].text.trimmed();
+            if (i > titleLine
+                && (sectionWord.match(t).hasMatch() || (bodyStarts.match(t).hasMatch() && t.front().isDigit())))
+                break; // the body begins
+            front += firstPage[i].text + u'\n';
+        }
+        auto it = anyYear.globalMatch(front);
         while (it.hasNext()) {
             const int y = it.next().captured(1).toInt();
             if (y <= thisYear) {
@@ -568,6 +755,7 @@ struct FigurePage
 {
     int pageIndex = 0;
     QList<QRectF> textBoxes;
+    QList<QRectF> proseBoxes; // running text and captions, never part of a figure
 };
 
 // Figures are cut at this resolution, a little sharper than a reading column needs; a figure that
@@ -593,25 +781,90 @@ void cutFiguresOfPage(Poppler::Document &doc, const Poppler::Page &page, int pag
     }
 }
 
-// Finds the figures of some pages and cuts them out, on its own copy of the document so that it can
-// run on another thread while the text of later pages is read.
-QList<CutFigure> cutFigures(const QString &pdfPath, const QList<FigurePage> &pages)
+// The boxes of a page's lines for figure detection, and whether the page has room for a figure.
+FigurePage figurePageOf(int pageIndex, const QList<Line> &lines, bool *candidate)
+{
+    FigurePage figurePage{pageIndex, {}, {}}; // every line masks text when looking for figures
+    QList<const Line *> body; // page numbers aside, the lines that leave room for a figure or not
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        figurePage.textBoxes.append(lines[i].box);
+        if (isProse(lines[i]))
+            figurePage.proseBoxes.append(lines[i].box);
+        if (!((i == 0 || i == lines.size() - 1) && isPageNumber(lines[i].text)))
+            body.append(&lines[i]);
+    }
+    // Lines of a code listing (a fixed-width font: the same width per character as several other
+    // lines of their size) leave blank space to their right that is no room for a figure; they
+    // count as reaching the next text on their row. Most pages of papers with code would
+    // otherwise be rendered to look for figures that are not there.
+    QRectF area;
+    for (const Line *l : std::as_const(body))
+        area = area.isNull() ? l->box : area.united(l->box);
+    auto perChar = [](const Line *l) { return l->charWidth; };
+    QList<QRectF> boxes;
+    for (const Line *l : std::as_const(body)) {
+        QRectF box = l->box;
+        // Alike lines, and whether one of them is the next or previous line of the listing.
+        int alike = 0;
+        bool stacked = false;
+        if (l->text.size() >= 16) {
+            for (const Line *o : std::as_const(body)) {
+                if (o == l || o->text.size() < 16 || o->text == l->text || std::abs(o->size - l->size) >= 0.5
+                    || std::abs(perChar(o) - perChar(l)) > 0.015 * perChar(l))
+                    continue;
+                ++alike;
+                const double gap = std::max(o->box.top() - l->box.bottom(), l->box.top() - o->box.bottom());
+                stacked = stacked || (gap < l->box.height() && std::abs(o->box.left() - l->box.left()) < 1.0);
+            }
+        }
+        if (alike >= 2 && stacked) {
+            double right = area.right();
+            for (const Line *o : std::as_const(body))
+                if (o->box.left() > l->box.right() && o->box.top() < l->box.bottom() && o->box.bottom() > l->box.top())
+                    right = std::min(right, o->box.left());
+            box.setRight(right);
+        }
+        boxes.append(box);
+    }
+    *candidate = !lines.isEmpty() && mayHoldFigure(boxes);
+    return figurePage;
+}
+
+struct PagesRead
+{
+    QList<QList<Line>> lines; // one list per page of the range
+    QList<CutFigure> figures;
+};
+
+// Reads the lines of pages [from, to) and finds and cuts the figures of those with room for one.
+PagesRead readPages(Poppler::Document &doc, int from, int to, bool figures)
+{
+    PagesRead read;
+    for (int p = from; p < to; ++p) {
+        std::unique_ptr<Poppler::Page> page = doc.page(p);
+        QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
+        bool candidate = false;
+        const FigurePage figurePage = figurePageOf(p, lines, &candidate);
+        if (figures && candidate) {
+            // Detection only needs to know where ink is: a plain render is enough and faster.
+            doc.setRenderHint(Poppler::Document::Antialiasing, false);
+            doc.setRenderHint(Poppler::Document::TextAntialiasing, false);
+            const QList<QRectF> boxes
+                = detectFigures(detectionImage(*page), figurePage.textBoxes, figurePage.proseBoxes);
+            cutFiguresOfPage(doc, *page, p, boxes, read.figures);
+        }
+        read.lines.append(std::move(lines));
+    }
+    return read;
+}
+
+// The same on another thread, with its own copy of the document (a document is not thread-safe).
+PagesRead readPagesOf(const QString &pdfPath, int from, int to, bool figures)
 {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
     if (!doc)
-        return {};
-    QList<CutFigure> cut;
-    for (const FigurePage &candidate : pages) {
-        std::unique_ptr<Poppler::Page> page = doc->page(candidate.pageIndex);
-        if (!page)
-            continue;
-        // Detection only needs to know where ink is: a plain render is enough and faster.
-        doc->setRenderHint(Poppler::Document::Antialiasing, false);
-        doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
-        const QList<QRectF> boxes = detectFigures(detectionImage(*page), candidate.textBoxes);
-        cutFiguresOfPage(*doc, *page, candidate.pageIndex, boxes, cut);
-    }
-    return cut;
+        return PagesRead{QList<QList<Line>>(to - from), {}};
+    return readPages(*doc, from, to, figures);
 }
 
 struct FirstPage
@@ -622,7 +875,7 @@ struct FirstPage
 
 // Renders the cover from page 1 and, when page 1 is a figure candidate (`textBoxes` are then its
 // lines), looks for figures in that same render instead of rendering the page once more.
-FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, const QList<QRectF> &textBoxes)
+FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, const FigurePage &lines)
 {
     FirstPage made;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
@@ -642,7 +895,7 @@ FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, c
             doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
             ink = detectionImage(*first);
         }
-        cutFiguresOfPage(*doc, *first, 0, detectFigures(ink, textBoxes), made.figures);
+        cutFiguresOfPage(*doc, *first, 0, detectFigures(ink, lines.textBoxes, lines.proseBoxes), made.figures);
     }
     return made;
 }
@@ -659,43 +912,45 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     }
     const int pageCount = doc->numPages();
 
-    // The cover, and the figures of each page with room for one, are made on other threads while the
-    // text is read here. Page 1 goes to the cover's thread, which looks for its figures in the cover's
-    // render; later candidate pages go out in batches, each opening the document once.
-    QFuture<FirstPage> first;
-    // Candidate pages go out in batches: each batch opens the document once.
-    QList<QFuture<QList<CutFigure>>> cutting;
-    QList<FigurePage> batch;
-    constexpr qsizetype batchSize = 8;
-
-    // 1. Lines of every page.
+    // 1. Lines of every page, with the figures of the pages that have room for one. Page 1 is read
+    // first: the cover's thread renders it and looks for its figures in that render. The other pages
+    // are read in ranges on several threads, the first range here; rendering figure candidates
+    // costs more than reading their text, so the ranges share that work too.
     QList<QList<Line>> pages;
-    qsizetype wordCount = 0;
-    for (int p = 0; p < pageCount; ++p) {
-        std::unique_ptr<Poppler::Page> page = doc->page(p);
-        QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
-        QList<QRectF> all;  // every line masks text when looking for figures
-        QList<QRectF> body; // page numbers aside, the lines that leave room for a figure or not
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            all.append(lines[i].box);
-            if (!((i == 0 || i == lines.size() - 1) && isPageNumber(lines[i].text)))
-                body.append(lines[i].box);
+    QList<CutFigure> figuresCut;
+    QFuture<FirstPage> first;
+    {
+        std::unique_ptr<Poppler::Page> page = doc->page(0);
+        QList<Line> lines = page ? pageLines(*page, 1) : QList<Line>();
+        bool candidate = false;
+        const FigurePage figurePage = figurePageOf(0, lines, &candidate);
+        if (options.cover) {
+            first = QtConcurrent::run(
+                coverAndFirstPage, pdfPath, options.coverWidth, options.figures && candidate, figurePage);
+        } else if (options.figures && candidate) {
+            doc->setRenderHint(Poppler::Document::Antialiasing, false);
+            doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
+            cutFiguresOfPage(*doc, *page, 0,
+                detectFigures(detectionImage(*page), figurePage.textBoxes, figurePage.proseBoxes), figuresCut);
         }
-        const bool candidate = options.figures && !lines.isEmpty() && mayHoldFigure(body);
-        if (p == 0 && options.cover) {
-            first = QtConcurrent::run(coverAndFirstPage, pdfPath, options.coverWidth, candidate, all);
-        } else if (candidate) {
-            batch.append(FigurePage{p, all});
-            // A batch leaves when it is full or when the previous one is done.
-            const bool idle = std::all_of(cutting.cbegin(), cutting.cend(), [](const auto &f) { return f.isFinished(); });
-            if (batch.size() >= batchSize || idle)
-                cutting.append(QtConcurrent::run(cutFigures, pdfPath, std::exchange(batch, {})));
-        }
-        wordCount += lines.size();
         pages.append(std::move(lines));
     }
-    if (!batch.isEmpty())
-        cutting.append(QtConcurrent::run(cutFigures, pdfPath, std::exchange(batch, {})));
+    constexpr int pagesPerRange = 4;
+    const int ranges = std::clamp(std::min(QThread::idealThreadCount(), (pageCount - 1) / pagesPerRange), 1, 4);
+    QList<QFuture<PagesRead>> others;
+    auto rangeStart = [&](int r) { return 1 + int(qint64(pageCount - 1) * r / ranges); };
+    for (int r = 1; r < ranges; ++r)
+        others.append(QtConcurrent::run(readPagesOf, pdfPath, rangeStart(r), rangeStart(r + 1), options.figures));
+    QList<PagesRead> read{readPages(*doc, 1, rangeStart(1), options.figures)};
+    for (QFuture<PagesRead> &future : others)
+        read.append(future.result());
+    for (PagesRead &range : read) {
+        pages.append(std::move(range.lines));
+        figuresCut.append(std::move(range.figures));
+    }
+    qsizetype wordCount = 0;
+    for (const QList<Line> &lines : std::as_const(pages))
+        wordCount += lines.size();
     if (wordCount == 0) {
         out.error = QStringLiteral("pdf_no_selectable_text");
         return out;
@@ -726,9 +981,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     QList<QList<Figure>> figures(pageCount);
     int figureNumber = 0;
     const FirstPage firstPage = first.isValid() ? first.result() : FirstPage{};
-    QList<QList<CutFigure>> cutLists{firstPage.figures};
-    for (QFuture<QList<CutFigure>> &future : cutting)
-        cutLists.append(future.result());
+    const QList<QList<CutFigure>> cutLists{firstPage.figures, figuresCut};
     for (const QList<CutFigure> &cutList : std::as_const(cutLists)) {
         for (const CutFigure &cut : cutList) {
             const QString name = QStringLiteral("p%1-fig%2.png").arg(cut.pageIndex + 1).arg(++figureNumber);
@@ -739,20 +992,20 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     for (QList<Figure> &found : figures)
         std::sort(found.begin(), found.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
 
-    // Text inside a figure belongs to the picture.
-    for (int p = 0; p < pageCount; ++p) {
-        QList<Line> &lines = pages[p];
-        for (const Figure &f : std::as_const(figures[p]))
-            lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                       [&](const Line &l) { return f.box.contains(l.box.center()); }),
-                        lines.end());
-    }
+    // Text inside a figure (its labels) stays text beside the picture: the picture's words are
+    // still found, selected and translated, and nothing a crop took by mistake is lost.
 
-    // 4. The body size: the most common size, weighted by characters.
+    // 4. The body size: the most common size of the running text (lines of several words, captions
+    // aside), weighted by characters, so that tables, labels and short lines do not decide it.
     std::map<int, qsizetype> sizeChars;
     for (const QList<Line> &lines : std::as_const(pages))
         for (const Line &l : lines)
-            sizeChars[int(std::lround(l.size * 2))] += l.text.size();
+            if (isProse(l) && !captionPattern().match(l.text).hasMatch())
+                sizeChars[int(std::lround(l.size * 2))] += l.text.size();
+    if (sizeChars.empty())
+        for (const QList<Line> &lines : std::as_const(pages))
+            for (const Line &l : lines)
+                sizeChars[int(std::lround(l.size * 2))] += l.text.size();
     int bodyKey = 0;
     qsizetype best = -1;
     for (const auto &[key, chars] : sizeChars)
@@ -761,18 +1014,39 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             bodyKey = key;
         }
     const double bodySize = bodyKey / 2.0;
-    auto isHeadingLine = [&](const Line &l) { return l.size >= bodySize * 1.15 && l.text.size() <= 200; };
+    // A heading is larger than the body (a numbered one may be only a little larger, as bold
+    // subsection headings are) and reads like one: see looksLikeHeading.
+    // A subsection heading set in bold at the body's size is known by its number of two levels
+    // or more ("3.1.", "A.2") before a capitalised word.
+    static const QRegularExpression subsection(
+        QStringLiteral("^\\s*(\\d{1,2}(\\.\\d{1,2}){1,3}|[A-Z](\\.\\d{1,2}){1,3})\\.?\\s+\\p{Lu}"));
+    auto isHeadingLine = [&](const Line &l) {
+        const double ratio = l.size / std::max(bodySize, 1.0);
+        const bool numberedAtBodySize
+            = ratio >= 0.97 && subsection.match(l.text).hasMatch() && l.text.count(u' ') < 12 && !l.text.endsWith(u'.');
+        if (!numberedAtBodySize && (ratio < 1.05 || (ratio < 1.15 && !sectionNumberPattern().match(l.text).hasMatch())))
+            return false;
+        const bool rotated = l.text.size() >= 2 && l.box.height() > l.box.width();
+        // A title may start with a name in lower case ("zoo: ...").
+        return !rotated && looksLikeHeading(l.text, ratio >= 1.4 && l.text.count(u' ') >= 2);
+    };
 
     // 5. Blocks.
     QList<Block> blocks;
     auto endsSentence = [](const QString &t) {
         return !t.isEmpty() && QStringLiteral(".!?:;").contains(t.back());
     };
-    auto addLine = [&](const Line &line) {
-        const bool heading = isHeadingLine(line);
+    // `label`: the line lies inside a figure (a chart's words): text, never a heading or a caption.
+    auto addLine = [&](const Line &line, bool label) {
+        // The next line of a heading set over two lines is heading too, whatever its first word.
+        const Block *last = blocks.isEmpty() ? nullptr : &blocks.last();
+        const bool continued = !label && last && last->type == QLatin1String("heading") && last->page == line.page
+            && std::abs(line.size - last->size) < 1.0 && line.size >= bodySize * 1.15
+            && std::abs(line.box.top() - last->last.bottom()) <= std::max(last->last.height(), 1.0);
+        const bool heading = continued || (!label && isHeadingLine(line));
         const auto bullet = bulletPattern().match(line.text);
         const bool listStart = !heading && (bullet.hasMatch() || numberedPattern().match(line.text).hasMatch());
-        const bool caption = !heading && captionPattern().match(line.text).hasMatch();
+        const bool caption = !heading && !label && captionPattern().match(line.text).hasMatch();
         Block *cur = blocks.isEmpty() || blocks.last().image ? nullptr : &blocks.last();
         bool startNew = cur == nullptr;
         if (cur) {
@@ -829,18 +1103,29 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         for (const Line &line : std::as_const(pages[p])) {
             while (next < onPage.size() && onPage[next].box.top() <= line.box.top())
                 emitFigure(onPage[next++]);
-            addLine(line);
+            const bool label = std::any_of(
+                onPage.cbegin(), onPage.cend(), [&](const Figure &f) { return f.box.contains(line.box.center()); });
+            addLine(line, label);
         }
         while (next < onPage.size())
             emitFigure(onPage[next++]);
     }
 
-    // Heading levels by size, largest first; a media block next to a table caption is a table.
-    QList<int> headingSizes;
+    // Heading levels by size, largest first, sizes within a point of each other being one level (the
+    // estimate of a line's size wavers with its letters); a media block next to a table caption is
+    // a table.
+    QList<double> headingSizes;
     for (const Block &b : std::as_const(blocks))
-        if (b.type == QLatin1String("heading") && !headingSizes.contains(int(std::lround(b.size * 2))))
-            headingSizes.append(int(std::lround(b.size * 2)));
+        if (b.type == QLatin1String("heading"))
+            headingSizes.append(b.size);
     std::sort(headingSizes.begin(), headingSizes.end(), std::greater<>());
+    auto headingLevel = [&](double size) {
+        qint64 level = 1;
+        for (qsizetype i = 1; i < headingSizes.size() && headingSizes[i] >= size; ++i)
+            if (headingSizes[i - 1] - headingSizes[i] >= 1.0)
+                ++level;
+        return level;
+    };
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (!blocks[i].image)
             continue;
@@ -856,7 +1141,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     for (int p = 0; p < std::min(2, pageCount); ++p)
         for (const Line &l : std::as_const(pages[p]))
             firstPagesText += l.text + u'\n';
-    Biblio biblio = gatherBiblio(*doc, blocks, firstPagesText);
+    Biblio biblio = gatherBiblio(*doc, blocks, firstPagesText, pages[0]);
     out.csl = biblio.csl;
     out.cslIncomplete = !out.csl.contains("author") || out.csl["author"].empty() || !out.csl.contains("issued");
     out.title = biblio.title;
@@ -876,7 +1161,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         block["text"] = b.image ? Json(nullptr) : Json(json::toStd(b.text));
         block["image"] = b.image ? Json(json::toStd(*b.image)) : Json(nullptr);
         if (b.type == QLatin1String("heading"))
-            block["level"] = qint64(headingSizes.indexOf(int(std::lround(b.size * 2))) + 1);
+            block["level"] = headingLevel(b.size);
         else
             block["level"] = nullptr;
         block["page"] = b.page;

@@ -81,6 +81,24 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
                 y += drawWrapped(p, 60, y, width - 60, QStringLiteral("\u2022 ") + item) + gap / 2;
             y += gap;
         }
+        if (page == 1) {
+            for (const SampleLine &line : sample.lines) {
+                QFont font(family);
+                font.setPointSizeF(line.pointSize);
+                font.setBold(line.bold);
+                p.setFont(font);
+                y += drawWrapped(p, 0, y, width, line.text) + gap;
+                p.setFont(body);
+                y += drawWrapped(p, 0, y, width, paragraph) + gap;
+            }
+        }
+        if (page == 1 && !sample.framedText.isEmpty()) {
+            p.setFont(body);
+            const int inner = drawWrapped(p, 40, y + 40, width - 80, sample.framedText);
+            p.setPen(QPen(Qt::black, 4));
+            p.drawRect(0, y, width, inner + 80);
+            y += inner + 80 + gap;
+        }
         if (page == sample.figurePage && sample.figure) {
             QImage chart(600, 360, QImage::Format_RGB32);
             chart.fill(Qt::white);
@@ -93,6 +111,10 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
             c.end();
             const QRect target(width / 6, y, width * 2 / 3, width * 2 / 5);
             p.drawImage(target, chart);
+            if (!sample.figureLabel.isEmpty()) {
+                p.setFont(small);
+                p.drawText(target.adjusted(80, 60, 0, 0), Qt::AlignLeft | Qt::AlignTop, sample.figureLabel);
+            }
             y += target.height() + gap;
             p.setFont(body);
             y += drawWrapped(p, 0, y, width, QStringLiteral("Figure 1. Reading time by medium.")) + gap;

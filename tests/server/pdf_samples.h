@@ -5,10 +5,19 @@
 // numbers; and a PDF with no text at all (a "scan").
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace velmo::test {
+
+// A line set on its own in a given size, after page 1's body text.
+struct SampleLine
+{
+    QString text;
+    double pointSize = 11;
+    bool bold = false;
+};
 
 struct SamplePdf
 {
@@ -23,6 +32,12 @@ struct SamplePdf
     int paragraphsPerPage = 3;
     // Body paragraphs used in turn instead of the built-in English one (another language, real text).
     QStringList paragraphs;
+    // A paragraph drawn inside a ruled frame on page 1 (a boxed note: ink around running text).
+    QString framedText;
+    // A label drawn as text inside the figure's chart (a picture whose words are text).
+    QString figureLabel;
+    // Lines of page 1, each followed by a body paragraph.
+    QList<SampleLine> lines;
 };
 
 [[nodiscard]] QByteArray makeArticlePdf(const SamplePdf &sample = {});

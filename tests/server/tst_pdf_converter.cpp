@@ -110,6 +110,90 @@ private slots:
         QCOMPARE(QString::fromStdString(with.csl.dump()), QString::fromStdString(without.csl.dump()));
     }
 
+    // Words inside a region with ink are never lost: running text inside a ruled frame is not a
+    // figure at all, and the labels of a chart stay text beside its picture.
+    void textInsideInkStaysText_data()
+    {
+        QTest::addColumn<bool>("framed");
+        QTest::addColumn<int>("figures");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("paragraph in a frame")
+            << true << 0
+            << u"A boxed note that the authors set apart from the running text of the article, with a rule around it. "
+               "It runs over several lines, so that the frame is as tall as a figure would be: the converter sees ink "
+               "around text on every one of its rows and must still read the note as text and not cut it out as a "
+               "picture of itself."_qs;
+        QTest::newRow("label inside a chart") << false << 1 << u"Minutes"_qs;
+    }
+
+    void textInsideInkStaysText()
+    {
+        QFETCH(bool, framed);
+        QFETCH(int, figures);
+        QFETCH(QString, words);
+        QTemporaryDir dir;
+        test::SamplePdf sample{.pages = 2, .figure = !framed, .figurePage = 1};
+        (framed ? sample.framedText : sample.figureLabel) = words;
+        const ConversionOutput out = convertPdf(writePdf(dir, test::makeArticlePdf(sample)));
+        QVERIFY(!out.error);
+        QCOMPARE(out.assets.size(), figures);
+        QString text;
+        for (const Json &b : out.content["blocks"])
+            if (b["text"].is_string())
+                text += QString::fromStdString(b["text"].get<std::string>()) + u' ';
+        QVERIFY2(text.simplified().contains(words), qPrintable(text));
+        QVERIFY(text.contains(u"Figure 1. Reading time by medium."_qs) == !framed);
+    }
+
+    // Headings: larger than the body and reading like one, or numbered as a subsection at the body's
+    // size; sizes a fraction of a point apart share a level.
+    void headingsLookLikeHeadings()
+    {
+        QTemporaryDir dir;
+        test::SamplePdf sample{.pages = 2, .figure = false, .list = false};
+        sample.lines = {{u"2.1. Reading on screens"_qs, 11, true}, {u"0.5 1.0 1.5 2.0"_qs, 15, false},
+            {u"reading times were measured"_qs, 15, false}, {u"3 Discussion"_qs, 15.5, true}};
+        const ConversionOutput out = convertPdf(writePdf(dir, test::makeArticlePdf(sample)));
+        QVERIFY(!out.error);
+        QHash<QString, Json> byText;
+        for (const Json &b : out.content["blocks"])
+            if (b["text"].is_string())
+                byText.insert(QString::fromStdString(b["text"].get<std::string>()), b);
+        auto type = [&](const QString &text) {
+            return QString::fromStdString(byText.value(text)["type"].get<std::string>());
+        };
+        auto level = [&](const QString &text) { return byText.value(text)["level"].get<int>(); };
+        QVERIFY2(byText.contains(u"2.1. Reading on screens"_qs), qPrintable(QStringList(byText.keys()).join(u" | ")));
+        QCOMPARE(type(u"2.1. Reading on screens"_qs), u"heading"_qs);
+        QCOMPARE(type(u"0.5 1.0 1.5 2.0"_qs), u"paragraph"_qs);
+        QCOMPARE(type(u"reading times were measured"_qs), u"paragraph"_qs);
+        QCOMPARE(type(u"3 Discussion"_qs), u"heading"_qs);
+        QCOMPARE(level(u"3 Discussion"_qs), level(u"1 Introduction"_qs));
+        QVERIFY(level(u"2.1. Reading on screens"_qs) > level(u"1 Introduction"_qs));
+        QVERIFY(level(u"1 Introduction"_qs) > level(u"Reading in the Age of Machines"_qs));
+    }
+
+    // The record's authors are the names under the title without e-mail addresses; its year is
+    // the article's own, never the year of a work the text cites.
+    void recordTakesTheArticlesOwnAuthorsAndYear()
+    {
+        QTemporaryDir dir;
+        test::SamplePdf sample{.pages = 2, .figure = false, .list = false};
+        sample.authors = u"Ana Silva, Bruno Souza and Carla Lima, carla.lima@example.org"_qs;
+        sample.header = u"Journal of Reading Studies"_qs;
+        sample.copyright.clear();
+        sample.paragraphs = {u"As Genz (1992) showed for reading on paper, long texts are read in passes, and "
+                             "the passes change when the text is reflowed on a screen of another size."_qs};
+        const ConversionOutput out = convertPdf(writePdf(dir, test::makeArticlePdf(sample)));
+        QVERIFY(!out.error);
+        QStringList families;
+        for (const Json &a : out.csl.value("author", Json::array()))
+            families << QString::fromStdString(a.value("family", std::string()));
+        QCOMPARE(families, QStringList({u"Silva"_qs, u"Souza"_qs, u"Lima"_qs}));
+        QVERIFY2(!out.csl.contains("issued"), out.csl.dump().c_str());
+        QVERIFY(out.cslIncomplete); // no year: truly missing
+    }
+
     void articleWithoutFigureHasNone()
     {
         QTemporaryDir dir;

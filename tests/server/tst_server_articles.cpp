@@ -83,6 +83,10 @@ public:
     {
         return m_disk.conversionDir(id, name);
     }
+    void adoptConversion(const QString &id, const QString &name, const QString &staging) override
+    {
+        m_disk.adoptConversion(id, name, staging);
+    }
     void pruneConversions(const QString &id, const std::optional<QString> &keep) override
     {
         m_disk.pruneConversions(id, keep);

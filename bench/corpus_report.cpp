@@ -1,0 +1,338 @@
+// The conversion quality report over the corpus of real papers (tools/corpus/fetch.sh): per paper,
+// how much of pdftotext's text the converter keeps (words) and in what order (word pairs), the
+// headings found against the paper's real section headings, the bibliographic record against the
+// truth recorded by hand (tools/corpus/truth.json), and the time of both, wall and processor.
+//
+//   velmo-corpus-report [--papers DIR] [--truth FILE] [--runs N] [--only NAME] [--dump NAME]
+//                       [--outline NAME] [--no-figures] [--no-cover]
+//
+// --dump prints one paper's blocks (type, level, page, text); --outline its PDF bookmarks, a
+// starting point for recording the headings by hand.
+
+#include "data/json.h"
+#include "pdf_converter.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <poppler-qt6.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace velmo;
+
+namespace {
+
+double cpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Words as compared: runs of letters and digits that hold a letter, folded to lower case.
+QStringList words(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
+    QStringList out;
+    auto it = word.globalMatch(text);
+    while (it.hasNext()) {
+        const QString w = it.next().captured(0).toLower();
+        if (std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.isLetter(); }))
+            out.append(w);
+    }
+    return out;
+}
+
+// The share of `reference`'s items (with repeats) found in `candidate`.
+double recall(const QStringList &reference, const QStringList &candidate)
+{
+    if (reference.isEmpty())
+        return 1.0;
+    QHash<QString, int> have;
+    for (const QString &w : candidate)
+        ++have[w];
+    qsizetype found = 0;
+    for (const QString &w : reference) {
+        auto it = have.find(w);
+        if (it != have.end() && *it > 0) {
+            --*it;
+            ++found;
+        }
+    }
+    return double(found) / double(reference.size());
+}
+
+QStringList pairs(const QStringList &w)
+{
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < w.size(); ++i)
+        out.append(w[i] + u' ' + w[i + 1]);
+    return out;
+}
+
+// Headings and titles as compared: without numbering, punctuation, spaces and case.
+QString folded(QString text)
+{
+    static const QRegularExpression numbering(QStringLiteral("^\\s*([0-9]+(\\.[0-9]+)*|[A-Z](\\.[0-9]+)*)\\.?\\s+"));
+    text.remove(numbering);
+    QString out;
+    for (QChar c : text)
+        if (c.isLetterOrNumber())
+            out += c.toLower();
+    return out;
+}
+
+struct Timed
+{
+    double wallMs = 1e300;
+    double cpuMs = 1e300;
+};
+
+QString pdftotext(const QString &tool, const QString &pdf, Timed &time)
+{
+    QElapsedTimer wall;
+    const double cpu0 = cpuMs(RUSAGE_CHILDREN);
+    wall.start();
+    QProcess p;
+    p.start(tool, {pdf, QStringLiteral("-")});
+    p.waitForFinished(-1);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    time.wallMs = std::min(time.wallMs, double(wall.nsecsElapsed()) / 1e6);
+    time.cpuMs = std::min(time.cpuMs, cpuMs(RUSAGE_CHILDREN) - cpu0);
+    return text;
+}
+
+// pdftotext keeps a word hyphenated at a line end in two pieces; the converter joins them.
+QString joinHyphenated(QString text)
+{
+    static const QRegularExpression hyphen(QStringLiteral("(\\p{L})-\\n(\\p{Ll})"));
+    return text.replace(hyphen, QStringLiteral("\\1\\2"));
+}
+
+QString blockText(const Json &b)
+{
+    return b["text"].is_string() ? json::toQString(b["text"].get<std::string>()) : QString();
+}
+
+QString ok(bool yes)
+{
+    return yes ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+void printOutline(const QList<Poppler::OutlineItem> &items, int depth, QTextStream &out)
+{
+    for (const Poppler::OutlineItem &item : items) {
+        out << QString(depth * 2, u' ') << item.name() << '\n';
+        printOutline(item.children(), depth + 1, out);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addHelpOption();
+    const QString home = QDir::homePath() + QStringLiteral("/.cache/velmo-corpus");
+    const QString cache
+        = qEnvironmentVariableIsSet("VELMO_CORPUS_DIR") ? qEnvironmentVariable("VELMO_CORPUS_DIR") : home;
+    args.addOption({u"papers"_qs, u"folder of the corpus's PDFs"_qs, u"DIR"_qs, cache + u"/papers"_qs});
+    args.addOption(
+        {u"truth"_qs, u"headings and records recorded by hand"_qs, u"FILE"_qs, QStringLiteral(VELMO_CORPUS_TRUTH)});
+    args.addOption({u"runs"_qs, u"times each paper is converted (the fastest counts)"_qs, u"N"_qs, u"3"_qs});
+    args.addOption({u"only"_qs, u"one paper"_qs, u"NAME"_qs});
+    args.addOption({u"dump"_qs, u"print the blocks of one paper"_qs, u"NAME"_qs});
+    args.addOption({u"outline"_qs, u"print the bookmarks of one paper"_qs, u"NAME"_qs});
+    args.addOption({u"no-figures"_qs, u"convert without looking for figures (where the time goes)"_qs});
+    args.addOption({u"no-cover"_qs, u"convert without the cover"_qs});
+    args.process(app);
+    QTextStream out(stdout);
+    const QDir papers(args.value(u"papers"_qs));
+
+    if (args.isSet(u"outline"_qs)) {
+        auto doc = Poppler::Document::load(papers.filePath(args.value(u"outline"_qs) + u".pdf"_qs));
+        if (doc)
+            printOutline(doc->outline(), 0, out);
+        return doc ? 0 : 1;
+    }
+    if (args.isSet(u"dump"_qs)) {
+        const auto conv = server::convertPdf(papers.filePath(args.value(u"dump"_qs) + u".pdf"_qs));
+        for (const Json &b : conv.content["blocks"])
+            out << QString::fromStdString(b["type"].get<std::string>()) << ' '
+                << (b["level"].is_number() ? QString::number(b["level"].get<int>()) : u"-"_qs) << " p"
+                << b["page"].get<int>() << ": "
+                << (b["image"].is_string() ? json::toQString(b["image"].get<std::string>()) : blockText(b)) << '\n';
+        out << "csl: " << QString::fromStdString(conv.csl.dump()) << '\n';
+        return 0;
+    }
+
+    const QString tool = QStandardPaths::findExecutable(u"pdftotext"_qs);
+    if (tool.isEmpty()) {
+        std::fprintf(stderr, "pdftotext is not installed (poppler-utils)\n");
+        return 1;
+    }
+    QFile truthFile(args.value(u"truth"_qs));
+    Json truth = Json::object();
+    if (truthFile.open(QIODevice::ReadOnly))
+        truth = json::parse(truthFile.readAll());
+    const int runs = std::max(1, args.value(u"runs"_qs).toInt());
+    server::ConversionOptions options;
+    options.figures = !args.isSet(u"no-figures"_qs);
+    options.cover = !args.isSet(u"no-cover"_qs);
+    QStringList files = papers.entryList({u"*.pdf"_qs}, QDir::Files, QDir::Name);
+    if (args.isSet(u"only"_qs))
+        files = {args.value(u"only"_qs) + u".pdf"_qs};
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no papers in %s: run tools/corpus/fetch.sh first\n", qPrintable(papers.path()));
+        return 1;
+    }
+
+    // The cost of starting pdftotext alone, so that its times can be read with or without it.
+    Timed start;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer wall;
+        const double cpu0 = cpuMs(RUSAGE_CHILDREN);
+        wall.start();
+        QProcess p;
+        p.start(tool, {u"-v"_qs});
+        p.waitForFinished(-1);
+        start.wallMs = std::min(start.wallMs, double(wall.nsecsElapsed()) / 1e6);
+        start.cpuMs = std::min(start.cpuMs, cpuMs(RUSAGE_CHILDREN) - cpu0);
+    }
+
+    out << "| paper | pages | words | word recall | order recall | headings: true / found / emitted | title | authors "
+           "| "
+           "year | DOI | venue | convert wall / cpu ms | pdftotext wall / cpu ms | wall x | cpu x |\n";
+    out << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    double sumWords = 0, sumOrder = 0, convWall = 0, convCpu = 0, textWall = 0, textCpu = 0;
+    int headTrue = 0, headFound = 0, headEmitted = 0, titles = 0, authorsOk = 0, years = 0, dois = 0, recorded = 0;
+    for (const QString &file : std::as_const(files)) {
+        const QString name = file.chopped(4);
+        const QString path = papers.filePath(file);
+        Timed conv, text;
+        server::ConversionOutput result;
+        QString reference;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer wall;
+            const double cpu0 = cpuMs(RUSAGE_SELF);
+            wall.start();
+            result = server::convertPdf(path, options);
+            conv.wallMs = std::min(conv.wallMs, double(wall.nsecsElapsed()) / 1e6);
+            conv.cpuMs = std::min(conv.cpuMs, cpuMs(RUSAGE_SELF) - cpu0);
+            reference = pdftotext(tool, path, text);
+        }
+        if (result.error) {
+            out << "| " << name << " | conversion failed: " << *result.error << " |\n";
+            continue;
+        }
+        QString converted;
+        QStringList headings;
+        int pages = 0;
+        for (const Json &b : result.content["blocks"]) {
+            converted += blockText(b) + u'\n';
+            pages = std::max(pages, b["page"].is_number() ? b["page"].get<int>() : 0);
+            if (b["type"] == "heading")
+                headings.append(folded(blockText(b)));
+        }
+        const QStringList refWords = words(joinHyphenated(reference));
+        const QStringList convWords = words(converted);
+        const double wordRecall = recall(refWords, convWords);
+        const double orderRecall = recall(pairs(refWords), pairs(convWords));
+
+        const Json t = truth.contains(json::toStd(name)) ? truth[json::toStd(name)] : Json::object();
+        QString headCell = QString::number(headings.size());
+        if (t.contains("headings")) {
+            int found = 0;
+            for (const Json &h : t["headings"])
+                found += headings.contains(folded(json::toQString(h.get<std::string>()))) ? 1 : 0;
+            headCell = QStringLiteral("%1 / %2 / %3").arg(t["headings"].size()).arg(found).arg(headings.size());
+            headTrue += int(t["headings"].size());
+            headFound += found;
+            headEmitted += int(headings.size());
+        }
+        QString titleCell = u"-"_qs, authorCell = u"-"_qs, yearCell = u"-"_qs, doiCell = u"-"_qs, venueCell = u"-"_qs;
+        const Json &csl = result.csl;
+        if (t.contains("title")) {
+            ++recorded;
+            const bool titleOk = csl.contains("title")
+                && folded(json::toQString(csl["title"].get<std::string>()))
+                    == folded(json::toQString(t["title"].get<std::string>()));
+            titleCell = ok(titleOk);
+            titles += titleOk;
+            QStringList got;
+            if (csl.contains("author"))
+                for (const Json &a : csl["author"])
+                    got.append(folded(json::toQString(a.value("family", a.value("literal", std::string())))));
+            int inOrder = 0;
+            for (size_t i = 0; i < t["authors"].size(); ++i)
+                inOrder += qsizetype(i) < got.size()
+                    && got[qsizetype(i)] == folded(json::toQString(t["authors"][i].get<std::string>()));
+            const bool authorOk = inOrder == int(t["authors"].size()) && got.size() == qsizetype(t["authors"].size());
+            authorCell = QStringLiteral("%1/%2%3")
+                             .arg(inOrder)
+                             .arg(t["authors"].size())
+                             .arg(got.size() > qsizetype(t["authors"].size())
+                                     ? QStringLiteral(" +%1").arg(got.size() - qsizetype(t["authors"].size()))
+                                     : QString());
+            authorsOk += authorOk;
+            const int year = csl.contains("issued") ? csl["issued"]["date-parts"][0][0].get<int>() : 0;
+            yearCell
+                = t["year"].is_number() ? (year == t["year"].get<int>() ? u"yes"_qs : QString::number(year)) : u"-"_qs;
+            years += t["year"].is_number() && year == t["year"].get<int>();
+            const QString doi
+                = csl.contains("DOI") ? json::toQString(csl["DOI"].get<std::string>()).toLower() : QString();
+            const QString trueDoi
+                = t["doi"].is_string() ? json::toQString(t["doi"].get<std::string>()).toLower() : QString();
+            doiCell = doi == trueDoi ? (trueDoi.isEmpty() ? u"none, yes"_qs : u"yes"_qs)
+                                     : (doi.isEmpty() ? u"missed"_qs : u"wrong"_qs);
+            dois += doi == trueDoi;
+            const QString venue = csl.contains("container-title")
+                ? json::toQString(csl["container-title"].get<std::string>())
+                : QString();
+            venueCell = venue.isEmpty() ? u"-"_qs : venue.left(30);
+        }
+        out << "| " << name << " | " << pages << " | " << refWords.size() << " | "
+            << QString::number(wordRecall * 100, 'f', 1) << " % | " << QString::number(orderRecall * 100, 'f', 1)
+            << " % | " << headCell << " | " << titleCell << " | " << authorCell << " | " << yearCell << " | " << doiCell
+            << " | " << venueCell << " | " << QString::number(conv.wallMs, 'f', 0) << " / "
+            << QString::number(conv.cpuMs, 'f', 0) << " | " << QString::number(text.wallMs, 'f', 0) << " / "
+            << QString::number(text.cpuMs, 'f', 0) << " | " << QString::number(conv.wallMs / text.wallMs, 'f', 2)
+            << " | " << QString::number(conv.cpuMs / std::max(text.cpuMs, 1.0), 'f', 2) << " |\n";
+        out.flush();
+        sumWords += wordRecall;
+        sumOrder += orderRecall;
+        convWall += conv.wallMs;
+        convCpu += conv.cpuMs;
+        textWall += text.wallMs;
+        textCpu += text.cpuMs;
+    }
+    const double n = double(files.size());
+    out << "\nPapers: " << files.size() << ". Mean word recall " << QString::number(sumWords / n * 100, 'f', 1)
+        << " %, mean order recall " << QString::number(sumOrder / n * 100, 'f', 1) << " %.\n";
+    out << "Headings (papers with recorded truth): " << headFound << " of " << headTrue << " found, " << headEmitted
+        << " emitted.\n";
+    out << "Records (" << recorded << " recorded): title " << titles << ", all authors in order " << authorsOk
+        << ", year " << years << ", DOI " << dois << ".\n";
+    out << "Time over the corpus: conversion " << QString::number(convWall, 'f', 0) << " ms wall, "
+        << QString::number(convCpu, 'f', 0) << " ms cpu; pdftotext " << QString::number(textWall, 'f', 0)
+        << " ms wall, " << QString::number(textCpu, 'f', 0) << " ms cpu (" << QString::number(start.wallMs, 'f', 1)
+        << " ms wall, " << QString::number(start.cpuMs, 'f', 1)
+        << " ms cpu of that per file is starting the process); ratio " << QString::number(convWall / textWall, 'f', 2)
+        << "x wall, " << QString::number(convCpu / textCpu, 'f', 2) << "x cpu.\n";
+    return 0;
+}
