@@ -233,10 +233,12 @@ void TestSyncScenarios::accountSignedOutDuringASlowDownloadLeavesNothingToTheNex
             return b.respond(request);
         return Reply::json(401, Json{{"detail", "invalid_token"}});
     });
-    a.putArticle(FakeVelmo::article(QStringLiteral("a1"), 1, 7));
+    Json articleOfA = FakeVelmo::article(QStringLiteral("a1"), 1, 7);
+    articleOfA["cover_at"] = 3;
+    a.putArticle(articleOfA);
     a.hook = [&](const RecordedRequest &request) -> std::optional<Reply> {
-        if (request.decodedPath() == QLatin1String("/articles/a1/content"))
-            return Reply::json(200, FakeVelmo::content(QStringLiteral("of A"))).withDelay(800ms);
+        if (request.decodedPath() == QLatin1String("/articles/a1/cover"))
+            return Reply::bytes(200, "JPEG of A").withDelay(800ms);
         return std::nullopt;
     };
     b.putArticle(FakeVelmo::article(QStringLiteral("b1"), 2, 8));
@@ -252,27 +254,27 @@ void TestSyncScenarios::accountSignedOutDuringASlowDownloadLeavesNothingToTheNex
         = velmo::waitFor(AppSettings::load(preferences, secure, AppSettings::defaultAuthApiFactory()));
     auto store = std::make_shared<LocalStore>(dir.filePath(QStringLiteral("library")));
 
-    // A's library syncs; its download of a1 is slow.
-    auto ofA = std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(settings->apiClient()), store);
-    AnnotationsController annotationsOfA(*ofA);
-    velmo::waitFor(ofA->init());
-    auto runOfA = ofA->sync();
-    QTRY_COMPARE_WITH_TIMEOUT(server.count("GET", QStringLiteral("/articles/a1/content")), 1, 5000);
+    // A's library syncs; its download of a1's cover is slow.
+    auto libraryOfA = std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(settings->apiClient()), store);
+    AnnotationsController annotationsOfA(*libraryOfA);
+    velmo::waitFor(libraryOfA->init());
+    auto runOfA = libraryOfA->sync();
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("GET", QStringLiteral("/articles/a1/cover")), 1, 5000);
     // A keeps working and asks for more passes (the final sync of the sign-out among them).
     const Work unsent = annotationsOfA.createWork(QStringLiteral("unsent work of A"), CitationStyle::abnt);
-    auto finalSync = ofA->sync();
+    auto finalSync = libraryOfA->sync();
 
     // Sign-out: the server forgets A's tokens, the session is cleared, the library root goes and
     // the library is wiped; then B signs in on the same computer.
     aSignedOut = true;
     velmo::waitFor(settings->clearSession());
-    ofA->dispose();
+    libraryOfA->dispose();
     velmo::waitFor(store->clear());
     velmo::waitFor(settings->setServer(server.url(), QStringLiteral("b-access"), QStringLiteral("b-refresh")));
     LibraryController ofB(std::shared_ptr<ApiClient>(settings->apiClient()), store);
     velmo::waitFor(ofB.init());
     velmo::waitFor(ofB.sync());
-    QTRY_VERIFY_WITH_TIMEOUT(!ofA->syncing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!libraryOfA->syncing(), 5000);
     velmo::waitFor(ofB.sync());
     QCOMPARE(ofB.lastOutcome(), SyncOutcome::ok);
 
@@ -287,8 +289,8 @@ void TestSyncScenarios::accountSignedOutDuringASlowDownloadLeavesNothingToTheNex
     QCOMPARE(b.articles.keys(), QList<QString>{QStringLiteral("b1")});
     // A's client never used B's session, and A's library took nothing of B's.
     QVERIFY(!refreshTokensSeen.contains("b-refresh"));
-    QVERIFY(!ofA->library().articles.contains(QStringLiteral("b1")));
-    QVERIFY(!ofA->library().works.contains(QStringLiteral("wB")));
+    QVERIFY(!libraryOfA->library().articles.contains(QStringLiteral("b1")));
+    QVERIFY(!libraryOfA->library().works.contains(QStringLiteral("wB")));
     for (const RecordedRequest &request : server.requests())
         if (request.header("authorization") == "Bearer b-access")
             QVERIFY2(!request.decodedPath().contains(QLatin1String("a1")), request.target.constData());
