@@ -198,6 +198,7 @@ class TestSyncScenarios : public QObject
 
 private Q_SLOTS:
     void accountSignedOutDuringASlowDownloadLeavesNothingToTheNext();
+    void actionsBeforeTheFirstLoadLandInTheLoadedLibrary();
     void bothDevicesEditOfflineThenSync_data();
     void bothDevicesEditOfflineThenSync();
     void deleteOnOneDeviceWhileTheOtherReads();
@@ -297,6 +298,54 @@ void TestSyncScenarios::accountSignedOutDuringASlowDownloadLeavesNothingToTheNex
     QVERIFY(!a.annotations.contains(annotationKey(AnnotationKinds::work, QStringLiteral("wB"))));
     (void)runOfA;
     (void)finalSync;
+}
+
+// The shell is usable while the stored library loads: what the user does meanwhile (an
+// annotation, a reading state, a requested sync) lands in the loaded library and reaches the disk
+// and the server; nothing writes the half-empty library over the stored one.
+void TestSyncScenarios::actionsBeforeTheFirstLoadLandInTheLoadedLibrary()
+{
+    QTemporaryDir dir;
+    FakeVelmo fake;
+    const Json stored = FakeVelmo::article(QStringLiteral("s1"), 1);
+    fake.putArticle(stored);
+    auto store = std::make_shared<LocalStore>(dir.filePath(QStringLiteral("library")));
+    {
+        LocalLibrary before;
+        before.addArticle(std::make_shared<LocalArticle>(Article::fromJson(stored)));
+        const Work work{QStringLiteral("w0"), QStringLiteral("Kept"), CitationStyle::apa, 2, false};
+        before.works.insert(work.id, work);
+        before.dirtyAnnotations.insert(annotationKey(AnnotationKinds::work, work.id));
+        velmo::waitFor(store->save(before));
+    }
+    auto api = std::make_shared<ApiClient>(
+        fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms});
+    LibraryController library(api, store, steppingClock(1000));
+    AnnotationsController annotations(library);
+
+    auto loading = library.init();
+    QVERIFY(library.loading());
+    const Highlight early = annotations.addHighlight(QStringLiteral("s1"), anchorAt(0), QStringLiteral("early"));
+    auto marking = library.setReadingState(QStringLiteral("s1"), ReadingState::want);
+    auto syncing = library.sync();
+    velmo::waitFor(std::move(loading));
+    velmo::waitFor(std::move(marking));
+    velmo::waitFor(std::move(syncing));
+    QTRY_VERIFY_WITH_TIMEOUT(!library.syncing(), 5000);
+    velmo::waitFor(library.sync());
+
+    const LocalLibrary &lib = library.library();
+    QVERIFY(lib.highlights.contains(early.id));
+    QVERIFY(lib.works.contains(QStringLiteral("w0")));
+    QCOMPARE(lib.articles.value(QStringLiteral("s1"))->mark->state, ReadingState::want);
+    QVERIFY(lib.dirtyAnnotations.isEmpty());
+    QVERIFY(fake.annotations.contains(annotationKey(AnnotationKinds::highlight, early.id)));
+    QVERIFY(fake.annotations.contains(annotationKey(AnnotationKinds::work, QStringLiteral("w0"))));
+    QCOMPARE(
+        ReadingMark::fromJson((*fake.articles.find(QStringLiteral("s1")))["reading_state"]).state, ReadingState::want);
+    const LocalLibrary saved = velmo::waitFor(store->load());
+    QVERIFY(saved.highlights.contains(early.id));
+    QVERIFY(saved.works.contains(QStringLiteral("w0")));
 }
 
 void TestSyncScenarios::bothDevicesEditOfflineThenSync_data()
