@@ -593,9 +593,11 @@ void ApiClient::close()
     m_state->closed = true;
     // Replies are children of their manager. Aborted through the event loop, as the time limits do,
     // so that no reply finishes inside the caller's own signal.
-    const std::shared_ptr<QNetworkAccessManager> manager = m_state->manager;
+    // The manager is the call's context (a manager gone meanwhile drops the call) and is not owned
+    // by it: a call still queued when the application ends must not hold the last reference.
+    QNetworkAccessManager *const manager = m_state->manager.get();
     QMetaObject::invokeMethod(
-        manager.get(),
+        manager,
         [manager] {
             const QList<QNetworkReply *> replies = manager->findChildren<QNetworkReply *>();
             for (QNetworkReply *reply : replies)

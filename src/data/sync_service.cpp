@@ -382,10 +382,10 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
     }
     for (const QString &id : std::as_const(gone))
         library->removeArticle(id);
-    // Highlights go with their article, also those that arrive for an article already gone (one
-    // made on another device while this one deleted the article, pulled before this mirror).
+    // Highlights go with their article, also live ones that arrive for an article already gone (one
+    // made on another device while this one deleted the article, pulled after the deletion).
     const auto stays = [&](const Highlight &highlight) {
-        return library->articles.contains(highlight.articleId)
+        return highlight.deleted || library->articles.contains(highlight.articleId)
             || (listedIds.contains(highlight.articleId) && !library->deletedIds.contains(highlight.articleId));
     };
     bool orphans = false;

@@ -316,6 +316,12 @@ void TestSyncScenarios::actionsBeforeTheFirstLoadLandInTheLoadedLibrary()
         const Work work{QStringLiteral("w0"), QStringLiteral("Kept"), CitationStyle::apa, 2, false};
         before.works.insert(work.id, work);
         before.dirtyAnnotations.insert(annotationKey(AnnotationKinds::work, work.id));
+        // Enough old records that reading the file takes a while: the load is still running when
+        // the actions below come (asserted).
+        for (int i = 0; i < 60000; ++i) {
+            const QString id = QStringLiteral("old%1").arg(i);
+            before.works.insert(id, Work{id, QStringLiteral("Old work"), CitationStyle::apa, 1, true});
+        }
         velmo::waitFor(store->save(before));
     }
     auto api = std::make_shared<ApiClient>(
