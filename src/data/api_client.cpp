@@ -189,12 +189,13 @@ QCoro::Task<Answer> exchange(std::shared_ptr<QNetworkAccessManager> manager, Sta
     if (limits.total)
         totalTimer.start(*limits.total);
 
-    co_await reply.get();
+    QNetworkReply *const pending = reply.get();
+    co_await pending;
 
     headTimer.stop();
     idleTimer.stop();
     totalTimer.stop();
-    if (!sinkRefused && !timedOut)
+    if (!sinkRefused && !timedOut && reply->isOpen()) // an aborted reply is closed
         take(reply->readAll());
 
     if (sinkRefused)
@@ -231,6 +232,8 @@ struct ApiClient::State
     UnauthorizedHandler onUnauthorized;
     ApiTimeouts timeouts;
     std::shared_ptr<QNetworkAccessManager> manager = net::makeManager();
+    // Set by close(): the session this client belongs to has ended.
+    bool closed = false;
 };
 
 namespace {
@@ -273,19 +276,22 @@ RequestFactory factoryFor(Outgoing out)
 QCoro::Task<net::Answer> send(StatePtr state, RequestFactory build, net::Limits limits,
                               std::function<net::BodySink()> makeSink = {})
 {
+    if (state->closed)
+        throw ApiException::offline();
     const QString firstToken = state->token;
     // (No temporaries inside co_await expressions: GCC 12 may destroy them twice.)
     net::Starter first = [build, firstToken](QNetworkAccessManager &m) { return build(m, firstToken); };
     net::BodySink firstSink = makeSink ? makeSink() : net::BodySink{};
     auto firstExchange = net::exchange(state->manager, std::move(first), limits, std::move(firstSink));
     net::Answer answer = co_await firstExchange;
-    if (answer.status != 401 || !state->onUnauthorized)
+    // A closed client never asks for a refresh: the session it could renew is no longer its own.
+    if (answer.status != 401 || !state->onUnauthorized || state->closed)
         co_return answer;
 
     const ApiClient::UnauthorizedHandler handler = state->onUnauthorized;
     auto renewal = handler();
     const std::optional<QString> renewed = co_await renewal;
-    if (!renewed)
+    if (!renewed || state->closed)
         co_return answer;
     state->token = *renewed;
     const QString secondToken = *renewed;
@@ -581,6 +587,30 @@ QUrl ApiClient::baseUrl() const { return m_state->baseUrl; }
 QString ApiClient::token() const { return m_state->token; }
 void ApiClient::setToken(const QString &token) { m_state->token = token; }
 ApiTimeouts ApiClient::timeouts() const { return m_state->timeouts; }
+
+void ApiClient::close()
+{
+    m_state->closed = true;
+    // Replies are children of their manager. Aborted through the event loop, as the time limits do,
+    // so that no reply finishes inside the caller's own signal.
+    // The manager is the call's context (a manager gone meanwhile drops the call) and is not owned
+    // by it: a call still queued when the application ends must not hold the last reference.
+    QNetworkAccessManager *const manager = m_state->manager.get();
+    QMetaObject::invokeMethod(
+        manager,
+        [manager] {
+            const QList<QNetworkReply *> replies = manager->findChildren<QNetworkReply *>();
+            for (QNetworkReply *reply : replies)
+                if (reply->isRunning())
+                    reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ApiClient::isClosed() const
+{
+    return m_state->closed;
+}
 void ApiClient::setTimeouts(ApiTimeouts timeouts) { m_state->timeouts = timeouts; }
 
 QCoro::Task<QList<Article>> ApiClient::listArticles()

@@ -144,6 +144,10 @@ public:
     void setToken(const QString &token);
     [[nodiscard]] ApiTimeouts timeouts() const;
     void setTimeouts(ApiTimeouts timeouts);
+    // Ends the client with its session: requests in flight are aborted and every later one fails
+    // at once as offline, without asking the unauthorized-handler.
+    void close();
+    [[nodiscard]] bool isClosed() const;
 
     // Library and article commands.
     [[nodiscard]] QCoro::Task<QList<Article>> listArticles();

@@ -11,7 +11,10 @@
 #include <QUrl>
 #include <QtConcurrent>
 
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -101,11 +104,32 @@ LoadOutcome readLibrary(const QString &path)
     }
 }
 
+// How long a wipe waits for the passes it cancelled: they only have to notice (every transfer was
+// aborted), so this bounds a fault, not a normal sign-out.
+constexpr auto passDrainLimit = std::chrono::seconds(30);
+
 } // namespace
+
+// The sync passes running over the store, by the generation they started under. Holds are taken
+// and dropped on the UI thread; the wipe waits for them on the writer thread.
+struct LocalStore::Passes
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    std::map<quint64, int> running;
+    std::map<quint64, std::function<void()>> cancels;
+    quint64 nextHold = 0;
+
+    [[nodiscard]] bool anyBefore(quint64 generation) const
+    {
+        return !running.empty() && running.begin()->first < generation;
+    }
+};
 
 LocalStore::LocalStore(QString root, Clock clock)
     : m_root(QDir::cleanPath(std::move(root)))
     , m_clock(std::move(clock))
+    , m_passes(std::make_shared<Passes>())
 {
     m_writer.setMaxThreadCount(1);
     m_writer.setExpiryTimeout(-1);
@@ -127,13 +151,39 @@ QCoro::Task<LocalLibrary> LocalStore::load()
     co_return std::move(outcome.library);
 }
 
+LocalStore::PassHold LocalStore::holdForPass(std::function<void()> cancel)
+{
+    const quint64 generation = this->generation();
+    quint64 hold = 0;
+    {
+        const std::lock_guard lock(m_passes->mutex);
+        ++m_passes->running[generation];
+        hold = m_passes->nextHold++;
+        m_passes->cancels.emplace(hold, std::move(cancel));
+    }
+    return PassHold(static_cast<void *>(nullptr), [passes = m_passes, generation, hold](void *) {
+        const std::lock_guard lock(passes->mutex);
+        passes->cancels.erase(hold);
+        const auto it = passes->running.find(generation);
+        if (it != passes->running.end() && --it->second <= 0)
+            passes->running.erase(it);
+        passes->released.notify_all();
+    });
+}
+
 QCoro::Task<> LocalStore::save(const LocalLibrary &library)
 {
-    if (m_closed)
+    const quint64 generation = this->generation();
+    auto writing = save(library, generation);
+    co_await writing;
+}
+
+QCoro::Task<> LocalStore::save(const LocalLibrary &library, quint64 generation)
+{
+    if (!isOpen(generation))
         co_return;
     // The file receives the library as it is now; encoding and writing happen on the writer thread.
     auto snapshot = std::make_shared<const LibrarySnapshot>(library.snapshot());
-    const quint64 generation = m_generation->load();
     auto step = [snapshot, generation, counter = m_generation, root = m_root, target = libraryFile()]() -> QString {
         if (counter->load() != generation)
             return {}; // the store was closed after this save was queued
@@ -148,8 +198,24 @@ QCoro::Task<> LocalStore::save(const LocalLibrary &library)
 QCoro::Task<> LocalStore::clear()
 {
     m_closed = true;
-    m_generation->fetch_add(1);
-    auto step = [root = m_root]() -> QString {
+    const quint64 generation = m_generation->fetch_add(1) + 1;
+    // Every pass of the ending session stops now: its transfers are aborted.
+    std::vector<std::function<void()>> cancels;
+    {
+        const std::lock_guard lock(m_passes->mutex);
+        for (const auto &[hold, cancel] : m_passes->cancels)
+            cancels.push_back(cancel);
+    }
+    for (const std::function<void()> &cancel : cancels)
+        if (cancel)
+            cancel();
+    // Queued now, so that a load() after this clear() reads only after the deletion.
+    auto step = [root = m_root, passes = m_passes, generation]() -> QString {
+        {
+            std::unique_lock lock(passes->mutex);
+            if (!passes->released.wait_for(lock, passDrainLimit, [&] { return !passes->anyBefore(generation); }))
+                qWarning("velmo: a sync pass did not stop before the wipe of %s", qPrintable(root));
+        }
         std::error_code ec;
         for (int attempt = 1; attempt <= 5; ++attempt) {
             ec.clear();
@@ -169,6 +235,9 @@ QCoro::Task<> LocalStore::clear()
 
 QCoro::Task<PendingUpload> LocalStore::stageUpload(const QString &file, const QString &filename)
 {
+    if (m_closed)
+        throw StoreError("cannot stage " + file.toStdString() + ": the library is closed");
+    const quint64 generation = this->generation();
     const QString name = QStringLiteral("%1-%2.pdf").arg(m_clock()).arg(QRandomGenerator::global()->generate());
     const QString target = uploadsDir() + QLatin1Char('/') + name;
     auto copy = [source = file, dir = uploadsDir(), target]() -> QString {
@@ -186,6 +255,11 @@ QCoro::Task<PendingUpload> LocalStore::stageUpload(const QString &file, const QS
     const QString error = co_await copying;
     if (!error.isEmpty())
         throw StoreError(error.toStdString());
+    if (!isOpen(generation)) {
+        // Signed out while the copy ran: the user's file must not stay behind in the wiped library.
+        QFile::remove(target);
+        throw StoreError("cannot stage " + file.toStdString() + ": the library was closed");
+    }
     co_return PendingUpload{QFileInfo(target).absoluteFilePath(), filename, std::nullopt};
 }
 

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -33,6 +34,18 @@ public:
 
     [[nodiscard]] const QString &root() const { return m_root; }
     [[nodiscard]] bool closed() const { return m_closed; }
+    // Raised by every clear(). Whoever works on one session's library (a sync pass, the library
+    // controller) keeps the generation it started under and stops writing once it changes: a later
+    // load() reopens the store for the next account, not for them.
+    [[nodiscard]] quint64 generation() const { return m_generation->load(); }
+    // Open and still in `generation`.
+    [[nodiscard]] bool isOpen(quint64 generation) const { return !m_closed && this->generation() == generation; }
+
+    // A sync pass registers while it runs. clear() calls `cancel` at once (it stops the pass's
+    // transfers) and deletes the folder only once every pass of an earlier generation has let go,
+    // so nothing a pass writes outlives the wipe. Dropping the answer lets go.
+    using PassHold = std::shared_ptr<void>;
+    [[nodiscard]] PassHold holdForPass(std::function<void()> cancel);
 
     // Reads the library (reopening a closed store). An unreadable file is set aside as
     // "library.json.corrupt" and an empty library is answered.
@@ -40,9 +53,12 @@ public:
     // Queues a write of `library` as it is now; finishes when that write is on disk.
     // Throws StoreError when this write fails; later writes still run.
     QCoro::Task<> save(const LocalLibrary &library);
+    // The same, but only while the store is open in `generation`; otherwise nothing is written.
+    QCoro::Task<> save(const LocalLibrary &library, quint64 generation);
     // Closes the store at once and deletes the root directory (five attempts).
     QCoro::Task<> clear();
-    // Copies `file` into the upload area under a fresh name.
+    // Copies `file` into the upload area under a fresh name. A closed store stages nothing (and a
+    // copy the wipe overtook is removed): StoreError.
     QCoro::Task<PendingUpload> stageUpload(const QString &file, const QString &filename);
     // Deletes the article's directory, if any.
     QCoro::Task<> deleteArticleFiles(const QString &id);
@@ -69,6 +85,8 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
     // One thread runs the write chain: steps run in the order they were queued.
     QThreadPool m_writer;
+    struct Passes;
+    std::shared_ptr<Passes> m_passes;
 };
 
 } // namespace velmo

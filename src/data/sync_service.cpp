@@ -63,13 +63,6 @@ QString staged(const LocalStore &store, const QString &id, const QString &finalP
     return store.partialArticleDir(id) + finalPath.mid(store.articleDir(id).size());
 }
 
-// Saves the library; a store that is closed writes nothing (LocalStore::save answers at once).
-QCoro::Task<> saveLibrary(LocalStore &store, const LocalLibrary &library)
-{
-    auto writing = store.save(library);
-    co_await writing;
-}
-
 } // namespace
 
 QString syncOutcomeName(SyncOutcome outcome)
@@ -108,12 +101,30 @@ bool SyncService::fatal(const ApiException &error)
     return !error.status().has_value() || *error.status() == 401;
 }
 
+bool SyncService::storeGone() const
+{
+    return !m_store->isOpen(m_generation);
+}
+
+QCoro::Task<> SyncService::save(const LocalLibrary &library)
+{
+    // Bound to the pass's generation: after a wipe and the next account's load, nothing of this
+    // pass reaches the new library file.
+    auto writing = m_store->save(library, m_generation);
+    co_await writing;
+}
+
 QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library, Notify notify)
 {
     const Notify tell = [notify] {
         if (notify)
             notify();
     };
+    m_generation = m_store->generation();
+    if (storeGone())
+        co_return SyncOutcome::ok; // signed out: nothing to do for this library any more
+    // The wipe stops the pass at once (its client is the ending session's) and waits for it.
+    const LocalStore::PassHold hold = m_store->holdForPass([api = m_api] { api->close(); });
     try {
         auto uploading = uploads(library, tell);
         co_await uploading;
@@ -127,6 +138,8 @@ QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library
         auto downloading = downloads(library, tell);
         co_await downloading;
     } catch (const ApiException &error) {
+        if (storeGone())
+            co_return SyncOutcome::ok; // stopped by the wipe, not by the server
         co_return error.status() == 401 ? SyncOutcome::unauthorized : SyncOutcome::offline;
     }
     co_return SyncOutcome::ok;
@@ -140,9 +153,17 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
             continue;
         std::optional<UploadResult> result;
         std::optional<QString> error;
+        bool accepted = false;
         try {
             auto sending = m_api->upload(upload.path, upload.filename);
             result = co_await sending;
+            accepted = true;
+        } catch (const DecodeError &e) {
+            // The server took the file but its answer is unreadable: sending it again would make a
+            // second article. The mirror brings the article.
+            qWarning(
+                "velmo: upload of %s accepted with an unreadable answer: %s", qPrintable(upload.filename), e.what());
+            accepted = true;
         } catch (const ApiException &e) {
             if (fatal(e))
                 throw;
@@ -154,13 +175,13 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
             error = QString::fromLatin1(missingUploadError);
         }
 
-        if (result) {
+        if (accepted) {
             library->uploads.removeOne(upload);
             library->noteUploadsChanged();
-            const Article &article = result->article;
-            if (!library->articles.contains(article.id))
-                library->addArticle(std::make_shared<LocalArticle>(article));
-            auto saving = saveLibrary(*m_store, *library);
+            if (result && !library->articles.contains(result->article.id))
+                library->addArticle(std::make_shared<LocalArticle>(result->article));
+            // Saved before the staged copy goes: a crash in between must not upload it again.
+            auto saving = save(*library);
             co_await saving;
             std::error_code ec;
             fs::remove(toPath(upload.path), ec);
@@ -177,7 +198,7 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
                 notify();
             }
         }
-        auto saving = saveLibrary(*m_store, *library);
+        auto saving = save(*library);
         co_await saving;
     }
 }
@@ -223,7 +244,7 @@ QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
         }
     }
     if (!progressToSend.isEmpty() || !marksToSend.isEmpty()) {
-        auto saving = saveLibrary(*m_store, *library);
+        auto saving = save(*library);
         co_await saving;
     }
 }
@@ -240,8 +261,8 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
         const auto [kind, id] = splitAnnotationKey(key);
         if (kind == AnnotationKinds::excerpt) {
             // An excerpt is never sent before its work has been accepted.
-            if (const Excerpt *excerpt = library->excerpts.find(id);
-                excerpt && library->dirtyAnnotations.contains(annotationKey(AnnotationKinds::work, excerpt->workId)))
+            const Excerpt *excerpt = library->excerpts.find(id);
+            if (excerpt && library->dirtyAnnotations.contains(annotationKey(AnnotationKinds::work, excerpt->workId)))
                 continue;
         }
         const std::optional<Json> record = library->annotationJson(key);
@@ -250,10 +271,13 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
             continue;
         }
         const QByteArray sentText = json::dump(*record);
-        Json answer;
+        std::optional<Json> answer;
         try {
             auto putting = m_api->putAnnotation(kind, id, *record);
             answer = co_await putting;
+        } catch (const DecodeError &e) {
+            // Stored, but the answer is unreadable: the version sent is the server's now.
+            qWarning("velmo: server answered %s unreadably: %s", qPrintable(key), e.what());
         } catch (const ApiException &e) {
             if (fatal(e))
                 throw;
@@ -263,12 +287,15 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
         const std::optional<Json> now = library->annotationJson(key);
         if (!now || json::dump(*now) != sentText)
             continue;
-        try {
-            library->adoptAnnotation(kind, answer);
-            library->dirtyAnnotations.remove(key);
-        } catch (const DecodeError &e) {
-            qWarning("velmo: server answered an unreadable %s: %s", qPrintable(key), e.what());
+        if (answer) {
+            try {
+                library->adoptAnnotation(kind, *answer);
+            } catch (const DecodeError &e) {
+                // Keep the version sent, which the server accepted; its copy arrives with the next pull.
+                qWarning("velmo: server answered an unreadable %s: %s", qPrintable(key), e.what());
+            }
         }
+        library->dirtyAnnotations.remove(key);
     }
 
     // Pull every change after the last revision seen.
@@ -282,12 +309,13 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
     }
     if (!pulled) {
         if (!keys.isEmpty()) {
-            auto saving = saveLibrary(*m_store, *library);
+            auto saving = save(*library);
             co_await saving;
         }
         co_return;
     }
     const AnnotationChanges &changes = *pulled;
+    bool refused = false;
     for (const Json &item : changes.items) {
         try {
             const QString kind = json::requiredString(item, "kind");
@@ -300,20 +328,35 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
                     library->dirtyAnnotations.remove(key);
             }
         } catch (const DecodeError &e) {
-            qWarning("velmo: skipped an unreadable annotation change: %s", e.what());
+            qWarning("velmo: refused an unreadable annotation change: %s", e.what());
+            refused = true;
         }
     }
     // Nothing pushed, nothing received: the file already says all this.
     const bool unchanged = keys.isEmpty() && changes.items.isEmpty() && library->annotationsRev == changes.rev;
-    library->annotationsRev = changes.rev;
+    // The revision moves past a change only once that change was taken: after a refusal the next pass
+    // asks again from the same revision (the items taken now are taken again harmlessly).
+    if (!refused)
+        library->annotationsRev = changes.rev;
     if (!unchanged) {
-        auto saving = saveLibrary(*m_store, *library);
+        auto saving = save(*library);
         co_await saving;
     }
 }
 
 QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
 {
+    // The entries as they are when the list is asked for: an entry added, replaced or given a new
+    // article by a user action while the answer travels is newer than that answer and is kept.
+    QHash<QString, std::pair<LocalArticlePtr, Article>> before;
+    before.reserve(library->articles.size());
+    for (const auto &[id, entry] : library->articles)
+        before.insert(id, {entry, entry->meta});
+    const auto changedMeanwhile = [&](const QString &id, const LocalArticlePtr &entry) {
+        const auto it = before.constFind(id);
+        return it == before.cend() || it->first != entry || !(it->second == entry->meta);
+    };
+
     auto listing = m_api->listArticles();
     const QList<Article> listed = co_await listing;
 
@@ -334,19 +377,35 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
     bool changed = false;
     QSet<QString> gone;
     for (const auto &[id, entry] : library->articles) {
-        if (!listedIds.contains(id) || library->deletedIds.contains(id))
+        if (library->deletedIds.contains(id) || (!listedIds.contains(id) && !changedMeanwhile(id, entry)))
             gone.insert(id);
     }
-    if (!gone.isEmpty()) {
-        changed = true;
-        for (const QString &id : std::as_const(gone))
-            library->removeArticle(id);
+    for (const QString &id : std::as_const(gone))
+        library->removeArticle(id);
+    // Highlights go with their article, also live ones that arrive for an article already gone (one
+    // made on another device while this one deleted the article, pulled after the deletion).
+    const auto stays = [&](const Highlight &highlight) {
+        return highlight.deleted || library->articles.contains(highlight.articleId)
+            || (listedIds.contains(highlight.articleId) && !library->deletedIds.contains(highlight.articleId));
+    };
+    bool orphans = false;
+    for (const auto &[id, highlight] : library->highlights) {
+        if (!stays(highlight)) {
+            orphans = true;
+            break;
+        }
+    }
+    if (orphans) {
         OrderedMap<QString, Highlight> kept;
         for (const auto &[id, highlight] : library->highlights)
-            if (!gone.contains(highlight.articleId))
+            if (stays(highlight))
                 kept.insert(id, highlight);
         library->highlights = std::move(kept);
         library->journal.annotations = true;
+        changed = true;
+    }
+    if (!gone.isEmpty()) {
+        changed = true;
         for (const QString &id : std::as_const(gone)) {
             auto dropping = dropArticleFiles(id);
             co_await dropping;
@@ -362,7 +421,7 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
             library->addArticle(entry);
             changed = true;
         }
-        if (!(entry->meta == article)) {
+        if (!(entry->meta == article) && !changedMeanwhile(article.id, entry)) {
             entry->meta = article;
             library->noteChanged(article.id);
             changed = true;
@@ -382,7 +441,7 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
     }
     // An idle pass over a large library writes nothing.
     if (changed) {
-        auto saving = saveLibrary(*m_store, *library);
+        auto saving = save(*library);
         co_await saving;
     }
 }
@@ -391,14 +450,14 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
 {
     const QList<LocalArticlePtr> entries = library->articles.values();
     for (const LocalArticlePtr &entry : entries) {
-        if (m_store->closed())
+        if (storeGone())
             co_return;
         const QString id = entry->meta.id;
         auto fetchingCover = downloadCover(library, entry);
         const bool coverChanged = co_await fetchingCover;
         if (coverChanged)
             notify();
-        if (m_store->closed()) {
+        if (storeGone()) {
             auto dropping = dropArticleFiles(id);
             co_await dropping;
             co_return;
@@ -410,6 +469,7 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
             && !(entry->downloadedConvertedAt && library->openIds.contains(id));
         if (!wanted)
             continue;
+        bool skipped = false;
         try {
             auto fetchingArticle = download(entry);
             const bool complete = co_await fetchingArticle;
@@ -422,8 +482,18 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
             if (fatal(e))
                 throw;
             continue;
+        } catch (const std::runtime_error &) {
+            // A file error on an entry that left the library meanwhile: skip it like any deleted entry.
+            if (holdsEntry(*library, entry))
+                throw;
+            skipped = true;
         }
-        if (m_store->closed()) {
+        if (skipped) {
+            auto dropping = dropArticleFiles(id);
+            co_await dropping;
+            continue;
+        }
+        if (storeGone()) {
             auto dropping = dropArticleFiles(id);
             co_await dropping;
             co_return;
@@ -435,16 +505,16 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
             continue;
         }
         library->noteChanged(id);
-        auto saving = saveLibrary(*m_store, *library);
+        auto saving = save(*library);
         co_await saving;
         notify();
     }
 
-    if (m_store->closed())
+    if (storeGone())
         co_return;
     const QList<LocalArticlePtr> current = library->articles.values();
     for (const LocalArticlePtr &entry : current) {
-        if (m_store->closed())
+        if (storeGone())
             co_return;
         if (!holdsEntry(*library, entry))
             continue;
@@ -463,30 +533,40 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
 QCoro::Task<bool> SyncService::downloadCover(std::shared_ptr<LocalLibrary> library, LocalArticlePtr entry)
 {
     const std::optional<qint64> coverAt = entry->meta.coverAt;
-    if (m_store->closed() || !coverAt || entry->downloadedCoverAt == coverAt)
+    if (storeGone() || !coverAt || entry->downloadedCoverAt == coverAt)
         co_return false;
     const QString id = entry->meta.id;
+    const QString dir = m_store->articleDir(id);
+    // A folder made only for this cover goes again when the cover does not come (a 404 would
+    // otherwise leave an empty article folder behind).
+    const bool madeDir = !QFileInfo::exists(dir);
+    const auto undoDir = [&] {
+        if (madeDir)
+            QDir().rmdir(dir);
+    };
     try {
-        makeDir(m_store->articleDir(id));
+        makeDir(dir);
         auto fetching = m_api->downloadTo(ApiClient::coverPath(id), m_store->coverFile(id));
         co_await fetching;
     } catch (const ApiException &e) {
-        if (fatal(e))
+        undoDir();
+        if (fatal(e) && !storeGone())
             throw;
         co_return false;
-    } catch (const std::runtime_error &e) {
-        if (!m_store->closed())
+    } catch (const std::runtime_error &) {
+        undoDir();
+        // Wiped (sign-out) or deleted under the download: nothing to keep, nothing to report.
+        if (!storeGone() && holdsEntry(*library, entry))
             throw;
-        // The store was wiped under the download (sign-out): nothing to keep.
     }
-    if (m_store->closed() || !holdsEntry(*library, entry)) {
+    if (storeGone() || !holdsEntry(*library, entry)) {
         auto dropping = dropArticleFiles(id);
         co_await dropping;
         co_return false;
     }
     entry->downloadedCoverAt = coverAt;
     library->noteChanged(id);
-    auto saving = saveLibrary(*m_store, *library);
+    auto saving = save(*library);
     co_await saving;
     co_return true;
 }
@@ -494,7 +574,7 @@ QCoro::Task<bool> SyncService::downloadCover(std::shared_ptr<LocalLibrary> libra
 QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
 {
     LocalStore &store = *m_store;
-    if (store.closed())
+    if (storeGone())
         co_return false;
     const QString id = entry->meta.id;
     const std::optional<qint64> convertedAt = entry->meta.convertedAt;
@@ -507,15 +587,16 @@ QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
 
         auto fetchingContent = m_api->contentJson(id);
         const Json content = co_await fetchingContent;
-        if (store.closed()) {
+        if (storeGone()) {
             removeTree(partial);
             co_return false;
         }
         writeFile(staged(store, id, store.contentFile(id)), json::dump(content));
 
-        if (const Json *blocks = json::member(content, "blocks"); blocks && blocks->is_array()) {
+        const Json *blocks = json::member(content, "blocks");
+        if (blocks && blocks->is_array()) {
             for (const Json &block : *blocks) {
-                if (store.closed()) {
+                if (storeGone()) {
                     removeTree(partial);
                     co_return false;
                 }
@@ -532,7 +613,7 @@ QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
                 co_await fetchingAsset;
             }
         }
-        if (store.closed()) {
+        if (storeGone()) {
             removeTree(partial);
             co_return false;
         }
@@ -543,7 +624,7 @@ QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
             auto fetching = m_api->downloadTo(ApiClient::pdfPath(id), staged(store, id, store.pdfFile(id)));
             co_await fetching;
         }
-        if (store.closed()) {
+        if (storeGone()) {
             removeTree(partial);
             co_return false;
         }
@@ -557,7 +638,7 @@ QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
             throw std::runtime_error("cannot move " + partial.toStdString() + ": " + ec.message());
     } catch (const std::runtime_error &) {
         removeTree(partial);
-        if (store.closed())
+        if (storeGone())
             co_return false; // the store was wiped under the download (sign-out)
         throw;
     } catch (...) {
@@ -573,7 +654,7 @@ QCoro::Task<bool> SyncService::download(LocalArticlePtr entry)
 QCoro::Task<bool> SyncService::syncTranslation(std::shared_ptr<LocalLibrary> library, LocalArticlePtr entry)
 {
     LocalStore &store = *m_store;
-    if (store.closed())
+    if (storeGone())
         co_return false;
     const QString id = entry->meta.id;
     const QString file = store.translationFile(id);
@@ -584,7 +665,7 @@ QCoro::Task<bool> SyncService::syncTranslation(std::shared_ptr<LocalLibrary> lib
         if (entry->downloadedTranslatedAt) {
             QFile::remove(file);
             entry->downloadedTranslatedAt.reset();
-            auto saving = saveLibrary(store, *library);
+            auto saving = save(*library);
             co_await saving;
         }
         co_return true;
@@ -599,16 +680,17 @@ QCoro::Task<bool> SyncService::syncTranslation(std::shared_ptr<LocalLibrary> lib
             throw;
         co_return false;
     } catch (const std::runtime_error &) {
-        if (!store.closed())
+        // Wiped or deleted under the download (its folder went with it): skip the entry.
+        if (!storeGone() && holdsEntry(*library, entry))
             throw;
     }
-    if (store.closed()) {
+    if (storeGone()) {
         QFile::remove(file);
         co_return false;
     }
     if (holdsEntry(*library, entry)) {
         entry->downloadedTranslatedAt = translation.translatedAt;
-        auto saving = saveLibrary(store, *library);
+        auto saving = save(*library);
         co_await saving;
     } else {
         auto dropping = dropArticleFiles(id);

@@ -63,9 +63,15 @@ private:
 
     // Deletes an article's directory, ignoring a failure (the next mirror or wipe tries again).
     QCoro::Task<> dropArticleFiles(QString id);
+    // Saves the library unless the store was closed or wiped since the pass began.
+    QCoro::Task<> save(const LocalLibrary &library);
+    // The store was closed since the pass began, or wiped and reopened for someone else.
+    [[nodiscard]] bool storeGone() const;
 
     std::shared_ptr<ApiClient> m_api;
     std::shared_ptr<LocalStore> m_store;
+    // The store generation the running pass started under (one pass at a time per service).
+    quint64 m_generation = 0;
 };
 
 // True when the library still holds exactly this entry under its id.

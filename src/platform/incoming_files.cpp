@@ -31,13 +31,15 @@ QCoro::Task<> IncomingFiles::start()
         if (!*alive || call.method != QLatin1String("fileReceived"))
             co_return QVariant();
         try {
-            co_await takePending();
+            auto taking = takePending();
+            co_await taking;
         } catch (const std::exception &error) {
             qCWarning(lcIncomingFiles, "taking the received files failed: %s", error.what());
         }
         co_return QVariant();
     });
-    co_await takePending();
+    auto taking = takePending();
+    co_await taking;
 }
 
 QCoro::Task<> IncomingFiles::takePending()
@@ -47,7 +49,8 @@ QCoro::Task<> IncomingFiles::takePending()
     const std::shared_ptr<MethodChannel> channel = m_channel;
     QVariant answer;
     try {
-        answer = co_await channel->invokeMethod(QStringLiteral("takePending"));
+        auto asking = channel->invokeMethod(QStringLiteral("takePending"));
+        answer = co_await asking;
     } catch (const MissingHandlerError &) {
         // The host lacks the feature: nothing was handed over.
         co_return;
@@ -55,7 +58,8 @@ QCoro::Task<> IncomingFiles::takePending()
     const QList<FilePair> files = pairsFor(answer);
     if (files.isEmpty() || !onFiles)
         co_return;
-    co_await onFiles(files);
+    auto handing = onFiles(files);
+    co_await handing;
 }
 
 QList<IncomingFiles::FilePair> IncomingFiles::pairsFor(const QVariant &answer)

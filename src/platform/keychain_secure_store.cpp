@@ -35,8 +35,10 @@ QCoro::Task<Outcome> run(QKeychain::Job *job, std::chrono::milliseconds timeLimi
     });
     QPointer<QKeychain::Job> guard(job);
     job->start();
-    if (guard && !outcome->finished)
-        co_await qCoro(job, &QKeychain::Job::finished, timeLimit);
+    if (guard && !outcome->finished) {
+        auto finished = qCoro(job, &QKeychain::Job::finished, timeLimit);
+        co_await finished;
+    }
     co_return *outcome;
 }
 
@@ -61,7 +63,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
-    const Outcome outcome = co_await run(job, m_timeLimit);
+    auto running = run(job, m_timeLimit);
+    const Outcome outcome = co_await running;
     if (outcome.finished && outcome.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (!outcome.finished || outcome.error != QKeychain::NoError)
@@ -74,7 +77,8 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(value);
-    const Outcome outcome = co_await run(job, m_timeLimit);
+    auto running = run(job, m_timeLimit);
+    const Outcome outcome = co_await running;
     if (!outcome.finished || outcome.error != QKeychain::NoError)
         fail(QStringLiteral("writing"), key, outcome);
 }
@@ -83,7 +87,8 @@ QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
-    const Outcome outcome = co_await run(job, m_timeLimit);
+    auto running = run(job, m_timeLimit);
+    const Outcome outcome = co_await running;
     if (outcome.finished && outcome.error == QKeychain::EntryNotFound)
         co_return;
     if (!outcome.finished || outcome.error != QKeychain::NoError)

@@ -58,7 +58,8 @@ void MemorySecureStore::attempt(Operation operation, const QString &key)
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
-    co_await nextTurn();
+    auto turn = nextTurn();
+    co_await turn;
     attempt(Operation::read, key);
     const auto it = values.constFind(key);
     if (it == values.cend())
@@ -68,14 +69,16 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 
 QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 {
-    co_await nextTurn();
+    auto turn = nextTurn();
+    co_await turn;
     attempt(Operation::write, key);
     values.insert(key, value);
 }
 
 QCoro::Task<> MemorySecureStore::remove(QString key)
 {
-    co_await nextTurn();
+    auto turn = nextTurn();
+    co_await turn;
     attempt(Operation::remove, key);
     values.remove(key);
 }

@@ -23,6 +23,26 @@ QString onlineCode(const ApiException &error)
     return error.detail();
 }
 
+// Annotation edits made while the stored library was loading (the annotations controller edits
+// the maps at once) go on top of the loaded library: they are newer than anything stored.
+template <typename Record> void carryOver(OrderedMap<QString, Record> &into, const OrderedMap<QString, Record> &from)
+{
+    for (const auto &[id, record] : from)
+        into.insert(id, record);
+}
+
+void carryOverEdits(LocalLibrary &loaded, const LocalLibrary &during)
+{
+    carryOver(loaded.works, during.works);
+    carryOver(loaded.excerpts, during.excerpts);
+    carryOver(loaded.highlights, during.highlights);
+    carryOver(loaded.collections, during.collections);
+    for (const QString &key : during.dirtyAnnotations.values())
+        loaded.dirtyAnnotations.insert(key);
+    loaded.deletedIds.unite(during.deletedIds);
+    loaded.openIds.unite(during.openIds);
+}
+
 } // namespace
 
 QString normalizeDoi(const QString &doi)
@@ -58,7 +78,8 @@ void SyncRun::finish(std::exception_ptr error)
 
 QCoro::Task<> SyncRun::wait(std::shared_ptr<SyncRun> run)
 {
-    co_await Awaiter{*run};
+    Awaiter ended{*run};
+    co_await ended;
     if (run->m_error)
         std::rethrow_exception(run->m_error);
 }
@@ -71,6 +92,7 @@ LibraryController::LibraryController(
     , m_syncService(std::make_shared<SyncService>(m_api, m_store))
     , m_library(std::make_shared<LocalLibrary>())
     , m_clock(std::move(clock))
+    , m_generation(m_store->generation())
 { }
 
 LibraryController::~LibraryController() = default;
@@ -83,7 +105,9 @@ QCoro::Task<> LibraryController::init()
     LocalLibrary loaded = co_await loading;
     if (!self)
         co_return;
+    carryOverEdits(loaded, *m_library);
     m_library = std::make_shared<LocalLibrary>(std::move(loaded));
+    m_generation = m_store->generation();
     m_loading = false;
     m_sortedValid = false;
     m_unpublished = LibraryChangeSet{};
@@ -94,14 +118,25 @@ QCoro::Task<> LibraryController::init()
 
 QCoro::Task<> LibraryController::untilLoaded()
 {
-    if (m_loading)
-        co_await qCoro(this, &LibraryController::loadFinished);
+    if (m_loading) {
+        auto loaded = qCoro(this, &LibraryController::loadFinished);
+        co_await loaded;
+    }
+}
+
+bool LibraryController::storeCurrent() const
+{
+    return m_store->isOpen(m_generation);
 }
 
 void LibraryController::dispose()
 {
     m_disposed = true;
+    m_rerun = false;
     stopAutoSync();
+    // The session ends with the controller: a pass still running stops at its next request, and
+    // nothing of this session is sent with whatever session comes next.
+    m_api->close();
 }
 
 void LibraryController::notifyListeners()
@@ -238,8 +273,10 @@ QCoro::Task<> LibraryController::sync()
     }
     // A run that ended synchronously (it cannot, a pass always waits) is still answered.
     std::shared_ptr<SyncRun> run = m_syncing;
-    if (run)
-        co_await SyncRun::wait(std::move(run));
+    if (run) {
+        auto ended = SyncRun::wait(std::move(run));
+        co_await ended;
+    }
 }
 
 void LibraryController::startSync()
@@ -257,6 +294,12 @@ QCoro::Task<> LibraryController::loop(std::shared_ptr<SyncRun> run)
     try {
         do {
             m_rerun = false;
+            // A pass runs on the loaded library only, and only while the store is still the one
+            // this controller loaded (a wipe ends this session's passes for good).
+            auto loaded = untilLoaded();
+            co_await loaded;
+            if (!self || m_disposed || !storeCurrent())
+                break;
             const std::shared_ptr<LocalLibrary> library = m_library;
             // Named first: g++ 12 destroys a temporary converted inside a co_await expression twice.
             const SyncService::Notify notify = [self] {
@@ -269,7 +312,7 @@ QCoro::Task<> LibraryController::loop(std::shared_ptr<SyncRun> run)
                 break;
             m_lastOutcome = outcome;
             notifyListeners();
-        } while (m_rerun);
+        } while (m_rerun && !m_disposed);
     } catch (...) {
         error = std::current_exception();
     }
@@ -309,7 +352,8 @@ QCoro::Task<> LibraryController::saveQuietly()
     if (!self)
         co_return;
     try {
-        co_await m_store->save(*m_library);
+        auto saving = m_store->save(*m_library, m_generation);
+        co_await saving;
     } catch (const StoreError &e) {
         qWarning("velmo: library not saved (the next save carries the change): %s", e.what());
     }
@@ -319,7 +363,8 @@ QCoro::Task<> LibraryController::persistAndSync()
 {
     QPointer<LibraryController> self(this);
     notifyListeners();
-    co_await saveQuietly();
+    auto saving = saveQuietly();
+    co_await saving;
     if (self)
         startSync();
 }
@@ -357,7 +402,8 @@ QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(Q
     }
     notifyListeners();
     if (staged) {
-        co_await saveQuietly();
+        auto saving = saveQuietly();
+        co_await saving;
         if (self)
             startSync();
     }
@@ -366,16 +412,27 @@ QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(Q
 
 QCoro::Task<> LibraryController::dismissUpload(PendingUpload upload)
 {
+    QPointer<LibraryController> self(this);
+    auto loaded = untilLoaded();
+    co_await loaded;
+    if (!self)
+        co_return;
     if (m_library->uploads.removeOne(upload))
         m_library->noteUploadsChanged();
     notifyListeners();
-    QFile::remove(upload.path);
-    co_await saveQuietly();
+    if (storeCurrent())
+        QFile::remove(upload.path);
+    auto saving = saveQuietly();
+    co_await saving;
 }
 
 QCoro::Task<> LibraryController::setReadingState(QString id, ReadingState state)
 {
     QPointer<LibraryController> self(this);
+    auto loaded = untilLoaded();
+    co_await loaded;
+    if (!self)
+        co_return;
     const LocalArticlePtr entry = byId(id);
     if (!entry)
         co_return;
@@ -383,26 +440,34 @@ QCoro::Task<> LibraryController::setReadingState(QString id, ReadingState state)
     entry->markDirty = true;
     m_library->noteChanged(id);
     notifyListeners();
-    co_await saveQuietly();
+    auto saving = saveQuietly();
+    co_await saving;
     if (self)
         startSync();
 }
 
 QCoro::Task<> LibraryController::saveProgress(QString id, Progress progress)
 {
+    QPointer<LibraryController> self(this);
+    auto loaded = untilLoaded();
+    co_await loaded;
+    if (!self)
+        co_return;
     const LocalArticlePtr entry = byId(id);
     if (!entry)
         co_return;
     const ReadingState old = entry->currentState();
     entry->progress = progress;
     entry->progressDirty = true;
-    if (const std::optional<ReadingMark> mark = advanceMark(old, progress)) {
+    const std::optional<ReadingMark> mark = advanceMark(old, progress);
+    if (mark) {
         entry->mark = mark;
         entry->markDirty = true;
     }
     m_library->noteChanged(id);
     notifyListeners();
-    co_await saveQuietly();
+    auto saving = saveQuietly();
+    co_await saving;
 }
 
 void LibraryController::beginReading(const QString &id)
@@ -418,12 +483,19 @@ void LibraryController::endReading(const QString &id)
 
 QCoro::Task<> LibraryController::discardTranslation(QString id)
 {
+    QPointer<LibraryController> self(this);
+    auto loaded = untilLoaded();
+    co_await loaded;
+    if (!self || !storeCurrent())
+        co_return;
     QFile::remove(m_store->translationFile(id));
-    if (const LocalArticlePtr entry = byId(id)) {
+    const LocalArticlePtr entry = byId(id);
+    if (entry) {
         entry->downloadedTranslatedAt.reset();
         m_library->noteChanged(id);
     }
-    co_await saveQuietly();
+    auto saving = saveQuietly();
+    co_await saving;
 }
 
 QCoro::Task<> LibraryController::refreshArticle(QString id)
@@ -431,10 +503,15 @@ QCoro::Task<> LibraryController::refreshArticle(QString id)
     QPointer<LibraryController> self(this);
     std::optional<Article> article;
     try {
-        article = co_await m_api->getArticle(id);
+        auto fetching = m_api->getArticle(id);
+        article = co_await fetching;
     } catch (const ApiException &) {
         co_return; // a background refresh: the next pass brings the article anyway
     }
+    if (!self)
+        co_return;
+    auto loaded = untilLoaded();
+    co_await loaded;
     if (!self)
         co_return;
     const LocalArticlePtr entry = byId(id);
@@ -443,14 +520,16 @@ QCoro::Task<> LibraryController::refreshArticle(QString id)
     const bool becameReady = article->translation.isReady() && !entry->meta.translation.isReady();
     entry->meta = *article;
     m_library->noteChanged(id);
-    co_await saveQuietly();
+    auto saving = saveQuietly();
+    co_await saving;
     if (!self)
         co_return;
     notifyListeners();
     const TranslationInfo &translation = entry->meta.translation;
     if (translation.isReady() && (becameReady || entry->downloadedTranslatedAt != translation.translatedAt)) {
         try {
-            co_await sync();
+            auto syncing = sync();
+            co_await syncing;
         } catch (const ApiException &) { }
     }
 }
@@ -462,13 +541,18 @@ QCoro::Task<std::optional<QString>> LibraryController::deleteArticle(QString id)
     QPointer<LibraryController> self(this);
     std::optional<QString> code;
     try {
-        co_await m_api->deleteArticle(id);
+        auto deleting = m_api->deleteArticle(id);
+        co_await deleting;
     } catch (const ApiException &e) {
         if (e.status() != 404) // already gone on the server
             code = onlineCode(e);
     }
     if (code || !self)
         co_return code;
+    auto loaded = untilLoaded();
+    co_await loaded;
+    if (!self)
+        co_return std::nullopt;
     LocalLibrary &library = *m_library;
     library.removeArticle(id);
     library.deletedIds.insert(id);
@@ -478,14 +562,18 @@ QCoro::Task<std::optional<QString>> LibraryController::deleteArticle(QString id)
             kept.insert(key, highlight);
     library.highlights = std::move(kept);
     library.journal.annotations = true;
-    try {
-        co_await m_store->deleteArticleFiles(id);
-    } catch (const StoreError &e) {
-        qWarning("velmo: %s", e.what());
+    if (storeCurrent()) {
+        try {
+            auto removing = m_store->deleteArticleFiles(id);
+            co_await removing;
+        } catch (const StoreError &e) {
+            qWarning("velmo: %s", e.what());
+        }
     }
     if (!self)
         co_return std::nullopt;
-    co_await saveQuietly();
+    auto saving = saveQuietly();
+    co_await saving;
     if (self)
         notifyListeners();
     co_return std::nullopt;
@@ -504,12 +592,17 @@ QCoro::Task<std::optional<QString>> LibraryController::adoptServerArticle(
     }
     if (!self)
         co_return std::nullopt;
+    auto loaded = untilLoaded();
+    co_await loaded;
+    if (!self)
+        co_return std::nullopt;
     const LocalArticlePtr entry = byId(id);
     if (entry) {
         entry->meta = *article;
         m_library->noteChanged(id);
     }
-    co_await saveQuietly();
+    auto saving = saveQuietly();
+    co_await saving;
     if (!self)
         co_return std::nullopt;
     if (thenSync)
@@ -541,15 +634,21 @@ QCoro::Task<std::optional<QString>> LibraryController::importFromUrl(QString pdf
     QPointer<LibraryController> self(this);
     std::optional<UploadResult> result;
     try {
-        result = co_await m_api->importFromUrl(std::move(pdfUrl));
+        auto importing = m_api->importFromUrl(std::move(pdfUrl));
+        result = co_await importing;
     } catch (const ApiException &e) {
         co_return onlineCode(e);
     }
     if (!self)
         co_return std::nullopt;
+    auto loaded = untilLoaded();
+    co_await loaded;
+    if (!self)
+        co_return std::nullopt;
     if (!m_library->articles.contains(result->article.id))
         m_library->addArticle(std::make_shared<LocalArticle>(result->article));
-    co_await saveQuietly();
+    auto saving = saveQuietly();
+    co_await saving;
     if (!self)
         co_return std::nullopt;
     startSync();

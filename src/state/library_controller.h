@@ -76,7 +76,8 @@ public:
     // and a save of the empty one would overwrite the file being loaded.
     QCoro::Task<> init();
     [[nodiscard]] bool loading() const { return m_loading; }
-    // Silences notifications and automatic sync; a run in progress finishes silently.
+    // Silences notifications and automatic sync, drops a requested extra pass and closes the
+    // session's client, so a run in progress stops at its next request and ends silently.
     void dispose();
     [[nodiscard]] bool disposed() const { return m_disposed; }
 
@@ -143,8 +144,10 @@ private:
     void applyToSorted(const LibraryChangeSet &changes) const;
     void publishChanges();
     QCoro::Task<> loop(std::shared_ptr<SyncRun> run);
-    // Saves the library, ignoring a disk failure.
+    // Saves the library, ignoring a disk failure; nothing once the store was wiped since init().
     QCoro::Task<> saveQuietly();
+    // The store is open in the generation this controller loaded: its files are this session's.
+    [[nodiscard]] bool storeCurrent() const;
     // Answers once init() has loaded the library (at once when no load is running).
     QCoro::Task<> untilLoaded();
     // Stores the server's new copy of an article answered by `call`, saves, notifies and, when asked,
@@ -164,6 +167,8 @@ private:
     std::chrono::milliseconds m_autoSyncInterval = defaultAutoSyncInterval;
     bool m_disposed = false;
     bool m_loading = false;
+    // The store generation of the library this controller holds (set by init()).
+    quint64 m_generation = 0;
     bool m_publishScheduled = false;
     // The sorted view and each entry's createdAt as placed there (to find it again when it changes).
     mutable QList<LocalArticlePtr> m_sorted;

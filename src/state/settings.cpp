@@ -120,8 +120,10 @@ QCoro::Task<std::unique_ptr<AppSettings>> AppSettings::load(std::shared_ptr<Pref
     // 1. The secure store; a failure keeps what was read before it.
     if (secureAvailable) {
         try {
-            for (int i = 0; i < 2; ++i)
-                tokens[i] = co_await secure->read(tokenKeys[i]);
+            for (int i = 0; i < 2; ++i) {
+                auto reading = secure->read(tokenKeys[i]);
+                tokens[i] = co_await reading;
+            }
         } catch (const SecureStoreError &error) {
             diagnostic(QStringLiteral("secure store unavailable, the session stays in memory: %1").arg(error.message()));
             secureAvailable = false;
@@ -148,7 +150,8 @@ QCoro::Task<std::unique_ptr<AppSettings>> AppSettings::load(std::shared_ptr<Pref
         }
         if (secureAvailable) {
             try {
-                co_await secure->write(tokenKeys[i], *legacy[i]);
+                auto writing = secure->write(tokenKeys[i], *legacy[i]);
+                co_await writing;
                 preferences->remove(tokenKeys[i]);
             } catch (const SecureStoreError &error) {
                 diagnostic(migrationFailure[i] + error.message());
@@ -205,10 +208,13 @@ QCoro::Task<> AppSettings::writeToken(QString tokenKey, std::optional<QString> v
 {
     if (m_secureAvailable && m_secure) {
         try {
-            if (value)
-                co_await m_secure->write(tokenKey, *value);
-            else
-                co_await m_secure->remove(tokenKey);
+            if (value) {
+                auto writing = m_secure->write(tokenKey, *value);
+                co_await writing;
+            } else {
+                auto removing = m_secure->remove(tokenKey);
+                co_await removing;
+            }
             m_preferences->remove(tokenKey);
             co_return;
         } catch (const SecureStoreError &error) {
@@ -224,18 +230,36 @@ QCoro::Task<> AppSettings::writeToken(QString tokenKey, std::optional<QString> v
 QCoro::Task<> AppSettings::storeServerUrl(QUrl serverUrl)
 {
     m_preferences->setString(key(Keys::serverUrl), serverUrl.toString(QUrl::FullyEncoded));
-    const bool saved = co_await m_preferences->flush();
+    auto flushing = m_preferences->flush();
+    const bool saved = co_await flushing;
     if (!saved)
         diagnostic(QStringLiteral("preferences could not be saved; the server address holds for this run only"));
 }
 
 QCoro::Task<> AppSettings::setServer(QUrl serverUrl, QString accessToken, std::optional<QString> refreshToken)
 {
-    co_await storeServerUrl(serverUrl);
+    beginSession();
+    auto storing = storeSession(std::move(serverUrl), std::move(accessToken), std::move(refreshToken));
+    co_await storing;
+}
+
+void AppSettings::beginSession()
+{
+    ++m_session;
+    // A refresh still in flight belongs to the session before: nobody joins it any more.
+    m_refreshing.reset();
+}
+
+QCoro::Task<> AppSettings::storeSession(QUrl serverUrl, QString accessToken, std::optional<QString> refreshToken)
+{
+    auto storingUrl = storeServerUrl(serverUrl);
+    co_await storingUrl;
     m_accessToken = accessToken;
-    co_await writeToken(key(Keys::token), accessToken);
+    auto storingToken = writeToken(key(Keys::token), accessToken);
+    co_await storingToken;
     m_refreshToken = refreshToken;
-    co_await writeToken(key(Keys::refreshToken), refreshToken);
+    auto storingRefresh = writeToken(key(Keys::refreshToken), refreshToken);
+    co_await storingRefresh;
     Q_EMIT changed();
     if (!m_secureAvailable)
         Q_EMIT sessionNotRemembered(m_secureFailure.value_or(QStringLiteral("the secure store is unavailable")));
@@ -243,7 +267,8 @@ QCoro::Task<> AppSettings::setServer(QUrl serverUrl, QString accessToken, std::o
 
 QCoro::Task<> AppSettings::setServerUrl(QUrl serverUrl)
 {
-    co_await storeServerUrl(serverUrl);
+    auto storing = storeServerUrl(serverUrl);
+    co_await storing;
     Q_EMIT changed();
 }
 
@@ -255,14 +280,18 @@ void AppSettings::removePerAccountPreferences()
 
 QCoro::Task<> AppSettings::clearSession()
 {
+    beginSession();
     m_accessToken.reset();
     m_refreshToken.reset();
-    co_await writeToken(key(Keys::token), std::nullopt);
-    co_await writeToken(key(Keys::refreshToken), std::nullopt);
+    auto forgettingToken = writeToken(key(Keys::token), std::nullopt);
+    co_await forgettingToken;
+    auto forgettingRefresh = writeToken(key(Keys::refreshToken), std::nullopt);
+    co_await forgettingRefresh;
     removePerAccountPreferences();
     for (const char *name : profileMirrorKeys)
         m_preferences->remove(key(name));
-    const bool saved = co_await m_preferences->flush();
+    auto flushing = m_preferences->flush();
+    const bool saved = co_await flushing;
     if (!saved)
         diagnostic(QStringLiteral("preferences could not be saved after signing out"));
     Q_EMIT changed();

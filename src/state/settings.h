@@ -185,6 +185,10 @@ private:
 
     // One refresh attempt, without the single-flight bookkeeping.
     [[nodiscard]] QCoro::Task<bool> refreshSessionOnce();
+    // A sign-in or a sign-out: clients of the session before stop refreshing.
+    void beginSession();
+    // Stores the address and both tokens, then notifies (setServer without starting a new session).
+    QCoro::Task<> storeSession(QUrl serverUrl, QString accessToken, std::optional<QString> refreshToken);
 
     // Writes or (for none) deletes a token in the secure store and removes the key from the
     // preferences store. Never writes a token anywhere else.
@@ -200,6 +204,8 @@ private:
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
     std::shared_ptr<RefreshFlight> m_refreshing;
+    // Raised by every sign-in and sign-out; a client keeps the one it was made under.
+    quint64 m_session = 0;
     AuthApiFactory m_authApiFactory;
 };
 

@@ -37,15 +37,17 @@ struct AppSettings::RefreshFlight
         co_return renewed;
     }
 
-    // The unauthorized-handler of a client made by apiClient(): the new access token after a
-    // successful refresh, none otherwise.
-    static QCoro::Task<std::optional<QString>> renewedToken(QPointer<AppSettings> settings)
+    // The unauthorized-handler of a client made by apiClient() for session `session`: the new access
+    // token after a successful refresh, none otherwise. A client of a session that has ended (signed
+    // out, another account signed in) never refreshes: it would be handed the next session's tokens.
+    static QCoro::Task<std::optional<QString>> renewedToken(QPointer<AppSettings> settings, quint64 session)
     {
-        if (!settings)
+        if (!settings || settings->m_session != session)
             co_return std::nullopt;
         auto refresh = settings->tryRefreshSession();
         const bool renewed = co_await refresh;
-        if (!renewed || !settings || !settings->m_accessToken || settings->m_accessToken->isEmpty())
+        if (!renewed || !settings || settings->m_session != session || !settings->m_accessToken
+            || settings->m_accessToken->isEmpty())
             co_return std::nullopt;
         // A copy: QCoro's co_return moves from an lvalue it is given.
         co_return QString(*settings->m_accessToken);
@@ -63,8 +65,9 @@ std::unique_ptr<ApiClient> AppSettings::apiClient()
     if (!server || !m_accessToken || m_accessToken->isEmpty())
         throw std::logic_error("AppSettings::apiClient needs a configured session");
     QPointer<AppSettings> self(this);
-    return std::make_unique<ApiClient>(*server, *m_accessToken,
-                                       [self] { return RefreshFlight::renewedToken(self); });
+    const quint64 session = m_session;
+    return std::make_unique<ApiClient>(
+        *server, *m_accessToken, [self, session] { return RefreshFlight::renewedToken(self, session); });
 }
 
 QCoro::Task<bool> AppSettings::tryRefreshSession()
@@ -109,7 +112,8 @@ QCoro::Task<bool> AppSettings::refreshSessionOnce()
         co_await clearing;
         co_return false;
     }
-    auto storing = setServer(*server, tokens.accessToken, tokens.refreshToken);
+    // The same session with new tokens: clients made for it keep working.
+    auto storing = storeSession(*server, tokens.accessToken, tokens.refreshToken);
     co_await storing;
     co_return true;
 }

@@ -76,6 +76,10 @@ public:
     int uploads = 0;
     Hook hook;
 
+    // The answer to a request as this server's own route gives it (another server can route to
+    // one fake per account this way).
+    Reply respond(const RecordedRequest &request) { return answer(request); }
+
 private:
     Reply answer(const RecordedRequest &request)
     {

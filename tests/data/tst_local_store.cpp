@@ -194,6 +194,22 @@ private slots:
         QCOMPARE(QDir(store.uploadsDir()).entryList(QDir::Files).size(), 1); // nothing left behind
     }
 
+    // Signing out while a PDF is being staged, or after: the user's file never stays behind in the
+    // wiped library, and the caller learns the file was not staged.
+    void stagingRacesTheWipe()
+    {
+        QTemporaryDir dir;
+        LocalStore store(dir.filePath("library"));
+        writeBytes(dir.filePath("paper.pdf"), QByteArray(8 << 20, 'x'));
+        velmo::waitFor(store.save(LocalLibrary()));
+        QCoro::Task<PendingUpload> staging = store.stageUpload(dir.filePath("paper.pdf"), "paper.pdf");
+        velmo::waitFor(store.clear());
+        QVERIFY_THROWS_EXCEPTION(StoreError, velmo::waitFor(std::move(staging)));
+        QVERIFY_THROWS_EXCEPTION(StoreError, velmo::waitFor(store.stageUpload(dir.filePath("paper.pdf"), "p.pdf")));
+        QVERIFY(!QFileInfo::exists(store.uploadsDir()));
+        QVERIFY(!QFileInfo::exists(store.root()));
+    }
+
     void articlePaths()
     {
         LocalStore store("/data/library");

@@ -9,9 +9,12 @@
 #include "fake_velmo.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace velmo;
 using velmo::test::FakeVelmo;
@@ -25,7 +28,52 @@ class TestSyncFaults : public QObject
 
 private Q_SLOTS:
     void convergesAfterFaultsStop();
+    void fileErrorOnAnEntryDeletedDuringItsDownloadSkipsIt_data();
+    void fileErrorOnAnEntryDeletedDuringItsDownloadSkipsIt();
+    void localFileErrorsFailThePassAndTheNextOneConverges();
+    void uploadAcceptedWithAnUnreadableAnswerIsNotSentAgain();
+    void pushAcceptedWithAnUnreadableAnswerIsNoLongerDirty();
+    void pulledChangeThatCannotBeReadIsAskedForAgain();
+    void mirrorKeepsEntriesChangedWhileTheListTravelled();
+    void coverThatDoesNotComeLeavesNoFolder();
 };
+
+namespace {
+
+// One library and one store against the fake, passes that report an escaping error as none.
+struct Rig
+{
+    QTemporaryDir dir;
+    FakeVelmo fake;
+    std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(
+        fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms});
+    std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library"));
+    SyncService service{api, store};
+    std::shared_ptr<LocalLibrary> library = std::make_shared<LocalLibrary>();
+
+    std::optional<SyncOutcome> pass()
+    {
+        try {
+            return velmo::waitFor(service.sync(library, {}));
+        } catch (const std::exception &e) {
+            qWarning("the pass failed: %s", e.what());
+            return std::nullopt;
+        }
+    }
+    LocalArticlePtr add(const Json &article)
+    {
+        auto entry = std::make_shared<LocalArticle>(Article::fromJson(article));
+        library->addArticle(entry);
+        return entry;
+    }
+};
+
+Json readyTranslation()
+{
+    return Json{{"status", "ready"}, {"translated_at", 9}};
+}
+
+} // namespace
 
 void TestSyncFaults::convergesAfterFaultsStop()
 {
@@ -157,6 +205,209 @@ void TestSyncFaults::convergesAfterFaultsStop()
     const LocalLibrary saved = velmo::waitFor(store->load());
     QVERIFY(saved.dirtyAnnotations.isEmpty());
     QCOMPARE(saved.annotationsRev, fake.rev);
+}
+
+void TestSyncFaults::fileErrorOnAnEntryDeletedDuringItsDownloadSkipsIt_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("cover") << "cover";
+    QTest::newRow("translation") << "translation";
+}
+
+// The user deletes an article while its cover or translation arrives: the deletion takes the
+// ".part" file with the folder, the transfer cannot be put in place, and the pass skips the entry
+// as one that left the library (the next article is still served).
+void TestSyncFaults::fileErrorOnAnEntryDeletedDuringItsDownloadSkipsIt()
+{
+    QFETCH(QString, file);
+    Rig rig;
+    for (const QString &id : {QStringLiteral("a1"), QStringLiteral("a2")}) {
+        Json a = FakeVelmo::article(id, id == QLatin1String("a1") ? 2 : 1, 7);
+        a["cover_at"] = 3;
+        if (file == QLatin1String("translation"))
+            a["translation"] = readyTranslation();
+        rig.fake.putArticle(a);
+        rig.fake.files[QStringLiteral("/articles/%1/translation").arg(id)] = "{\"blocks\":[]}";
+        rig.add(a);
+    }
+    const QString slowPath = QStringLiteral("/articles/a1/") + file;
+    rig.fake.hook = [&](const RecordedRequest &request) -> std::optional<Reply> {
+        if (request.decodedPath() != slowPath)
+            return std::nullopt;
+        // Deleted by the user once the first bytes are on disk.
+        QTimer::singleShot(120ms, [&] {
+            rig.library->removeArticle(QStringLiteral("a1"));
+            QDir(rig.store->articleDir(QStringLiteral("a1"))).removeRecursively();
+        });
+        return Reply::bytes(200, rig.fake.files.value(slowPath)).trickle(2, 60ms);
+    };
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QVERIFY(!QDir(rig.store->articleDir(QStringLiteral("a1"))).exists());
+    const LocalArticlePtr other = rig.library->articles.value(QStringLiteral("a2"));
+    QCOMPARE(other->downloadedCoverAt, std::optional<qint64>(3));
+    QVERIFY(QFile::exists(rig.store->coverFile(QStringLiteral("a2"))));
+    if (file == QLatin1String("translation"))
+        QCOMPARE(other->downloadedTranslatedAt, std::optional<qint64>(9));
+}
+
+// A local file error on an entry still held (the disk refuses the article folder: a file stands
+// where it should be) fails the pass; nothing is half-written, and once the disk is usable again
+// the next pass completes.
+void TestSyncFaults::localFileErrorsFailThePassAndTheNextOneConverges()
+{
+    Rig rig;
+    Json a = FakeVelmo::article(QStringLiteral("a1"), 1, 7);
+    a["cover_at"] = 3;
+    rig.fake.putArticle(a, FakeVelmo::content(QStringLiteral("text"), {QStringLiteral("f.png")}));
+    rig.fake.files[QStringLiteral("/articles/a1/assets/f.png")] = "PNG";
+    QVERIFY(QDir().mkpath(rig.store->root()));
+    QFile blocker(rig.store->root() + QStringLiteral("/articles"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QCOMPARE(rig.pass(), std::nullopt);
+    const LocalArticlePtr entry = rig.library->articles.value(QStringLiteral("a1"));
+    QVERIFY(entry); // the mirror's work before the failure is kept
+    QCOMPARE(entry->downloadedCoverAt, std::nullopt);
+    QCOMPARE(entry->downloadedConvertedAt, std::nullopt);
+
+    QVERIFY(QFile::remove(blocker.fileName()));
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QCOMPARE(entry->downloadedCoverAt, std::optional<qint64>(3));
+    QCOMPARE(entry->downloadedConvertedAt, std::optional<qint64>(7));
+    QVERIFY(QFile::exists(rig.store->assetFile(QStringLiteral("a1"), QStringLiteral("f.png"))));
+    QVERIFY(!QDir(rig.store->partialArticleDir(QStringLiteral("a1"))).exists());
+}
+
+// The server stores the upload but its answer cannot be read: the upload is done (never sent
+// again, which would make a second article), and the mirror brings the article.
+void TestSyncFaults::uploadAcceptedWithAnUnreadableAnswerIsNotSentAgain()
+{
+    Rig rig;
+    const QString staged = rig.dir.filePath(QStringLiteral("staged.pdf"));
+    QFile pdf(staged);
+    QVERIFY(pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4") > 0);
+    pdf.close();
+    rig.library->uploads.append(PendingUpload{staged, QStringLiteral("paper.pdf"), std::nullopt});
+    rig.fake.hook = [&](const RecordedRequest &request) -> std::optional<Reply> {
+        if (request.method == "POST" && request.decodedPath() == QLatin1String("/articles")) {
+            rig.fake.articles.insert(QStringLiteral("up1"), FakeVelmo::article(QStringLiteral("up1"), 5));
+            return Reply::text(201, "<html>stored</html>");
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QCOMPARE(rig.fake.server.count("POST", QStringLiteral("/articles")), 1);
+    QVERIFY(rig.library->uploads.isEmpty());
+    QVERIFY(!QFile::exists(staged));
+    QVERIFY(rig.library->articles.contains(QStringLiteral("up1")));
+    QVERIFY(velmo::waitFor(rig.store->load()).uploads.isEmpty());
+}
+
+// The server stores a pushed record but answers something unreadable: the key is clean (the
+// version sent is the server's), so it is not pushed again and again.
+void TestSyncFaults::pushAcceptedWithAnUnreadableAnswerIsNoLongerDirty()
+{
+    Rig rig;
+    const Highlight h{
+        QStringLiteral("h1"), QStringLiteral("a1"), Anchor{0, 0, 0, 4}, QStringLiteral("text"), 1, 5, false};
+    rig.library->highlights.insert(h.id, h);
+    rig.library->dirtyAnnotations.insert(annotationKey(AnnotationKinds::highlight, h.id));
+    rig.fake.putArticle(FakeVelmo::article(QStringLiteral("a1")));
+    rig.fake.hook = [&](const RecordedRequest &request) -> std::optional<Reply> {
+        if (request.method != "PUT" || !request.decodedPath().startsWith(QLatin1String("/annotations/")))
+            return std::nullopt;
+        rig.fake.putAnnotation(AnnotationKinds::highlight, h.id, request.json());
+        return Reply::json(200, Json::array());
+    };
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QVERIFY(rig.library->dirtyAnnotations.isEmpty());
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QCOMPARE(rig.fake.server.count("PUT", QStringLiteral("/annotations/highlight/h1")), 1);
+    QCOMPARE(rig.library->highlights.value(h.id).text, QStringLiteral("text"));
+}
+
+// One pulled change cannot be read: the revision does not move past it, so a later pass asks for
+// it again (and takes it once it reads), instead of skipping it for good.
+void TestSyncFaults::pulledChangeThatCannotBeReadIsAskedForAgain()
+{
+    Rig rig;
+    rig.fake.putArticle(FakeVelmo::article(QStringLiteral("a1")));
+    const Highlight h{
+        QStringLiteral("h1"), QStringLiteral("a1"), Anchor{0, 0, 0, 4}, QStringLiteral("text"), 1, 5, false};
+    rig.fake.putAnnotation(AnnotationKinds::highlight, h.id, h.toJson());
+    rig.fake.putAnnotation(AnnotationKinds::work, QStringLiteral("w1"),
+        Work{QStringLiteral("w1"), QStringLiteral("Thesis"), CitationStyle::apa, 3, false}.toJson());
+    bool garbled = true;
+    rig.fake.hook = [&](const RecordedRequest &request) -> std::optional<Reply> {
+        if (!garbled || request.decodedPath() != QLatin1String("/annotations"))
+            return std::nullopt;
+        Json items = Json::array();
+        for (const auto &[key, item] : rig.fake.annotations) {
+            Json copy = item;
+            if (key.startsWith(QLatin1String("highlight:")))
+                copy.erase("anchor"); // a record this client cannot read (yet)
+            items.push_back(copy);
+        }
+        return Reply::json(200, Json{{"items", items}, {"rev", rig.fake.rev}});
+    };
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QVERIFY(rig.library->works.contains(QStringLiteral("w1")));
+    QVERIFY(!rig.library->highlights.contains(h.id));
+    QCOMPARE(rig.library->annotationsRev, 0);
+
+    garbled = false;
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QCOMPARE(rig.library->highlights.value(h.id).text, QStringLiteral("text"));
+    QCOMPARE(rig.library->annotationsRev, rig.fake.rev);
+}
+
+// While the article list travels the user imports by link, re-converts, edits a record: the
+// answer, older than those changes, neither removes the new entry nor reverts the changed one.
+void TestSyncFaults::mirrorKeepsEntriesChangedWhileTheListTravelled()
+{
+    Rig rig;
+    rig.fake.putArticle(FakeVelmo::article(QStringLiteral("a1"), 1, 7));
+    rig.add(FakeVelmo::article(QStringLiteral("a1"), 1, 7));
+    Json reconverted = FakeVelmo::article(QStringLiteral("a1"), 1);
+    reconverted["status"] = "converting";
+    rig.fake.hook = [&](const RecordedRequest &request) -> std::optional<Reply> {
+        if (request.method != "GET" || request.decodedPath() != QLatin1String("/articles"))
+            return std::nullopt;
+        Json list = Json::array();
+        for (const auto &[id, a] : rig.fake.articles)
+            list.push_back(a);
+        // The answer is made; the user's actions land before it arrives.
+        rig.library->articles.value(QStringLiteral("a1"))->meta = Article::fromJson(reconverted);
+        rig.add(FakeVelmo::article(QStringLiteral("linked"), 9));
+        return Reply::json(200, list).withDelay(50ms);
+    };
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QVERIFY(rig.library->articles.contains(QStringLiteral("linked")));
+    QCOMPARE(rig.library->articles.value(QStringLiteral("a1"))->meta.status, ArticleStatus::converting);
+
+    // Once the server says so too, the mirror follows it as always.
+    rig.fake.hook = {};
+    rig.fake.articles.insert(QStringLiteral("a1"), reconverted);
+    rig.fake.articles.insert(QStringLiteral("linked"), FakeVelmo::article(QStringLiteral("linked"), 9));
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    rig.fake.articles.remove(QStringLiteral("linked"));
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QVERIFY(!rig.library->articles.contains(QStringLiteral("linked")));
+}
+
+// A cover the server does not have (404) leaves no empty article folder behind.
+void TestSyncFaults::coverThatDoesNotComeLeavesNoFolder()
+{
+    Rig rig;
+    Json a = FakeVelmo::article(QStringLiteral("a1"));
+    a["cover_at"] = 3;
+    rig.fake.putArticle(a);
+    rig.fake.files.remove(QStringLiteral("/articles/a1/cover"));
+    QCOMPARE(rig.pass(), std::optional<SyncOutcome>(SyncOutcome::ok));
+    QCOMPARE(rig.library->articles.value(QStringLiteral("a1"))->downloadedCoverAt, std::nullopt);
+    QVERIFY(!QDir(rig.store->articleDir(QStringLiteral("a1"))).exists());
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)

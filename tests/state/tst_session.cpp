@@ -64,6 +64,7 @@ private Q_SLOTS:
     void refreshNeedsARefreshToken();
     void aSessionEndedDuringTheRefreshStaysEnded();
     void apiClientNeedsASession();
+    void aClientOfAnEndedSessionNeverTakesTheNextOnesTokens();
 
 private:
     // Settings signed in to the test server with "old-access" / "old-refresh".
@@ -233,6 +234,46 @@ void TestSession::apiClientNeedsASession()
     loadSettings();
     velmo::test::waitFor(m_settings->clearSession());
     QVERIFY_THROWS_EXCEPTION(std::logic_error, m_settings->apiClient());
+}
+
+// A client made for one account (a sync pass still running after its sign-out) is answered 401 once
+// another account has signed in: it must neither refresh with the new refresh token nor repeat its
+// request with the new access token, and a closed client asks nobody at all.
+void TestSession::aClientOfAnEndedSessionNeverTakesTheNextOnesTokens()
+{
+    loadSettings();
+    m_server->onRequest("GET", "/api/articles", [](const RecordedRequest &request) {
+        return request.header("authorization") == "Bearer b-access"
+            ? Reply::json(
+                200, Json::array({Json{{"id", "b1"}, {"filename", "b.pdf"}, {"status", "queued"}, {"created_at", 1}}}))
+            : Reply::json(401, Json{{"detail", "invalid_token"}});
+    });
+    m_server->on("POST", "/api/auth/refresh", Reply::json(200, newTokens));
+
+    const std::unique_ptr<ApiClient> ofA = m_settings->apiClient();
+    const std::unique_ptr<ApiClient> closed = m_settings->apiClient();
+    closed->close();
+    velmo::test::waitFor(m_settings->clearSession());
+    velmo::test::waitFor(m_settings->setServer(m_server->url("/api/"), "b-access", QStringLiteral("b-refresh")));
+
+    for (ApiClient *client : {ofA.get(), closed.get()}) {
+        try {
+            velmo::test::waitFor(client->listArticles());
+            QFAIL("expected an ApiException");
+        } catch (const ApiException &e) {
+            QVERIFY(e.status() == std::optional<int>(401) || !e.status());
+        }
+    }
+    QCOMPARE(m_server->count("POST", "/api/auth/refresh"), 0);
+    for (const RecordedRequest &request : m_server->requests("GET", "/api/articles"))
+        QCOMPARE(request.header("authorization"), QByteArray("Bearer old-access"));
+    QCOMPARE(m_server->count("GET", "/api/articles"), 1); // the closed client sent nothing
+    QCOMPARE(m_settings->accessToken(), std::optional<QString>("b-access"));
+    QCOMPARE(m_settings->refreshToken(), std::optional<QString>("b-refresh"));
+
+    // The new session's own client works as before.
+    const std::unique_ptr<ApiClient> ofB = m_settings->apiClient();
+    QCOMPARE(velmo::test::waitFor(ofB->listArticles()).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

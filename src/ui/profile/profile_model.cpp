@@ -352,7 +352,8 @@ QCoro::Task<> ProfileModel::fetchAvatar()
         Q_EMIT avatarChanged();
     }
     QByteArray picture;
-    if (const std::optional<Session> session = storedSession(settings)) {
+    const std::optional<Session> session = storedSession(settings);
+    if (session) {
         std::unique_ptr<AuthApi> api = settings.authApiFactory()(session->server);
         try {
             QCoro::Task<std::optional<QByteArray>> call = api->avatarBytes(session->token);
