@@ -47,6 +47,8 @@ int main(int argc, char *argv[])
                                            QStringLiteral("Let link imports fetch loopback and private addresses."));
     const QCommandLineOption publicOption(QStringLiteral("public-url"),
                                           QStringLiteral("Address used in links sent by e-mail."), QStringLiteral("url"));
+    const QCommandLineOption hostOption(QStringLiteral("allowed-host"),
+        QStringLiteral("A host name requests may name besides the local ones (repeatable)."), QStringLiteral("name"));
     const QCommandLineOption workersOption(QStringLiteral("workers"), QStringLiteral("Conversion threads (default 2)."),
                                            QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption quotaOption(QStringLiteral("quota-mb"),
@@ -57,8 +59,8 @@ int main(int argc, char *argv[])
                                                         "accepted another one are asked to accept it.")
                                              .arg(QLatin1String(velmo::server::defaultTermsVersion)),
                                          QStringLiteral("version"), QLatin1String(velmo::server::defaultTermsVersion));
-    parser.addOptions(
-        {dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption, termsOption});
+    parser.addOptions({dataOption, listenOption, devOption, privateOption, publicOption, hostOption, workersOption,
+        quotaOption, termsOption});
     velmo::server::addTranslationOptions(parser);
     // Search: where each service answers, how it can reach the operator, and the time limit.
     const QCommandLineOption openAlexOption(QStringLiteral("openalex-url"), QStringLiteral("OpenAlex API address."),
@@ -87,6 +89,7 @@ int main(int argc, char *argv[])
     config.dev = parser.isSet(devOption);
     config.allowPrivateFetch = parser.isSet(privateOption);
     config.publicUrl = parser.value(publicOption);
+    config.allowedHosts = parser.values(hostOption);
 
     const QString listen = parser.value(listenOption);
     const qsizetype colon = listen.lastIndexOf(u':');

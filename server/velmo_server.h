@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,9 @@ struct ServerConfig
     bool allowPrivateFetch = false;
     // The address put into links of e-mails; empty means http://<address>:<port>.
     QString publicUrl;
+    // Host names a request may name besides localhost, 127.0.0.1, [::1], the listen address and the
+    // public address's host (a deployment's own names).
+    QStringList allowedHosts;
     Clock clock = systemClock();
     qint64 accessTokenTtlMs = 60LL * 60 * 1000;
     qint64 refreshTokenTtlMs = 60LL * 24 * 60 * 60 * 1000;
@@ -49,6 +53,8 @@ struct ServerConfig
     qint64 loginWindowMs = 15LL * 60 * 1000;
     int registrationsPerHour = 30;    // per client address
     int linkTimeoutMs = 60'000;
+    // Name resolution of link imports; empty means the system's resolver (tests answer names here).
+    std::function<QList<QHostAddress>(const QString &host)> resolveHost;
     // The version of the terms of use in force. Accounts that accepted another version are asked to
     // accept this one (the profile's "terms_required"); a newer version takes effect at the next start.
     QString termsVersion = QString::fromLatin1(defaultTermsVersion);
@@ -98,6 +104,9 @@ private:
 
     [[nodiscard]] qint64 now() const { return m_config.clock(); }
     std::optional<Caller> authenticate(const HttpRequest &request);
+    // Decides from a request's head what its body may be, or refuses it (server/request_policy.cpp).
+    BodyPolicy admit(const HttpRequest &head);
+    void collectAllowedOrigins();
     QCoro::Task<HttpResponse> route(const HttpRequest &request);
 
     // Accounts.
@@ -129,8 +138,9 @@ private:
     // Articles.
     QCoro::Task<HttpResponse> upload(const Caller &caller, const HttpRequest &request);
     QCoro::Task<HttpResponse> importFromUrl(const Caller &caller, const HttpRequest &request);
+    // `pdf` may point into memory that `keepAlive` owns (an upload's mapped temporary file).
     QCoro::Task<HttpResponse> createArticle(const QString &userId, const QString &filename, const QByteArray &pdf,
-                                            const std::optional<QString> &sourceUrl);
+        const std::optional<QString> &sourceUrl, const std::shared_ptr<const void> &keepAlive);
     HttpResponse listArticles(const Caller &caller);
     HttpResponse getArticle(const Caller &caller, const QString &id);
     HttpResponse deleteArticle(const Caller &caller, const QString &id);
@@ -171,6 +181,8 @@ private:
     int m_running = 0;
     QHash<QString, Attempts> m_attempts;
     QHash<QString, QList<qint64>> m_events; // rate-limited events per key
+    QSet<QString> m_allowedHosts; // lower case, IPv6 in brackets
+    QSet<QString> m_allowedOrigins; // scheme://host[:port], lower case
 };
 
 } // namespace velmo::server
