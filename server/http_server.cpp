@@ -310,8 +310,7 @@ bool HttpConnection::parse()
         m_remaining -= take;
         if (m_remaining == 0) {
             m_draining = false;
-            if (m_socket->bytesToWrite() == 0 && !m_file)
-                m_socket->disconnectFromHost();
+            m_socket->disconnectFromHost(); // after the refusal still queued
         }
         return false;
     }
@@ -477,13 +476,14 @@ bool HttpConnection::startBody(qint64 length)
     const HttpLimits &limits = m_server->limits();
     m_policy = m_server->admit(m_request);
     const bool expectsContinue = m_request.header("expect").toLower() == "100-continue";
+    // After a refusal, bytes of the body already here are discarded at once.
     if (m_policy.refusal) {
         refuseAndDrain(std::move(*m_policy.refusal), expectsContinue ? -1 : length);
-        return false;
+        return m_phase == Phase::discarding;
     }
     if (length > m_policy.maxBytes) {
         refuseAndDrain(HttpResponse::error(413, m_policy.tooLargeDetail), expectsContinue ? -1 : length);
-        return false;
+        return m_phase == Phase::discarding;
     }
     if (m_policy.toFile) {
         const QString dir = limits.spoolDir.isEmpty() ? QDir::tempPath() : limits.spoolDir;
