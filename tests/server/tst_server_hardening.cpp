@@ -60,7 +60,9 @@ private Q_SLOTS:
         QTest::newRow("wide annotation") << QByteArray("PUT") << "/annotations/highlight/h1" << wideObject(60'000)
                                          << json << 400 << "invalid_json";
         QTest::newRow("deep progress") << QByteArray("PUT") << "/articles/{id}/progress"
-                                       << QByteArray(100, '[') + QByteArray(100, ']') << json << 400 << "invalid_json";
+                                       << R"({"block_index":0,"char_offset":0,"percent":0.1,"updated_at":1,"x":)"
+                                              + QByteArray(100, '[') + QByteArray(100, ']') + "}"
+                                       << json << 400 << "invalid_json";
         QTest::newRow("large record") << QByteArray("PUT") << "/articles/{id}/csl"
                                       << "{\"title\":\"" + QByteArray(1100 * 1024, 'a') + "\"}" << json << 413
                                       << "request_too_large";
