@@ -207,6 +207,8 @@ QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const
             authority += u':' + QString::number(url.port());
         req.setRawHeader("Host", authority.toLatin1());
         req.setPeerVerifyName(url.host());
+        // HTTP/2 would name the pinned address, not the host, in its :authority.
+        req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         req.setTransferTimeout(m_config.linkTimeoutMs);
         req.setRawHeader("Accept", "application/pdf, */*");

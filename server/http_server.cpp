@@ -174,8 +174,17 @@ void HttpServer::close()
 
 BodyPolicy HttpServer::admit(const HttpRequest &head) const
 {
-    if (m_admission)
-        return m_admission(head);
+    if (m_admission) {
+        // Runs inside the socket's signal: nothing may escape into the event loop.
+        try {
+            return m_admission(head);
+        } catch (const std::exception &e) {
+            qWarning("velmo-server: cannot judge a request: %s", e.what());
+        }
+        BodyPolicy refused;
+        refused.refusal = HttpResponse::error(503, QStringLiteral("database_unavailable"));
+        return refused;
+    }
     BodyPolicy policy;
     policy.maxBytes = m_limits.maxBodyBytes;
     policy.tooLargeDetail = m_limits.bodyTooLargeDetail;

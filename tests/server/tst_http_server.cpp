@@ -156,7 +156,7 @@ private Q_SLOTS:
         HttpLimits limits;
         limits.maxConnectionsPerAddress = 8;
         HttpServer server(echo, limits);
-        QVERIFY(server.listen(QHostAddress::Any, 0));
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         std::vector<std::unique_ptr<QTcpSocket>> attackers;
         for (int i = 0; i < 300; ++i) {
             auto socket = std::make_unique<QTcpSocket>();
