@@ -12,6 +12,7 @@
 #include "data/local_store.h"
 #include "data/wait.h"
 #include "generated_library.h"
+#include "quick_bench.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 #include "theme/velmo_theme.h"
@@ -38,19 +39,7 @@ using namespace velmo;
 
 namespace {
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
+using bench::runUntil;
 
 // The generated library behind controllers whose server cannot be reached (nothing syncs).
 struct Library

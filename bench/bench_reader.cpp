@@ -11,6 +11,7 @@
 #include "data/wait.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
+#include "quick_bench.h"
 #include "reader/reader_marks.h"
 #include "reader/reader_model.h"
 #include "reading/anchor.h"
@@ -93,28 +94,7 @@ Json generateContent()
     return Json{{"title", "Bench"}, {"total_weight", total}, {"blocks", blocks}};
 }
 
-qint64 rssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
+using bench::runUntil;
 
 // Settings, a library with the article on disk and the two controllers.
 struct Library
@@ -287,13 +267,13 @@ void BM_MemoryWithArticleOpen(benchmark::State &state)
 {
     Library &lib = library();
     for (auto _ : state) {
-        const qint64 before = rssKiB();
+        const double before = bench::residentMB();
         ReaderWindow w(lib);
         runUntil([&] { return w.frames > 0 && w.screen()->property("positioned").toBool(); });
         QMetaObject::invokeMethod(w.screen(), "jumpTo", Q_ARG(QVariant, 700), Q_ARG(QVariant, 0.0));
         w.nextFrame();
-        state.counters["process_MiB"] = double(rssKiB()) / 1024.0;
-        state.counters["reader_MiB"] = double(rssKiB() - before) / 1024.0;
+        state.counters["process_MiB"] = bench::residentMB();
+        state.counters["reader_MiB"] = bench::residentMB() - before;
     }
 }
 BENCHMARK(BM_MemoryWithArticleOpen)->Unit(benchmark::kMillisecond)->Iterations(1);

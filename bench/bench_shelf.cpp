@@ -10,6 +10,7 @@
 #include "data/wait.h"
 #include "generated_library.h"
 #include "library_screen_model.h"
+#include "quick_bench.h"
 #include "shelf_model.h"
 #include "state/library_controller.h"
 #include "theme/velmo_theme.h"
@@ -30,66 +31,56 @@
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
-#include <sys/resource.h>
-
 Q_IMPORT_QML_PLUGIN(VelmoPlugin)
 
 using namespace velmo;
 
 namespace {
 
-// Runs the event loop until `done` answers true; false on time-out.
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
+using bench::findItem;
+using bench::runUntil;
+
+const char *const writeShelfFlag = "--write-shelf";
+
+// Writes the generated library into `folder`, with a cover for every article (one picture written
+// 10,000 times). Runs in a child process: see bench::prepareInChild.
+int writeShelf(const QString &folder)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QImage cover(600, 810, QImage::Format_RGB32);
+    for (int y = 0; y < cover.height(); ++y)
+        for (int x = 0; x < cover.width(); ++x)
+            cover.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    cover.save(&buffer, "JPEG", 85);
+    LocalStore store(folder);
+    LocalLibrary library = bench::generateLibrary();
+    for (const auto &[id, entry] : library.articles) {
+        QDir().mkpath(store.articleDir(id));
+        QFile file(store.coverFile(id));
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+            return 1;
+        entry->downloadedCoverAt = 1;
     }
-    return true;
+    velmo::waitFor(store.save(library));
+    return 0;
 }
 
-QQuickItem *findItem(QQuickItem *item, const QString &key)
-{
-    if (item->objectName() == key)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, key))
-            return found;
-    return nullptr;
-}
-
-// A library with a cover for every article (one picture written 10,000 times), and a controller
-// over it whose server cannot be reached (nothing syncs while measuring).
+// The library written by a child process, and a controller over it whose server cannot be
+// reached (nothing syncs while measuring).
 struct Shelf
 {
     QTemporaryDir dir;
-    std::shared_ptr<LocalStore> store = std::make_shared<LocalStore>(dir.filePath(QStringLiteral("library")));
+    QString folder = dir.filePath(QStringLiteral("library"));
+    std::shared_ptr<LocalStore> store;
     std::unique_ptr<LibraryController> controller;
 
     Shelf()
     {
-        QImage cover(600, 810, QImage::Format_RGB32);
-        for (int y = 0; y < cover.height(); ++y)
-            for (int x = 0; x < cover.width(); ++x)
-                cover.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        cover.save(&buffer, "JPEG", 85);
-        LocalLibrary library = bench::generateLibrary();
-        for (const auto &[id, entry] : library.articles) {
-            QDir().mkpath(store->articleDir(id));
-            QFile file(store->coverFile(id));
-            file.open(QIODevice::WriteOnly);
-            file.write(jpeg);
-            entry->downloadedCoverAt = 1;
-        }
-        velmo::waitFor(store->save(library));
+        if (!bench::prepareInChild(QString::fromLatin1(writeShelfFlag), folder))
+            qFatal("bench_shelf: the library could not be written");
+        store = std::make_shared<LocalStore>(folder);
         auto api = std::make_shared<ApiClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("token"));
         controller = std::make_unique<LibraryController>(api, store);
         velmo::waitFor(controller->init());
@@ -218,6 +209,7 @@ void BM_ScrollWholeGridPeakMemory(benchmark::State &state)
         screen.model->setControllers(s.controller.get(), nullptr);
         screen.nextFrame();
         auto *grid = qobject_cast<QQuickItem *>(findItem(screen.window->contentItem(), QStringLiteral("shelf-grid")));
+        state.counters["rss_before_scroll_MB"] = bench::residentMB();
         QElapsedTimer clock;
         clock.start();
         int stops = 0;
@@ -236,9 +228,8 @@ void BM_ScrollWholeGridPeakMemory(benchmark::State &state)
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         state.counters["screens_scrolled"] = stops;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["rss_after_scroll_MB"] = bench::residentMB();
+    state.counters["peak_rss_MB"] = bench::peakResidentMB();
 }
 
 } // namespace
@@ -250,6 +241,10 @@ BENCHMARK(BM_ScrollWholeGridPeakMemory)->Unit(benchmark::kMillisecond)->UseManua
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], writeShelfFlag) == 0) {
+        QCoreApplication app(argc, argv);
+        return writeShelf(QString::fromLocal8Bit(argv[2]));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "library_screen_model.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
+#include "quick_bench.h"
 #include "state/library_controller.h"
 #include "state/settings.h"
 #include "theme/velmo_theme.h"
@@ -126,31 +127,8 @@ Disk &disk()
     return d;
 }
 
-// Runs the event loop until `done` answers true (checked every millisecond); false on time-out.
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(1);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &key)
-{
-    if (item->objectName() == key)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, key))
-            return found;
-    }
-    return nullptr;
-}
+using bench::findItem;
+using bench::runUntil;
 
 // The library, once it is loaded and the library screen's grid holds all its articles.
 LibraryController *loadedLibrary(QQuickWindow *window)

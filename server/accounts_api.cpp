@@ -19,6 +19,7 @@ constexpr qint64 resetTokenTtlMs = 60LL * 60 * 1000;
 constexpr qint64 maxAvatarBytes = 2LL * 1024 * 1024;
 constexpr int minPassword = 8;
 constexpr int maxPassword = 128;
+constexpr qint64 eventWindowMs = 60LL * 60 * 1000; // registrations and recovery mails per hour
 
 const char *const disposableDomains[] = {
     "mailinator.com", "guerrillamail.com", "guerrillamail.net", "sharklasers.com", "10minutemail.com", "tempmail.com",
@@ -75,41 +76,143 @@ QString VelmoServer::linkBase() const
     return m_config.publicUrl.isEmpty() ? baseUrl() : m_config.publicUrl;
 }
 
-qint64 VelmoServer::lockedSeconds(const QString &key)
+namespace {
+
+qint64 secondsUntil(qint64 moment, qint64 now)
 {
-    const auto it = m_attempts.constFind(key);
-    if (it == m_attempts.constEnd() || it->lockedUntil <= now())
-        return 0;
-    return (it->lockedUntil - now() + 999) / 1000;
+    return std::max<qint64>(1, (moment - now + 999) / 1000);
 }
 
-void VelmoServer::recordFailure(const QString &key, int limit, qint64 windowMs)
+QString accountKey(const QString &email)
+{
+    return QStringLiteral("login-account:") + email;
+}
+
+} // namespace
+
+VelmoServer::Attempts &VelmoServer::attempts(const QString &key)
 {
     Attempts &a = m_attempts[key];
     const qint64 t = now();
-    if (t - a.windowStart > windowMs) {
-        a.windowStart = t;
-        a.failures = 0;
+    a.failures.erase(
+        std::remove_if(a.failures.begin(), a.failures.end(), [&](qint64 f) { return t - f >= m_config.loginWindowMs; }),
+        a.failures.end());
+    return a;
+}
+
+qint64 VelmoServer::reserveLoginAttempt(const QString &address, const QString &email)
+{
+    if (m_attempts.size() + m_events.size() > m_config.maxRateLimitEntries)
+        dropStaleRateLimits();
+    const QString addressKey = QStringLiteral("login-address:") + address;
+    const QString pairKey = QStringLiteral("login-pair:") + email + u'\n' + address;
+    // All three entries exist before references are taken: inserting into a QHash moves its entries.
+    attempts(addressKey);
+    attempts(accountKey(email));
+    attempts(pairKey);
+    Attempts &byAddress = m_attempts[addressKey];
+    Attempts &byAccount = m_attempts[accountKey(email)];
+    Attempts &pair = m_attempts[pairKey];
+    const qint64 t = now();
+
+    // The address first: a stranger's guesses lock out the stranger, whichever accounts they try.
+    if (byAddress.lockedUntil <= t && byAddress.failures.size() >= m_config.loginAttemptsPerAddress)
+        byAddress.lockedUntil = t + m_config.loginWindowMs;
+    if (byAddress.lockedUntil > t)
+        return secondsUntil(byAddress.lockedUntil, t);
+    // An account under attack only slows down the addresses that failed on it; its owner, signing in
+    // from an address without failures, is not held up.
+    if (byAccount.failures.size() >= m_config.loginAttempts && !pair.failures.isEmpty()
+        && pair.lastAttempt + m_config.loginPaceMs > t)
+        return secondsUntil(pair.lastAttempt + m_config.loginPaceMs, t);
+
+    // Counted as a failure until the password proves right, so that parallel guesses all count.
+    byAddress.failures.append(t);
+    byAccount.failures.append(t);
+    pair.failures.append(t);
+    pair.lastAttempt = t;
+    return 0;
+}
+
+void VelmoServer::releaseLoginAttempt(const QString &address, const QString &email)
+{
+    for (const QString &key : {QStringLiteral("login-address:") + address, accountKey(email)}) {
+        const auto it = m_attempts.find(key);
+        if (it != m_attempts.end() && !it->failures.isEmpty())
+            it->failures.removeLast();
     }
-    if (++a.failures >= limit) {
-        a.lockedUntil = t + windowMs;
-        a.failures = 0;
-        a.windowStart = t;
-    }
+    // The right password from this address: its earlier typos no longer count against it.
+    m_attempts.remove(QStringLiteral("login-pair:") + email + u'\n' + address);
 }
 
 bool VelmoServer::allowEvent(const QString &key, int limit, qint64 windowMs, qint64 *retryAfterSeconds)
 {
+    if (m_attempts.size() + m_events.size() > m_config.maxRateLimitEntries)
+        dropStaleRateLimits();
     QList<qint64> &events = m_events[key];
     const qint64 t = now();
     events.erase(std::remove_if(events.begin(), events.end(), [&](qint64 e) { return t - e >= windowMs; }), events.end());
     if (limit > 0 && events.size() >= limit) {
         if (retryAfterSeconds)
-            *retryAfterSeconds = std::max<qint64>(1, (events.first() + windowMs - t + 999) / 1000);
+            *retryAfterSeconds = secondsUntil(events.first() + windowMs, t);
         return false;
     }
     events.append(t);
     return true;
+}
+
+void VelmoServer::dropStaleRateLimits()
+{
+    const qint64 t = now();
+    const qint64 window = m_config.loginWindowMs;
+    for (auto it = m_attempts.begin(); it != m_attempts.end();) {
+        const Attempts &a = *it;
+        const bool stale = (a.failures.isEmpty() || t - a.failures.last() >= window) && a.lockedUntil <= t
+            && a.lastAttempt + m_config.loginPaceMs <= t;
+        it = stale ? m_attempts.erase(it) : std::next(it);
+    }
+    // Events are limited within an hour at most.
+    for (auto it = m_events.begin(); it != m_events.end();)
+        it = it->isEmpty() || t - it->last() >= eventWindowMs ? m_events.erase(it) : std::next(it);
+
+    // Still too many (a flood of fresh keys): forget the least recently active half.
+    const qsizetype cap = std::max(1, m_config.maxRateLimitEntries);
+    if (m_attempts.size() + m_events.size() <= cap)
+        return;
+    QList<std::pair<qint64, QString>> activity;
+    for (auto it = m_attempts.cbegin(); it != m_attempts.cend(); ++it)
+        activity.append(
+            {std::max({it->failures.isEmpty() ? 0 : it->failures.last(), it->lockedUntil - window, it->lastAttempt}),
+                it.key()});
+    for (auto it = m_events.cbegin(); it != m_events.cend(); ++it)
+        activity.append({it->isEmpty() ? 0 : it->last(), it.key()});
+    const qsizetype drop = activity.size() - cap / 2;
+    std::nth_element(activity.begin(), activity.begin() + (drop - 1), activity.end());
+    for (qsizetype i = 0; i < drop; ++i) {
+        m_attempts.remove(activity[i].second);
+        m_events.remove(activity[i].second);
+    }
+}
+
+QCoro::Task<QByteArray> VelmoServer::newPasswordHash(const QString &password)
+{
+    const QPointer<VelmoServer> alive(this);
+    const crypto::HashCost cost
+        = m_config.fastPasswordHashing ? crypto::HashCost::minimal : crypto::HashCost::interactive;
+    QFuture<QByteArray> hashFuture
+        = QtConcurrent::run([password, cost] { return crypto::hashPassword(password, cost); });
+    const QByteArray hash = co_await hashFuture;
+    if (alive && m_config.passwordHashed)
+        m_config.passwordHashed(hash);
+    co_return hash;
+}
+
+QCoro::Task<bool> VelmoServer::checkPassword(const QByteArray &hash, const QString &password)
+{
+    if (m_config.passwordHashed)
+        m_config.passwordHashed(hash);
+    QFuture<bool> okFuture = QtConcurrent::run([hash, password] { return crypto::verifyPassword(hash, password); });
+    co_return co_await okFuture;
 }
 
 Json VelmoServer::profileJson(const UserRecord &user)
@@ -136,13 +239,12 @@ Json VelmoServer::issueTokens(const QString &userId)
 {
     const QString access = crypto::randomToken();
     const QString refreshToken = crypto::randomToken();
-    SessionRecord session{QUuid::createUuid().toString(QUuid::WithoutBraces), userId,
-                          now() + m_config.accessTokenTtlMs, now() + m_config.refreshTokenTtlMs};
+    const qint64 t = now();
+    SessionRecord session{QUuid::createUuid().toString(QUuid::WithoutBraces), userId, t + m_config.accessTokenTtlMs,
+        t + m_config.refreshTokenTtlMs, t + m_config.sessionLifetimeMs};
     m_store->createSession(session, crypto::tokenHash(access), crypto::tokenHash(refreshToken));
-    return Json{{"access_token", json::toStd(access)},
-                {"refresh_token", json::toStd(refreshToken)},
-                {"token_type", "bearer"},
-                {"expires_in", m_config.accessTokenTtlMs / 1000}};
+    return Json{{"access_token", json::toStd(access)}, {"refresh_token", json::toStd(refreshToken)},
+        {"token_type", "bearer"}, {"expires_in", (std::min(session.accessExpiresAt, session.expiresAt) - t) / 1000}};
 }
 
 QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &request)
@@ -177,18 +279,14 @@ QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &reques
             co_return HttpResponse::error(400, QStringLiteral("invalid_locale"));
         locale = json::toQString(l->get<std::string>());
     }
-    if (!allowEvent(QStringLiteral("register:") + request.peer.toString(), m_config.registrationsPerHour,
-                    60LL * 60 * 1000, nullptr))
+    if (!allowEvent(QStringLiteral("register:") + request.peer.toString(), m_config.registrationsPerHour, eventWindowMs,
+            nullptr))
         co_return HttpResponse::error(429, QStringLiteral("too_many_registrations"));
     if (m_store->userByEmail(email))
         co_return HttpResponse::error(409, QStringLiteral("email_taken"));
 
-    const QString pw = *password;
-    const bool fast = m_config.fastPasswordHashing;
-    QFuture<QByteArray> hashFuture = QtConcurrent::run([pw, fast] {
-        return crypto::hashPassword(pw, fast ? crypto::HashCost::minimal : crypto::HashCost::interactive);
-    });
-    const QByteArray hash = co_await hashFuture;
+    auto hashing = newPasswordHash(*password);
+    const QByteArray hash = co_await hashing;
     if (!alive)
         co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
 
@@ -208,12 +306,21 @@ QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &reques
 
     if (!user.emailVerified) {
         const QString token = crypto::randomToken();
-        m_store->createEmailToken(crypto::tokenHash(token), user.id, TokenPurpose::verifyEmail, now() + verifyTokenTtlMs);
-        m_mailer->send(email, QStringLiteral("Confirme seu e-mail no Velmo / Confirm your Velmo email"),
-                       QStringLiteral("Olá, %1!\n\nAbra este link para confirmar seu e-mail:\n%2/auth/verify?token=%3\n\n"
-                                      "Hello! Open this link to confirm your email address.\n")
-                           .arg(name, linkBase(), token),
-                       now());
+        try {
+            m_store->createEmailToken(
+                crypto::tokenHash(token), user.id, TokenPurpose::verifyEmail, now() + verifyTokenTtlMs);
+            m_mailer->send(email, QStringLiteral("Confirme seu e-mail no Velmo / Confirm your Velmo email"),
+                QStringLiteral("Olá, %1!\n\nAbra este link para confirmar seu e-mail:\n%2/auth/verify?token=%3\n\n"
+                               "Hello! Open this link to confirm your email address.\n")
+                    .arg(name, linkBase(), token),
+                now());
+        } catch (const StorageError &e) {
+            // Without its mail the account could never be confirmed, and registering again would find
+            // the address taken: take the account back, so that the answer is true and a retry works.
+            qWarning("velmo-server: cannot send the confirmation mail, the account is not kept: %s", e.what());
+            m_store->deleteUser(user.id);
+            co_return HttpResponse::error(503, QStringLiteral("mail_unavailable"));
+        }
     } else {
         qInfo().noquote() << "velmo-server: account" << email << "created and verified (development mode)";
     }
@@ -244,27 +351,26 @@ QCoro::Task<HttpResponse> VelmoServer::login(const HttpRequest &request)
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
     const QString email = normaliseEmail(stringField(*body, "email").value_or(QString()));
     const QString password = stringField(*body, "password").value_or(QString());
-    const QString key = QStringLiteral("login:") + email;
-    const qint64 wait = lockedSeconds(key);
+    const QString address = request.peer.toString();
+    const qint64 wait = reserveLoginAttempt(address, email);
     if (wait > 0)
         co_return HttpResponse::error(429, QStringLiteral("too_many_attempts:%1").arg(wait));
 
     std::optional<UserRecord> user = m_store->userByEmail(email);
-    if (user && !user->passwordHash)
+    if (user && !user->passwordHash) {
+        releaseLoginAttempt(address, email);
         co_return HttpResponse::error(400, QStringLiteral("oauth_only_account"));
-    // An unknown e-mail costs the same time as a wrong password.
-    static const QByteArray dummy = crypto::hashPassword(QStringLiteral("velmo-dummy-password"), crypto::HashCost::minimal);
-    const QByteArray hash = user ? *user->passwordHash : dummy;
-    QFuture<bool> okFuture = QtConcurrent::run([hash, password] { return crypto::verifyPassword(hash, password); });
-    const bool ok = co_await okFuture;
+    }
+    // An unknown e-mail is checked against a hash of the same cost as real ones: the answer takes as long.
+    const QByteArray hash = user ? *user->passwordHash : m_dummyHash;
+    auto checking = checkPassword(hash, password);
+    const bool ok = co_await checking;
     if (!alive)
         co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
     user = m_store->userByEmail(email); // the account may have changed meanwhile
-    if (!ok || !user || !user->passwordHash || *user->passwordHash != hash) {
-        recordFailure(key, m_config.loginAttempts, m_config.loginWindowMs);
-        co_return HttpResponse::error(401, QStringLiteral("invalid_credentials"));
-    }
-    m_attempts.remove(key);
+    if (!ok || !user || !user->passwordHash || *user->passwordHash != hash)
+        co_return HttpResponse::error(401, QStringLiteral("invalid_credentials")); // the reserved failure stays
+    releaseLoginAttempt(address, email);
     if (!user->emailVerified)
         co_return HttpResponse::error(403, QStringLiteral("email_not_verified"));
     co_return HttpResponse::json(200, issueTokens(user->id));
@@ -280,15 +386,15 @@ HttpResponse VelmoServer::refresh(const HttpRequest &request)
         return HttpResponse::error(400, QStringLiteral("token_required"));
     const QString access = crypto::randomToken();
     const QString refreshToken = crypto::randomToken();
-    const std::optional<SessionRecord> session =
-        m_store->rotateSession(crypto::tokenHash(token), now(), crypto::tokenHash(access), crypto::tokenHash(refreshToken),
-                               now() + m_config.accessTokenTtlMs, now() + m_config.refreshTokenTtlMs);
+    const qint64 t = now();
+    const std::optional<SessionRecord> session
+        = m_store->rotateSession(crypto::tokenHash(token), t, crypto::tokenHash(access),
+            crypto::tokenHash(refreshToken), t + m_config.accessTokenTtlMs, t + m_config.refreshTokenTtlMs);
     if (!session)
         return HttpResponse::error(401, QStringLiteral("invalid_token"));
-    return HttpResponse::json(200, Json{{"access_token", json::toStd(access)},
-                                        {"refresh_token", json::toStd(refreshToken)},
-                                        {"token_type", "bearer"},
-                                        {"expires_in", m_config.accessTokenTtlMs / 1000}});
+    return HttpResponse::json(200,
+        Json{{"access_token", json::toStd(access)}, {"refresh_token", json::toStd(refreshToken)},
+            {"token_type", "bearer"}, {"expires_in", (session->accessExpiresAt - t) / 1000}});
 }
 
 HttpResponse VelmoServer::logout(const Caller &caller)
@@ -349,8 +455,8 @@ QCoro::Task<HttpResponse> VelmoServer::deleteMe(const Caller &caller, const Http
         const QByteArray hash = *user->passwordHash;
         bool ok = false;
         if (!password.isEmpty()) {
-            QFuture<bool> okFuture = QtConcurrent::run([hash, password] { return crypto::verifyPassword(hash, password); });
-            ok = co_await okFuture;
+            auto checking = checkPassword(hash, password);
+            ok = co_await checking;
             if (!alive)
                 co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
         }
@@ -359,8 +465,12 @@ QCoro::Task<HttpResponse> VelmoServer::deleteMe(const Caller &caller, const Http
     }
     const QList<ArticleRecord> articles = m_store->articles(caller.userId);
     m_store->deleteUser(caller.userId);
+    bool removed = true;
     for (const ArticleRecord &a : articles)
-        m_files->removeArticle(a.article.id);
+        removed = removeArticleFiles(a.article.id) && removed;
+    // Files that could not be removed yet are tried again; the answer says so.
+    if (!removed)
+        co_return HttpResponse::json(202, Json{{"status", "deleted"}, {"files", "pending_removal"}});
     co_return HttpResponse::json(200, Json{{"status", "deleted"}});
 }
 
@@ -387,6 +497,9 @@ HttpResponse VelmoServer::putAvatar(const Caller &caller, const HttpRequest &req
         type = "image/png";
     else
         return HttpResponse::error(415, QStringLiteral("avatar_invalid_format"));
+    const auto stored = m_store->avatar(caller.userId);
+    if (!fitsQuota(caller.userId, stored ? stored->first.size() : 0, bytes.size()))
+        return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
     m_store->setAvatar(caller.userId, bytes, type);
     return me(caller);
 }
@@ -422,7 +535,7 @@ HttpResponse VelmoServer::forgotPassword(const HttpRequest &request)
     if (!validEmail(email))
         return HttpResponse::error(400, QStringLiteral("invalid_email"));
     qint64 wait = 0;
-    if (!allowEvent(QStringLiteral("forgot:") + email, 5, 60LL * 60 * 1000, &wait))
+    if (!allowEvent(QStringLiteral("forgot:") + email, 5, eventWindowMs, &wait))
         return HttpResponse::error(429, QStringLiteral("too_many_attempts:%1").arg(wait));
     // The answer is the same whether or not an account exists, so that addresses cannot be probed.
     if (const std::optional<UserRecord> user = m_store->userByEmail(email)) {
@@ -454,23 +567,25 @@ QCoro::Task<HttpResponse> VelmoServer::resetPassword(const HttpRequest &request)
     const std::optional<QString> problem = passwordProblem(*password);
     if (problem)
         co_return HttpResponse::error(400, *problem);
-    const QString pw = *password;
-    const bool fast = m_config.fastPasswordHashing;
-    QFuture<QByteArray> hashFuture = QtConcurrent::run([pw, fast] {
-        return crypto::hashPassword(pw, fast ? crypto::HashCost::minimal : crypto::HashCost::interactive);
-    });
-    const QByteArray hash = co_await hashFuture;
-    if (!alive)
-        co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
+    // The token is used up before any password work: made-up tokens cost nothing, and one link
+    // changes the password once however many requests race with it.
     const std::optional<QString> userId =
         m_store->consumeEmailToken(crypto::tokenHash(token), TokenPurpose::resetPassword, now());
-    std::optional<UserRecord> user = userId ? m_store->userById(*userId) : std::nullopt;
+    if (!userId || !m_store->userById(*userId))
+        co_return HttpResponse::error(400, QStringLiteral("invalid_token"));
+    auto hashing = newPasswordHash(*password);
+    const QByteArray hash = co_await hashing;
+    if (!alive)
+        co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
+    std::optional<UserRecord> user = m_store->userById(*userId);
     if (!user)
         co_return HttpResponse::error(400, QStringLiteral("invalid_token"));
     user->passwordHash = hash;
     user->emailVerified = true; // the link proved that the address is theirs
     m_store->updateUser(*user);
-    m_attempts.remove(QStringLiteral("login:") + user->email);
+    // Whoever knew the old password, or holds a token of it, is signed out.
+    m_store->deleteUserSessions(user->id);
+    m_attempts.remove(accountKey(user->email));
     co_return HttpResponse::json(200, Json{{"status", "password_reset"}});
 }
 

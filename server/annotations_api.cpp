@@ -63,6 +63,12 @@ HttpResponse VelmoServer::putAnnotation(const Caller &caller, const QString &kin
     } catch (const DecodeError &) {
         return HttpResponse::error(400, QStringLiteral("invalid_annotation"));
     }
+    // Records count against the account's storage; a tombstone or a smaller version always fits.
+    const qint64 size = qint64(json::dump(*body).size());
+    if (size > m_config.maxAnnotationBytes)
+        return HttpResponse::error(413, QStringLiteral("annotation_too_large"));
+    if (!fitsQuota(caller.userId, m_store->annotationSize(caller.userId, kind, id), size))
+        return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
     return HttpResponse::json(200, m_store->putAnnotation(caller.userId, kind, id, *body));
 }
 
@@ -76,11 +82,17 @@ HttpResponse VelmoServer::listAnnotations(const Caller &caller, const HttpReques
         if (!ok || since < 0)
             return HttpResponse::error(400, QStringLiteral("invalid_since"));
     }
-    const AnnotationChanges changes = m_store->annotationsSince(caller.userId, since);
+    // Paged: "rev" then names the last change answered, so the next request continues from it, and
+    // "more": true says that there is more to ask for (a last page looks as it always did).
+    const AnnotationChanges changes
+        = m_store->annotationsSince(caller.userId, since, std::max(1, m_config.annotationPageItems));
     Json items = Json::array();
     for (const Json &item : changes.items)
         items.push_back(item);
-    return HttpResponse::json(200, Json{{"items", std::move(items)}, {"rev", changes.rev}});
+    Json answer{{"items", std::move(items)}, {"rev", changes.rev}};
+    if (changes.more)
+        answer["more"] = true;
+    return HttpResponse::json(200, answer);
 }
 
 } // namespace velmo::server

@@ -91,12 +91,12 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
         co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
     if (!failure.isEmpty()) {
         qWarning().noquote() << "velmo-server: cannot store an upload:" << failure;
-        m_files->removeArticle(id);
+        (void)removeArticleFiles(id);
         co_return HttpResponse::error(503, QStringLiteral("database_unavailable"));
     }
     user = m_store->userById(userId);
     if (!user || m_store->storageUsed(userId) + pdf.size() > user->storageQuotaBytes) {
-        m_files->removeArticle(id);
+        (void)removeArticleFiles(id);
         co_return user ? HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"))
                        : HttpResponse::error(401, QStringLiteral("unauthorized"));
     }
@@ -111,7 +111,7 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
     try {
         m_store->insertArticle(record);
     } catch (...) {
-        m_files->removeArticle(id);
+        (void)removeArticleFiles(id);
         throw;
     }
     enqueueConversion(id, userId);
@@ -281,8 +281,11 @@ HttpResponse VelmoServer::deleteArticle(const Caller &caller, const QString &id)
 {
     if (!m_store->deleteArticle(caller.userId, id))
         return notFound();
-    // A conversion still running finds the article gone and removes what it wrote.
-    m_files->removeArticle(id);
+    // A conversion still running finds the article gone and removes what it wrote. Files that cannot
+    // be removed now are tried again at each maintenance (and at start), and the answer says so.
+    const bool converting = m_converting.contains(id);
+    if (!removeArticleFiles(id) && !converting)
+        return HttpResponse::json(202, Json{{"status", "deleted"}, {"files", "pending_removal"}});
     return HttpResponse::json(200, Json{{"status", "deleted"}});
 }
 
@@ -328,6 +331,14 @@ HttpResponse VelmoServer::putCsl(const Caller &caller, const QString &id, const 
         else
             csl[it.key()] = it.value();
     }
+    // The record the user writes counts against the account's storage (see SqliteStore::storageUsed).
+    const qint64 size = qint64(json::dump(csl).size());
+    if (size > m_config.maxCslBytes)
+        return HttpResponse::error(413, QStringLiteral("csl_too_large"));
+    const qint64 stored
+        = record->cslEdited && !record->article.csl.isNull() ? qint64(json::dump(record->article.csl.get()).size()) : 0;
+    if (!fitsQuota(caller.userId, stored, size))
+        return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
     Article &a = record->article;
     a.csl = SharedJson(csl);
     a.cslIncomplete = isIncompleteCsl(csl);

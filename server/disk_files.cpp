@@ -100,9 +100,11 @@ void DiskArticleFiles::pruneConversions(const QString &articleId, const std::opt
             QDir(dir.filePath(name)).removeRecursively();
 }
 
-void DiskArticleFiles::removeArticle(const QString &articleId)
+bool DiskArticleFiles::removeArticle(const QString &articleId)
 {
-    QDir(articleDir(articleId)).removeRecursively();
+    const QString dir = articleDir(articleId);
+    QDir(dir).removeRecursively();
+    return !QFileInfo::exists(dir);
 }
 
 void DiskArticleFiles::sweep(const QStringList &known)

@@ -16,7 +16,7 @@ public:
     QString newConversionDir(const QString &articleId, const QString &name) override;
     QString conversionDir(const QString &articleId, const QString &name) const override;
     void pruneConversions(const QString &articleId, const std::optional<QString> &keep) override;
-    void removeArticle(const QString &articleId) override;
+    bool removeArticle(const QString &articleId) override;
     void sweep(const QStringList &known) override;
 
 private:

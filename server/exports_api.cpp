@@ -39,7 +39,7 @@ QByteArray contentDisposition(const QString &name, ExportFormat format)
 std::optional<std::pair<ExportInput, QString>> VelmoServer::exportInput(
     const QString &userId, const QString &workId, bool comments)
 {
-    const AnnotationChanges all = m_store->annotationsSince(userId, 0);
+    const AnnotationChanges all = m_store->annotationsSince(userId, 0, 0);
     std::optional<Work> work;
     QList<Excerpt> excerpts;
     for (const Json &item : all.items) {

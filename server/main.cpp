@@ -1,5 +1,6 @@
 // velmo-server: the local Velmo server.
 
+#include "oauth_config.h"
 #include "translation_options.h"
 #include "velmo_server.h"
 #include "velmo_version.h"
@@ -59,9 +60,14 @@ int main(int argc, char *argv[])
                                                         "accepted another one are asked to accept it.")
                                              .arg(QLatin1String(velmo::server::defaultTermsVersion)),
                                          QStringLiteral("version"), QLatin1String(velmo::server::defaultTermsVersion));
+    const QCommandLineOption sessionOption(QStringLiteral("session-days"),
+        QStringLiteral("Days after sign-in when a session ends however often it is "
+                       "refreshed (default 90)."),
+        QStringLiteral("days"), QStringLiteral("90"));
     parser.addOptions({dataOption, listenOption, devOption, privateOption, publicOption, hostOption, workersOption,
-        quotaOption, termsOption});
+        quotaOption, termsOption, sessionOption});
     velmo::server::addTranslationOptions(parser);
+    velmo::server::addOAuthOptions(parser);
     // Search: where each service answers, how it can reach the operator, and the time limit.
     const QCommandLineOption openAlexOption(QStringLiteral("openalex-url"), QStringLiteral("OpenAlex API address."),
                                             QStringLiteral("url"), velmo::server::SearchConfig().openAlexUrl);
@@ -119,6 +125,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     config.storageQuotaBytes = quota * 1024 * 1024;
+    const qint64 sessionDays = parser.value(sessionOption).toLongLong(&ok);
+    if (!ok || sessionDays < 1) {
+        qCritical("velmo-server: --session-days wants a positive number");
+        return 2;
+    }
+    config.sessionLifetimeMs = sessionDays * 24 * 60 * 60 * 1000;
     config.termsVersion = parser.value(termsOption).trimmed();
     if (config.termsVersion.isEmpty()) {
         qCritical("velmo-server: --terms-version wants a version, such as %s", velmo::server::defaultTermsVersion);
@@ -127,6 +139,11 @@ int main(int argc, char *argv[])
     QString translationError;
     if (!velmo::server::readTranslationOptions(parser, config.translation, &translationError)) {
         qCritical().noquote() << "velmo-server:" << translationError;
+        return 2;
+    }
+    QString oauthError;
+    if (!velmo::server::readOAuthOptions(parser, config.dataDir, config.dev, config.oauth, &oauthError)) {
+        qCritical().noquote() << "velmo-server:" << oauthError;
         return 2;
     }
     velmo::server::SearchConfig &search = config.search;

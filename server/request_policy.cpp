@@ -48,12 +48,15 @@ void VelmoServer::collectAllowedOrigins()
     if (!m_config.address.isEqual(QHostAddress::Any) && !m_config.address.isEqual(QHostAddress::AnyIPv4)
         && !m_config.address.isEqual(QHostAddress::AnyIPv6))
         hosts.append(hostText(m_config.address));
-    const QUrl publicUrl(m_config.publicUrl);
-    if (publicUrl.isValid() && !publicUrl.host().isEmpty()) {
-        const QString host = QUrl(QStringLiteral("http://") + publicUrl.authority(QUrl::FullyEncoded)).host();
-        hosts.append(host.contains(u':') ? u'[' + host + u']' : host.toLower());
+    // The addresses the server is known by outside: in mail links and to the OAuth providers.
+    for (const QString &base : {m_config.publicUrl, m_config.oauth.callbackBase}) {
+        const QUrl url(base);
+        if (!url.isValid() || url.host().isEmpty())
+            continue;
+        const QString host = url.host().toLower();
+        hosts.append(host.contains(u':') ? u'[' + host + u']' : host);
         m_allowedOrigins.insert(
-            publicUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+            url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
                 .toString(QUrl::FullyEncoded)
                 .toLower());
     }
@@ -85,19 +88,25 @@ BodyPolicy VelmoServer::admit(const HttpRequest &head)
     } else if (!m_allowedHosts.contains(hostOf(head.header("host")))) {
         policy.refusal = HttpResponse::error(421, QStringLiteral("invalid_host"));
     }
-    if (!policy.refusal && head.headers.contains("origin")
+    const QStringList &s = head.segments;
+    const QByteArray &m = head.method;
+    const qsizetype n = s.size();
+    const QString first = s.value(0);
+    // An OAuth provider returns to its callback from its own site (Apple posts a form), and the
+    // development sign-in page posts a form; the attempt's sealed state guards both.
+    const bool oauthForm = n == 4 && first == QLatin1String("auth") && s[1] == QLatin1String("oauth")
+        && (s[3] == QLatin1String("callback") || s[3] == QLatin1String("dev"));
+    const bool providerReturn = oauthForm && s[3] == QLatin1String("callback");
+    if (!policy.refusal && !providerReturn && head.headers.contains("origin")
         && !m_allowedOrigins.contains(QString::fromLatin1(head.header("origin")).trimmed().toLower()))
         policy.refusal = HttpResponse::error(403, QStringLiteral("origin_not_allowed"));
     if (policy.refusal)
         return policy;
 
-    const QStringList &s = head.segments;
-    const QByteArray &m = head.method;
-    const qsizetype n = s.size();
-    const QString first = s.value(0);
     bool json = true;
     if (first == QLatin1String("auth")) {
         policy.maxBytes = 8 * kilobyte;
+        json = !oauthForm;
     } else if (first == QLatin1String("me") || first == QLatin1String("articles")
         || first == QLatin1String("annotations") || first == QLatin1String("search")
         || first == QLatin1String("works")) {

@@ -85,7 +85,43 @@ const char *const migrations[] = {
         chars INTEGER NOT NULL DEFAULT 0,
         PRIMARY KEY (user_id, month)
     );)",
+    // Sessions end absolutely; the refresh tokens a session replaced are kept until it ends, so that a
+    // second use of one is recognised.
+    R"(ALTER TABLE sessions ADD COLUMN expires_at INTEGER NOT NULL DEFAULT 0;
+    UPDATE sessions SET expires_at = refresh_expires_at;
+    CREATE TABLE replaced_refresh_tokens (
+        refresh_hash BLOB PRIMARY KEY,
+        session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE
+    );
+    CREATE INDEX replaced_refresh_tokens_session ON replaced_refresh_tokens(session_id);
+    CREATE INDEX email_tokens_expiry ON email_tokens(expires_at);)",
+    R"(CREATE TABLE oauth_identities (
+        provider TEXT NOT NULL,
+        subject TEXT NOT NULL,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        email TEXT,
+        created_at INTEGER NOT NULL,
+        PRIMARY KEY (provider, subject)
+    );
+    CREATE INDEX oauth_identities_user ON oauth_identities(user_id);
+    CREATE TABLE oauth_attempts (
+        state_hash BLOB PRIMARY KEY,
+        provider TEXT NOT NULL,
+        provider_state_hash BLOB NOT NULL UNIQUE,
+        sealed_state BLOB NOT NULL,
+        nonce_hash BLOB NOT NULL,
+        code_challenge TEXT NOT NULL,
+        phase INTEGER NOT NULL,
+        error TEXT,
+        user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+        code_hash BLOB UNIQUE,
+        sealed_code BLOB,
+        created_at INTEGER NOT NULL,
+        expires_at INTEGER NOT NULL
+    );)",
 };
+
+constexpr qint64 annotationPageBytes = 4LL * 1024 * 1024;
 
 QVariant optionalText(const std::optional<QString> &value)
 {
@@ -300,10 +336,11 @@ void SqliteStore::migrate()
     }
 }
 
-bool SqliteStore::createUser(const UserRecord &u)
+namespace {
+
+// Inside a transaction: false when the e-mail is taken.
+bool insertUser(Runner &r, const UserRecord &u)
 {
-    Transaction t(m_db);
-    Runner r(m_db);
     QSqlQuery exists = r.run(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {u.email});
     if (exists.next())
         return false;
@@ -311,6 +348,17 @@ bool SqliteStore::createUser(const UserRecord &u)
           {u.id, u.email, u.name, u.passwordHash ? QVariant(*u.passwordHash) : QVariant(QMetaType(QMetaType::QByteArray)),
            u.locale, u.emailVerified, optionalText(u.termsAcceptedVersion), optionalInteger(u.termsAcceptedAt),
            u.createdAt, u.storageQuotaBytes});
+    return true;
+}
+
+} // namespace
+
+bool SqliteStore::createUser(const UserRecord &u)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    if (!insertUser(r, u))
+        return false;
     t.commit();
     return true;
 }
@@ -352,7 +400,14 @@ void SqliteStore::deleteUser(const QString &id)
 
 qint64 SqliteStore::storageUsed(const QString &userId)
 {
-    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT COALESCE(SUM(pdf_size), 0) FROM articles WHERE user_id = ?"), {userId});
+    // A CSL record counts once the user wrote it; the one gathered from the PDF is derived, like the content.
+    QSqlQuery q = Runner(m_db).run(
+        QStringLiteral(
+            "SELECT (SELECT COALESCE(SUM(pdf_size + CASE WHEN csl_edited THEN COALESCE(length(CAST(csl AS BLOB)), 0) "
+            "ELSE 0 END), 0) FROM articles WHERE user_id = ?) "
+            "+ (SELECT COALESCE(SUM(length(CAST(body AS BLOB))), 0) FROM annotations WHERE user_id = ?) "
+            "+ (SELECT COALESCE(length(avatar), 0) FROM users WHERE id = ?)"),
+        {userId, userId, userId});
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -375,18 +430,21 @@ std::optional<std::pair<QByteArray, QByteArray>> SqliteStore::avatar(const QStri
 void SqliteStore::createSession(const SessionRecord &s, const QByteArray &accessHash, const QByteArray &refreshHash)
 {
     Runner(m_db).run(QStringLiteral("INSERT INTO sessions (id, user_id, access_hash, refresh_hash, access_expires_at, "
-                                    "refresh_expires_at) VALUES (?,?,?,?,?,?)"),
-                     {s.id, s.userId, accessHash, refreshHash, s.accessExpiresAt, s.refreshExpiresAt});
+                                    "refresh_expires_at, expires_at) VALUES (?,?,?,?,?,?,?)"),
+        {s.id, s.userId, accessHash, refreshHash, std::min(s.accessExpiresAt, s.expiresAt),
+            std::min(s.refreshExpiresAt, s.expiresAt), s.expiresAt});
 }
 
 std::optional<SessionRecord> SqliteStore::sessionByAccessHash(const QByteArray &accessHash)
 {
-    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT id, user_id, access_expires_at, refresh_expires_at FROM sessions "
-                                                  "WHERE access_hash = ?"),
-                                   {accessHash});
+    QSqlQuery q
+        = Runner(m_db).run(QStringLiteral("SELECT id, user_id, access_expires_at, refresh_expires_at, expires_at "
+                                          "FROM sessions WHERE access_hash = ?"),
+            {accessHash});
     if (!q.next())
         return std::nullopt;
-    return SessionRecord{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong()};
+    return SessionRecord{q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
+        q.value(4).toLongLong()};
 }
 
 std::optional<SessionRecord> SqliteStore::rotateSession(const QByteArray &oldRefreshHash, qint64 now,
@@ -395,19 +453,33 @@ std::optional<SessionRecord> SqliteStore::rotateSession(const QByteArray &oldRef
 {
     Transaction t(m_db);
     Runner r(m_db);
-    QSqlQuery q = r.run(QStringLiteral("SELECT id, user_id, refresh_expires_at FROM sessions WHERE refresh_hash = ?"),
-                        {oldRefreshHash});
-    if (!q.next())
+    QSqlQuery q = r.run(
+        QStringLiteral("SELECT id, user_id, refresh_expires_at, expires_at FROM sessions WHERE refresh_hash = ?"),
+        {oldRefreshHash});
+    if (!q.next()) {
+        // A token this session already replaced: whoever holds it took it from the client.
+        QSqlQuery replaced = r.run(
+            QStringLiteral("SELECT session_id FROM replaced_refresh_tokens WHERE refresh_hash = ?"), {oldRefreshHash});
+        if (replaced.next()) {
+            r.run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {replaced.value(0).toString()});
+            t.commit();
+            qWarning("velmo-server: a replaced refresh token was used again; its session is ended");
+        }
         return std::nullopt;
-    SessionRecord s{q.value(0).toString(), q.value(1).toString(), accessExpiresAt, refreshExpiresAt};
-    if (q.value(2).toLongLong() <= now) {
+    }
+    const qint64 end = q.value(3).toLongLong();
+    SessionRecord s{q.value(0).toString(), q.value(1).toString(), std::min(accessExpiresAt, end),
+        std::min(refreshExpiresAt, end), end};
+    if (q.value(2).toLongLong() <= now || end <= now) {
         r.run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {s.id});
         t.commit();
         return std::nullopt;
     }
+    r.run(QStringLiteral("INSERT INTO replaced_refresh_tokens (refresh_hash, session_id) VALUES (?, ?)"),
+        {oldRefreshHash, s.id});
     r.run(QStringLiteral("UPDATE sessions SET access_hash = ?, refresh_hash = ?, access_expires_at = ?, "
                          "refresh_expires_at = ? WHERE id = ?"),
-          {accessHash, refreshHash, accessExpiresAt, refreshExpiresAt, s.id});
+        {accessHash, refreshHash, s.accessExpiresAt, s.refreshExpiresAt, s.id});
     t.commit();
     return s;
 }
@@ -415,6 +487,21 @@ std::optional<SessionRecord> SqliteStore::rotateSession(const QByteArray &oldRef
 void SqliteStore::deleteSession(const QString &sessionId)
 {
     Runner(m_db).run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {sessionId});
+}
+
+void SqliteStore::deleteUserSessions(const QString &userId)
+{
+    Runner(m_db).run(QStringLiteral("DELETE FROM sessions WHERE user_id = ?"), {userId});
+}
+
+void SqliteStore::purgeExpired(qint64 now)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    // Replaced refresh tokens go with their session (ON DELETE CASCADE).
+    r.run(QStringLiteral("DELETE FROM sessions WHERE refresh_expires_at <= ? OR expires_at <= ?"), {now, now});
+    r.run(QStringLiteral("DELETE FROM email_tokens WHERE used <> 0 OR expires_at <= ?"), {now});
+    t.commit();
 }
 
 void SqliteStore::createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
@@ -546,16 +633,39 @@ Json SqliteStore::putAnnotation(const QString &userId, const QString &kind, cons
     return record;
 }
 
-AnnotationChanges SqliteStore::annotationsSince(const QString &userId, qint64 since)
+qint64 SqliteStore::annotationSize(const QString &userId, const QString &kind, const QString &id)
+{
+    QSqlQuery q
+        = Runner(m_db).run(QStringLiteral("SELECT length(CAST(body AS BLOB)) FROM annotations WHERE user_id = ? "
+                                          "AND kind = ? AND id = ?"),
+            {userId, kind, id});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+AnnotationChanges SqliteStore::annotationsSince(const QString &userId, qint64 since, qsizetype limit)
 {
     AnnotationChanges changes;
     Transaction t(m_db); // one consistent snapshot of the items and the revision
     Runner r(m_db);
     QSqlQuery rev = r.run(QStringLiteral("SELECT annotation_rev FROM users WHERE id = ?"), {userId});
     changes.rev = rev.next() ? rev.value(0).toLongLong() : 0;
-    QSqlQuery q = r.run(QStringLiteral("SELECT kind, id, deleted, body FROM annotations WHERE user_id = ? AND rev > ? ORDER BY rev"),
-                        {userId, since});
+    qint64 lastRev = since;
+    // One more row than the page tells whether the page ends before the newest change.
+    const QString page = limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit + 1) : QString();
+    QSqlQuery q
+        = r.run(QStringLiteral("SELECT kind, id, deleted, body, rev FROM annotations WHERE user_id = ? AND rev > ? "
+                               "ORDER BY rev")
+                + page,
+            {userId, since});
+    qint64 bytes = 0;
     while (q.next()) {
+        // A page also ends after a few megabytes, so that large records cannot make it huge.
+        if (limit > 0 && (changes.items.size() == limit || bytes > annotationPageBytes)) {
+            changes.more = true;
+            break;
+        }
+        lastRev = q.value(4).toLongLong();
+        bytes += q.value(3).toString().size();
         Json item = Json::object();
         item["kind"] = json::toStd(q.value(0).toString());
         item["id"] = json::toStd(q.value(1).toString());
@@ -566,8 +676,147 @@ AnnotationChanges SqliteStore::annotationsSince(const QString &userId, qint64 si
                 item[it.key()] = it.value();
         changes.items.append(std::move(item));
     }
+    if (changes.more)
+        changes.rev = lastRev;
     t.commit();
     return changes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// OAuth sign-in
+
+namespace {
+
+constexpr const char *attemptColumns = "state_hash, provider, provider_state_hash, sealed_state, nonce_hash, "
+                                       "code_challenge, phase, error, user_id, code_hash, sealed_code, created_at, "
+                                       "expires_at";
+
+QVariant optionalBlob(const QByteArray &value)
+{
+    return value.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(value);
+}
+
+OAuthAttempt attemptFromRow(const QSqlQuery &q)
+{
+    OAuthAttempt a;
+    a.stateHash = q.value(0).toByteArray();
+    a.provider = q.value(1).toString();
+    a.providerStateHash = q.value(2).toByteArray();
+    a.sealedState = q.value(3).toByteArray();
+    a.nonceHash = q.value(4).toByteArray();
+    a.codeChallenge = q.value(5).toString();
+    a.phase = OAuthPhase(q.value(6).toInt());
+    a.error = textOrNone(q.value(7));
+    a.userId = textOrNone(q.value(8));
+    a.codeHash = q.value(9).toByteArray();
+    a.sealedCode = q.value(10).toByteArray();
+    a.createdAt = q.value(11).toLongLong();
+    a.expiresAt = q.value(12).toLongLong();
+    return a;
+}
+
+} // namespace
+
+std::optional<QString> SqliteStore::userForIdentity(const QString &provider, const QString &subject)
+{
+    QSqlQuery q = Runner(m_db).run(
+        QStringLiteral("SELECT user_id FROM oauth_identities WHERE provider = ? AND subject = ?"), {provider, subject});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+bool SqliteStore::createUserWithIdentity(const UserRecord &user, const OAuthIdentity &identity)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    QSqlQuery linked = r.run(QStringLiteral("SELECT 1 FROM oauth_identities WHERE provider = ? AND subject = ?"),
+        {identity.provider, identity.subject});
+    if (linked.next() || !insertUser(r, user))
+        return false;
+    r.run(QStringLiteral(
+              "INSERT INTO oauth_identities (provider, subject, user_id, email, created_at) VALUES (?,?,?,?,?)"),
+        {identity.provider, identity.subject, user.id, optionalText(identity.email), identity.createdAt});
+    t.commit();
+    return true;
+}
+
+bool SqliteStore::insertOAuthAttempt(const OAuthAttempt &a)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    QSqlQuery exists
+        = r.run(QStringLiteral("SELECT 1 FROM oauth_attempts WHERE state_hash = ? OR provider_state_hash = ?"),
+            {a.stateHash, a.providerStateHash});
+    if (exists.next())
+        return false;
+    r.run(QStringLiteral("INSERT INTO oauth_attempts (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")
+              .arg(QLatin1String(attemptColumns)),
+        {a.stateHash, a.provider, a.providerStateHash, a.sealedState, a.nonceHash, a.codeChallenge, int(a.phase),
+            optionalText(a.error), optionalText(a.userId), optionalBlob(a.codeHash), optionalBlob(a.sealedCode),
+            a.createdAt, a.expiresAt});
+    t.commit();
+    return true;
+}
+
+std::optional<OAuthAttempt> SqliteStore::claimOAuthCallback(
+    const QString &provider, const QByteArray &providerStateHash, qint64 now)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    QSqlQuery q = r.run(QStringLiteral("SELECT %1 FROM oauth_attempts WHERE provider_state_hash = ? AND provider = ? "
+                                       "AND phase = ? AND expires_at > ?")
+                            .arg(QLatin1String(attemptColumns)),
+        {providerStateHash, provider, int(OAuthPhase::awaitingProvider), now});
+    if (!q.next())
+        return std::nullopt;
+    OAuthAttempt a = attemptFromRow(q);
+    r.run(QStringLiteral("UPDATE oauth_attempts SET phase = ? WHERE state_hash = ?"),
+        {int(OAuthPhase::completing), a.stateHash});
+    t.commit();
+    a.phase = OAuthPhase::completing;
+    return a;
+}
+
+void SqliteStore::finishOAuthAttempt(const OAuthAttempt &a)
+{
+    Runner(m_db).run(QStringLiteral("UPDATE oauth_attempts SET phase = ?, error = ?, user_id = ?, code_hash = ?, "
+                                    "sealed_code = ?, expires_at = ? WHERE state_hash = ?"),
+        {int(a.phase), optionalText(a.error), optionalText(a.userId), optionalBlob(a.codeHash),
+            optionalBlob(a.sealedCode), a.expiresAt, a.stateHash});
+}
+
+std::optional<OAuthAttempt> SqliteStore::oauthAttempt(const QByteArray &stateHash, qint64 now)
+{
+    QSqlQuery q
+        = Runner(m_db).run(QStringLiteral("SELECT %1 FROM oauth_attempts WHERE state_hash = ? AND expires_at > ?")
+                               .arg(QLatin1String(attemptColumns)),
+            {stateHash, now});
+    if (!q.next())
+        return std::nullopt;
+    return attemptFromRow(q);
+}
+
+std::optional<OAuthAttempt> SqliteStore::takeOAuthCode(const QByteArray &codeHash, qint64 now)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    QSqlQuery q = r.run(QStringLiteral("SELECT %1 FROM oauth_attempts WHERE code_hash = ? AND phase = ?")
+                            .arg(QLatin1String(attemptColumns)),
+        {codeHash, int(OAuthPhase::succeeded)});
+    if (!q.next())
+        return std::nullopt;
+    const OAuthAttempt a = attemptFromRow(q);
+    r.run(QStringLiteral("DELETE FROM oauth_attempts WHERE state_hash = ?"), {a.stateHash});
+    t.commit();
+    if (a.expiresAt <= now)
+        return std::nullopt;
+    return a;
+}
+
+void SqliteStore::pruneOAuthAttempts(qint64 now)
+{
+    Runner(m_db).run(QStringLiteral("DELETE FROM oauth_attempts WHERE expires_at <= ?"), {now});
 }
 
 } // namespace velmo::server

@@ -3,13 +3,14 @@
 // Store on one SQLite file (WAL, versioned migrations, bound parameters only). Used from the thread
 // that created it.
 
+#include "oauth_store.h"
 #include "storage.h"
 
 #include <QSqlDatabase>
 
 namespace velmo::server {
 
-class SqliteStore final : public Store
+class SqliteStore final : public Store, public OAuthStore
 {
 public:
     // Opens or creates the database and runs pending migrations; throws StorageError.
@@ -34,6 +35,8 @@ public:
                                                const QByteArray &accessHash, const QByteArray &refreshHash,
                                                qint64 accessExpiresAt, qint64 refreshExpiresAt) override;
     void deleteSession(const QString &sessionId) override;
+    void deleteUserSessions(const QString &userId) override;
+    void purgeExpired(qint64 now) override;
 
     void createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
                           qint64 expiresAt) override;
@@ -52,7 +55,18 @@ public:
     void addTranslationUsage(const QString &userId, const QString &month, qint64 chars) override;
 
     Json putAnnotation(const QString &userId, const QString &kind, const QString &id, const Json &record) override;
-    AnnotationChanges annotationsSince(const QString &userId, qint64 since) override;
+    AnnotationChanges annotationsSince(const QString &userId, qint64 since, qsizetype limit) override;
+    qint64 annotationSize(const QString &userId, const QString &kind, const QString &id) override;
+
+    std::optional<QString> userForIdentity(const QString &provider, const QString &subject) override;
+    bool createUserWithIdentity(const UserRecord &user, const OAuthIdentity &identity) override;
+    bool insertOAuthAttempt(const OAuthAttempt &attempt) override;
+    std::optional<OAuthAttempt> claimOAuthCallback(
+        const QString &provider, const QByteArray &providerStateHash, qint64 now) override;
+    void finishOAuthAttempt(const OAuthAttempt &attempt) override;
+    std::optional<OAuthAttempt> oauthAttempt(const QByteArray &stateHash, qint64 now) override;
+    std::optional<OAuthAttempt> takeOAuthCode(const QByteArray &codeHash, qint64 now) override;
+    void pruneOAuthAttempts(qint64 now) override;
 
 private:
     void migrate();

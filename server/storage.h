@@ -43,6 +43,8 @@ struct SessionRecord
     QString userId;
     qint64 accessExpiresAt = 0;
     qint64 refreshExpiresAt = 0;
+    // The absolute end of the session: refreshing never carries either token past it.
+    qint64 expiresAt = 0;
 };
 
 // One article of one account: the wire record plus what only the server needs.
@@ -59,7 +61,8 @@ struct ArticleRecord
 struct AnnotationChanges
 {
     QList<Json> items; // each with "kind", "id", "deleted" and the record's fields
-    qint64 rev = 0;
+    qint64 rev = 0; // the revision to ask from next time
+    bool more = false; // a page ended before the newest change
 };
 
 enum class TokenPurpose { verifyEmail, resetPassword };
@@ -76,6 +79,7 @@ public:
     virtual void updateUser(const UserRecord &user) = 0;
     // Removes the account and everything it owns (sessions, tokens, articles, annotations).
     virtual void deleteUser(const QString &id) = 0;
+    // Bytes the account stores: PDFs, CSL records, annotation bodies and the avatar.
     [[nodiscard]] virtual qint64 storageUsed(const QString &userId) = 0;
     virtual void setAvatar(const QString &userId, const QByteArray &bytes, const QByteArray &contentType) = 0;
     // The avatar bytes and their content type, or none.
@@ -86,13 +90,18 @@ public:
                                const QByteArray &refreshHash) = 0;
     [[nodiscard]] virtual std::optional<SessionRecord> sessionByAccessHash(const QByteArray &accessHash) = 0;
     // Replaces both tokens of the session holding `oldRefreshHash` when it has not expired at `now`;
-    // answers the updated session, or none.
+    // answers the updated session (its expiries capped at the session's absolute end), or none. A
+    // refresh token that was already replaced ends its whole session: a second use means it leaked.
     [[nodiscard]] virtual std::optional<SessionRecord> rotateSession(const QByteArray &oldRefreshHash, qint64 now,
                                                                      const QByteArray &accessHash,
                                                                      const QByteArray &refreshHash,
                                                                      qint64 accessExpiresAt,
                                                                      qint64 refreshExpiresAt) = 0;
     virtual void deleteSession(const QString &sessionId) = 0;
+    virtual void deleteUserSessions(const QString &userId) = 0;
+    // Removes sessions past their end, replaced refresh tokens of ended sessions, and mail tokens
+    // that were used or have expired.
+    virtual void purgeExpired(qint64 now) = 0;
 
     // One-time e-mail tokens (verification, password reset).
     virtual void createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
@@ -121,7 +130,11 @@ public:
     // and answers what is stored afterwards; every change raises the account's revision.
     [[nodiscard]] virtual Json putAnnotation(const QString &userId, const QString &kind, const QString &id,
                                              const Json &record) = 0;
-    [[nodiscard]] virtual AnnotationChanges annotationsSince(const QString &userId, qint64 since) = 0;
+    // Changes after `since` in revision order; with a `limit` above 0 at most that many, and `rev` then
+    // names the last change answered so that asking from it continues the list.
+    [[nodiscard]] virtual AnnotationChanges annotationsSince(const QString &userId, qint64 since, qsizetype limit) = 0;
+    // The stored size in bytes of one annotation record (0 when there is none).
+    [[nodiscard]] virtual qint64 annotationSize(const QString &userId, const QString &kind, const QString &id) = 0;
 };
 
 // Article files: the uploaded PDF and the folders of converted content.
@@ -139,7 +152,8 @@ public:
     [[nodiscard]] virtual QString conversionDir(const QString &articleId, const QString &name) const = 0;
     // Removes every conversion folder of the article except `keep`.
     virtual void pruneConversions(const QString &articleId, const std::optional<QString> &keep) = 0;
-    virtual void removeArticle(const QString &articleId) = 0;
+    // Removes the article's files; false when some remain (they may be removed by a later call).
+    [[nodiscard]] virtual bool removeArticle(const QString &articleId) = 0;
     // Removes the files of articles that are not in `known` (left over by a crash before the database
     // recorded them).
     virtual void sweep(const QStringList &known) = 0;

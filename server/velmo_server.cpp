@@ -2,6 +2,7 @@
 
 #include "crypto.h"
 #include "disk_files.h"
+#include "oauth_service.h"
 #include "pdf_converter.h"
 #include "server_util.h"
 #include "sqlite_store.h"
@@ -48,12 +49,15 @@ bool VelmoServer::start(QString *error)
         return fail(QStringLiteral("cannot create the data directory %1").arg(m_config.dataDir));
     try {
         m_store = std::make_unique<SqliteStore>(m_config.dataDir + QStringLiteral("/velmo.sqlite"));
-        m_files = std::make_unique<DiskArticleFiles>(m_config.dataDir + QStringLiteral("/articles"));
+        const QString articlesDir = m_config.dataDir + QStringLiteral("/articles");
+        m_files = m_config.articleFiles ? m_config.articleFiles(articlesDir)
+                                        : std::make_unique<DiskArticleFiles>(articlesDir);
         m_mailer = std::make_unique<Mailer>(m_config.dev, m_config.dataDir + QStringLiteral("/outbox"));
 
         // Files of uploads the database never recorded (a crash in between) are removed; conversions
         // that a crash interrupted start again.
         m_files->sweep(m_store->allArticleIds());
+        m_store->purgeExpired(now());
         for (const ArticleRecord &r : m_store->unfinishedArticles()) {
             ArticleRecord record = r;
             if (record.article.status == ArticleStatus::converting) {
@@ -67,6 +71,14 @@ bool VelmoServer::start(QString *error)
         return fail(QString::fromUtf8(e.what()));
     }
 
+    // Unknown e-mails are checked against this, so that they cost what a real account costs.
+    m_dummyHash = crypto::hashPassword(crypto::randomToken(),
+        m_config.fastPasswordHashing ? crypto::HashCost::minimal : crypto::HashCost::interactive);
+    m_maintenance = new QTimer(this);
+    m_maintenance->setInterval(std::chrono::milliseconds(std::max<qint64>(1000, m_config.maintenanceIntervalMs)));
+    connect(m_maintenance, &QTimer::timeout, this, &VelmoServer::maintain);
+    m_maintenance->start();
+
     m_network = new QNetworkAccessManager(this);
     try {
         m_translations = std::make_unique<TranslationService>(m_config.translation, *m_store, *m_files, m_config.clock,
@@ -76,6 +88,16 @@ bool VelmoServer::start(QString *error)
         return fail(QString::fromUtf8(e.what()));
     }
     m_search = std::make_unique<SearchService>(m_config.search, m_network, m_config.clock);
+    OAuthStore *oauthStore = dynamic_cast<OAuthStore *>(m_store.get());
+    if (!oauthStore)
+        return fail(QStringLiteral("the storage keeps no OAuth sign-ins"));
+    OAuthService::Host host{[this](const QString &userId) { return issueTokens(userId); },
+        [this](const QString &key, int limit, qint64 windowMs, qint64 *retry) {
+            return allowEvent(key, limit, windowMs, retry);
+        },
+        [this] { return linkBase(); }, m_config.storageQuotaBytes};
+    m_oauth = std::make_unique<OAuthService>(
+        m_config.oauth, m_config.dev, *m_store, *oauthStore, m_network, m_config.clock, std::move(host));
     HttpLimits limits;
     limits.maxBodyBytes = m_config.maxPdfBytes + 256 * 1024;
     // Uploads arrive here; what a crash left behind is of no use.
@@ -98,7 +120,49 @@ void VelmoServer::stop()
 {
     if (m_http)
         m_http->close();
+    if (m_maintenance)
+        m_maintenance->stop();
     m_queue.clear();
+}
+
+void VelmoServer::maintain()
+{
+    try {
+        if (m_store)
+            m_store->purgeExpired(now());
+    } catch (const std::exception &e) {
+        qWarning("velmo-server: cannot purge expired sessions and tokens: %s", e.what());
+    }
+    dropStaleRateLimits();
+    const QSet<QString> pending = std::exchange(m_pendingRemovals, {});
+    for (const QString &id : pending)
+        (void)removeArticleFiles(id);
+}
+
+bool VelmoServer::removeArticleFiles(const QString &articleId)
+{
+    // A second try catches files that a conversion finished writing meanwhile.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (m_files->removeArticle(articleId)) {
+                m_pendingRemovals.remove(articleId);
+                return true;
+            }
+        } catch (const std::exception &e) {
+            qWarning("velmo-server: %s", e.what());
+        }
+    }
+    qWarning("velmo-server: files of the deleted article %s remain; trying again later", qPrintable(articleId));
+    m_pendingRemovals.insert(articleId);
+    return false;
+}
+
+bool VelmoServer::fitsQuota(const QString &userId, qint64 oldBytes, qint64 newBytes)
+{
+    if (newBytes <= oldBytes)
+        return true;
+    const std::optional<UserRecord> user = m_store->userById(userId);
+    return user && m_store->storageUsed(userId) - oldBytes + newBytes <= user->storageQuotaBytes;
 }
 
 quint16 VelmoServer::port() const
@@ -201,12 +265,8 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
                 co_return methodNotAllowed;
             co_return co_await resetPassword(request);
         }
-        if (n >= 2 && s[1] == QLatin1String("oauth")) {
-            // Sign-in through outside providers is not configured on this server.
-            if (is({"auth", "oauth", "result"}))
-                co_return HttpResponse::error(404, QStringLiteral("oauth_not_configured"));
-            co_return HttpResponse::error(400, QStringLiteral("oauth_not_configured"));
-        }
+        if (n >= 2 && s[1] == QLatin1String("oauth"))
+            co_return co_await m_oauth->handle(request);
         if (is({"auth", "logout"})) {
             if (m != "POST")
                 co_return methodNotAllowed;
@@ -326,7 +386,7 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
 
 HttpResponse VelmoServer::providers()
 {
-    return HttpResponse::json(200, Json{{"google", false}, {"apple", false}, {"orcid", false}});
+    return m_oauth->providers();
 }
 
 void VelmoServer::enqueueConversion(const QString &articleId, const QString &userId)
@@ -384,7 +444,7 @@ void VelmoServer::pumpConversions()
             try {
                 std::optional<ArticleRecord> current = m_store->article(userId, articleId);
                 if (!current) {
-                    m_files->removeArticle(articleId); // deleted while converting
+                    (void)removeArticleFiles(articleId); // deleted while converting
                 } else {
                     ArticleRecord r = *current;
                     Article &a = r.article;

@@ -7,6 +7,7 @@
 #include "data/clock.h"
 #include "http_server.h"
 #include "mailer.h"
+#include "oauth_config.h"
 #include "search_service.h"
 #include "storage.h"
 #include "translation_service.h"
@@ -17,6 +18,7 @@
 #include <QObject>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -25,6 +27,8 @@
 class QNetworkAccessManager;
 
 namespace velmo::server {
+
+class OAuthService;
 
 inline constexpr const char *defaultTermsVersion = "2026-11";
 
@@ -44,17 +48,37 @@ struct ServerConfig
     QStringList allowedHosts;
     Clock clock = systemClock();
     qint64 accessTokenTtlMs = 60LL * 60 * 1000;
-    qint64 refreshTokenTtlMs = 60LL * 24 * 60 * 60 * 1000;
+    qint64 refreshTokenTtlMs = 60LL * 24 * 60 * 60 * 1000; // sliding: each refresh starts it again
+    qint64 sessionLifetimeMs = 90LL * 24 * 60 * 60 * 1000; // absolute: then the user signs in again
     qint64 storageQuotaBytes = 2LL * 1024 * 1024 * 1024;
     qint64 maxPdfBytes = 100LL * 1024 * 1024;
     int conversionThreads = 2;
     bool fastPasswordHashing = false; // weaker argon2id parameters, for tests only
-    int loginAttempts = 5;            // failures allowed per e-mail within the window
+    // Sign-in limits within the window: an address with this many failures (on any accounts) is locked
+    // out; an account with `loginAttempts` failures makes every address that failed on it wait
+    // `loginPaceMs` between attempts, while addresses without failures on it still get in.
+    int loginAttemptsPerAddress = 10;
+    int loginAttempts = 5;
+    qint64 loginPaceMs = 60'000;
     qint64 loginWindowMs = 15LL * 60 * 1000;
     int registrationsPerHour = 30;    // per client address
     int linkTimeoutMs = 60'000;
     // Name resolution of link imports; empty means the system's resolver (tests answer names here).
     std::function<QList<QHostAddress>(const QString &host)> resolveHost;
+    // Largest annotation record and CSL record, in bytes of JSON.
+    qint64 maxAnnotationBytes = 256 * 1024;
+    qint64 maxCslBytes = 256 * 1024;
+    // Changes per answer of GET /annotations?since= (the client asks again from the answer's "rev").
+    int annotationPageItems = 500;
+    // How often expired sessions and mail tokens are purged, stale rate-limit entries dropped and
+    // article files that could not be removed are tried again; and the most rate-limit entries kept.
+    qint64 maintenanceIntervalMs = 10LL * 60 * 1000;
+    int maxRateLimitEntries = 100'000;
+    // Makes the store of article files under the given folder; none means the local disk (tests wrap
+    // it to inject failures).
+    std::function<std::unique_ptr<ArticleFiles>(const QString &root)> articleFiles;
+    // Tests: sees every password hash the server computes or checks a password against.
+    std::function<void(const QByteArray &hash)> passwordHashed;
     // The version of the terms of use in force. Accounts that accepted another version are asked to
     // accept this one (the profile's "terms_required"); a newer version takes effect at the next start.
     QString termsVersion = QString::fromLatin1(defaultTermsVersion);
@@ -64,6 +88,8 @@ struct ServerConfig
     int exportThreads = 2;
     // Search over scholarly sources: the services' addresses, contact and key, time limit, cache.
     SearchConfig search;
+    // Sign-in through Google, Apple and ORCID.
+    OAuthConfig oauth;
 };
 
 class VelmoServer : public QObject
@@ -79,6 +105,11 @@ public:
     [[nodiscard]] quint16 port() const;
     [[nodiscard]] QString baseUrl() const;
     [[nodiscard]] int pendingConversions() const { return int(m_queue.size()) + m_running; }
+    // Purges expired sessions and mail tokens, drops stale rate-limit entries and tries again to remove
+    // files of deleted articles; runs at start and every `maintenanceIntervalMs`.
+    void maintain();
+    // Entries of the in-memory rate limits (sign-in, registration, recovery).
+    [[nodiscard]] qsizetype rateLimitEntries() const { return m_attempts.size() + m_events.size(); }
     // The translation jobs; exists once started.
     [[nodiscard]] TranslationService *translations() const { return m_translations.get(); }
 
@@ -95,11 +126,12 @@ private:
         QString userId;
         QString sessionId;
     };
+    // Sign-in failures of one address, one account, or one address on one account.
     struct Attempts
     {
-        int failures = 0;
-        qint64 windowStart = 0;
+        QList<qint64> failures; // times within the window, reserved before the password check
         qint64 lockedUntil = 0;
+        qint64 lastAttempt = 0;
     };
 
     [[nodiscard]] qint64 now() const { return m_config.clock(); }
@@ -128,9 +160,20 @@ private:
     Json profileJson(const UserRecord &user);
     Json issueTokens(const QString &userId);
     QString linkBase() const;
-    // Counts a failure for `key`; answers the seconds still locked, 0 when not locked.
-    qint64 lockedSeconds(const QString &key);
-    void recordFailure(const QString &key, int limit, qint64 windowMs);
+    // Reserves one sign-in attempt of `address` on `email` before its password check: answers 0, or
+    // the seconds to wait when the attempt is refused.
+    qint64 reserveLoginAttempt(const QString &address, const QString &email);
+    // The reserved attempt succeeded: it is not counted as a failure.
+    void releaseLoginAttempt(const QString &address, const QString &email);
+    Attempts &attempts(const QString &key);
+    void dropStaleRateLimits();
+    // The password work of one request; `hashed` sees the hash (tests).
+    QCoro::Task<QByteArray> newPasswordHash(const QString &password);
+    QCoro::Task<bool> checkPassword(const QByteArray &hash, const QString &password);
+    // Whether the account may grow from `oldBytes` to `newBytes` for one record (shrinking always fits).
+    bool fitsQuota(const QString &userId, qint64 oldBytes, qint64 newBytes);
+    // Removes an article's files now, or keeps trying at each maintenance; false when some remain.
+    bool removeArticleFiles(const QString &articleId);
     // Records one event for `key`; false (with the seconds to wait) when `limit` events already
     // happened within the window.
     bool allowEvent(const QString &key, int limit, qint64 windowMs, qint64 *retryAfterSeconds);
@@ -172,6 +215,7 @@ private:
     std::unique_ptr<Mailer> m_mailer;
     std::unique_ptr<TranslationService> m_translations;
     std::unique_ptr<SearchService> m_search;
+    std::unique_ptr<OAuthService> m_oauth;
     std::unique_ptr<HttpServer> m_http;
     QNetworkAccessManager *m_network = nullptr;
     QThreadPool m_workers;
@@ -183,6 +227,9 @@ private:
     QHash<QString, QList<qint64>> m_events; // rate-limited events per key
     QSet<QString> m_allowedHosts; // lower case, IPv6 in brackets
     QSet<QString> m_allowedOrigins; // scheme://host[:port], lower case
+    QSet<QString> m_pendingRemovals; // articles whose files could not all be removed yet
+    QByteArray m_dummyHash; // checked for unknown e-mails, with the cost of real hashes
+    QTimer *m_maintenance = nullptr;
 };
 
 } // namespace velmo::server

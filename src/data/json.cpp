@@ -228,6 +228,31 @@ DomDocument::DomDocument(std::string_view text)
         throw DecodeError(std::string("invalid JSON: ") + simdjson::error_message(error));
 }
 
+DomDocument::DomDocument(const QByteArray &text)
+{
+    const bool padded = text.capacity() - text.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    const auto parsed = m_parser.parse(text.constData(), size_t(text.size()), !padded);
+    if (const auto error = parsed.get(m_root))
+        throw DecodeError(std::string("invalid JSON: ") + simdjson::error_message(error));
+}
+
+QByteArray readPadded(QFileDevice &file)
+{
+    const qint64 expected = std::max<qint64>(0, file.size() - file.pos());
+    QByteArray bytes;
+    bytes.reserve(qsizetype(expected) + qsizetype(simdjson::SIMDJSON_PADDING));
+    bytes.resize(qsizetype(expected));
+    qint64 got = 0;
+    while (got < expected) {
+        const qint64 n = file.read(bytes.data() + got, expected - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.resize(qsizetype(got));
+    return bytes;
+}
+
 Json parse(const QByteArray &text)
 {
     return parse(std::string_view(text.constData(), size_t(text.size())));

@@ -5,6 +5,8 @@
 
 #include "data/json_fields.h"
 
+#include <QFileDevice>
+
 #include <simdjson.h>
 
 namespace velmo::json {
@@ -65,12 +67,22 @@ private:
     simdjson::dom::element m_element;
 };
 
+// Reads the rest of `file` into bytes followed by room for the parser's padding. On a read error
+// the bytes read so far, with file.error() set.
+QByteArray readPadded(QFileDevice &file);
+
 // A parsed document and its root; keeps the parser's memory alive while values are read.
 class DomDocument
 {
 public:
     // Throws DecodeError on malformed text.
     explicit DomDocument(std::string_view text);
+    explicit DomDocument(const char *text)
+        : DomDocument(std::string_view(text))
+    { }
+    // Parses in place when `text` has room for the parser's padding after its end (as readPadded
+    // leaves), else a padded copy of it: a library file of 50 MB is not held twice while loading.
+    explicit DomDocument(const QByteArray &text);
     [[nodiscard]] DomValue root() const { return DomValue(m_root); }
 
 private:

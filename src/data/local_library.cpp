@@ -91,9 +91,10 @@ LocalLibrary LocalLibrary::fromDom(const json::DomValue &json)
     return decodeLibrary(json);
 }
 
-LocalLibrary LocalLibrary::fromFile(const QByteArray &bytes)
+LocalLibrary LocalLibrary::fromFile(QByteArray bytes)
 {
-    const json::DomDocument document(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const json::DomDocument document(std::as_const(bytes));
+    bytes = {}; // the document holds copies of its strings: the text is not needed while decoding
     return decodeLibrary(document.root());
 }
 

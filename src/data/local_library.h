@@ -87,7 +87,7 @@ struct LocalLibrary
     void write(json::Writer &out) const;
 
     // The library file: compact UTF-8 JSON text. fromFile throws DecodeError on any fault.
-    [[nodiscard]] static LocalLibrary fromFile(const QByteArray &bytes);
+    [[nodiscard]] static LocalLibrary fromFile(QByteArray bytes);
     [[nodiscard]] QByteArray toFile() const;
 
     // Entries by meta.createdAt, newest first (ties by id: see newerFirst).

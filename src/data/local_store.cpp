@@ -1,5 +1,7 @@
 #include "data/local_store.h"
 
+#include "data/json_dom.h"
+
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -89,10 +91,10 @@ LoadOutcome readLibrary(const QString &path)
         QFile file(path);
         if (!info.isFile() || !file.open(QIODevice::ReadOnly))
             throw DecodeError("cannot read the library file");
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        QByteArray bytes = json::readPadded(file);
+        if (file.error() != QFileDevice::NoError || bytes.size() < file.size())
             throw DecodeError("cannot read the library file");
-        return {LocalLibrary::fromFile(bytes), {}};
+        return {LocalLibrary::fromFile(std::move(bytes)), {}};
     } catch (const std::exception &e) {
         setAside(path);
         return {LocalLibrary(), QString::fromUtf8(e.what())};

@@ -1,6 +1,7 @@
 #include "data/json_dom.h"
 #include "test_support.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmo;
@@ -75,6 +76,26 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DecodeError, optionalStringList(root, "l"));
         QCOMPARE(optionalObject(root, "o").text(), std::string(R"({"k":1})"));
         QVERIFY_THROWS_EXCEPTION(DecodeError, json::DomDocument("{\"a\":"));
+    }
+
+    // A file read with room for the parser's padding is parsed in place: only its own bytes count,
+    // whatever lies in the room after them.
+    void paddedFileParsesInPlace()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("doc.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"s":"x","l":[1,2]})");
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = json::readPadded(file);
+        QCOMPARE(bytes, QByteArray(R"({"s":"x","l":[1,2]})"));
+        QVERIFY(bytes.capacity() - bytes.size() >= 64);
+        std::fill(bytes.data() + bytes.size(), bytes.data() + bytes.capacity(), '}');
+        const json::DomDocument doc(std::as_const(bytes));
+        QCOMPARE(json::fields::optionalString(doc.root(), "s"), std::optional<QString>(QStringLiteral("x")));
+        bytes.chop(1);
+        QVERIFY_THROWS_EXCEPTION(DecodeError, json::DomDocument(std::as_const(bytes)));
     }
 };
 

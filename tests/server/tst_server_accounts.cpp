@@ -4,9 +4,18 @@
 #include "server_fixture.h"
 #include "velmo_version.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUuid>
+
+#include <algorithm>
+#include <memory>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -42,6 +51,80 @@ QString tokenFromOutbox(const QString &dataDir, const QString &marker)
 ServerFixture::Configure production()
 {
     return [](server::ServerConfig &c) { c.dev = false; };
+}
+
+Json credentials(const char *email, const char *password)
+{
+    return Json{{"email", email}, {"password", password}};
+}
+
+// A sign-in sent from another loopback address (all of 127/8 reaches the server), so that the server
+// sees a different client. Answers the status and the detail.
+std::pair<int, QString> loginFrom(const QString &source, quint16 port, const Json &body)
+{
+    QTcpSocket socket;
+    if (!socket.bind(QHostAddress(source)))
+        return {0, QStringLiteral("cannot bind")};
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {0, QStringLiteral("cannot connect")};
+    const QByteArray payload = json::dump(body);
+    socket.write("POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+        + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+        + QByteArray::number(payload.size()) + "\r\n\r\n" + payload);
+    // The server runs in this thread: spin the event loop until the whole answer is in.
+    QByteArray answer;
+    QDeadlineTimer deadline(10000);
+    qsizetype split = -1;
+    qsizetype length = -1;
+    while (!deadline.hasExpired()) {
+        QTest::qWait(5);
+        answer += socket.readAll();
+        split = answer.indexOf("\r\n\r\n");
+        if (split >= 0 && length < 0) {
+            const auto m = QRegularExpression(QStringLiteral("(?i)content-length: *(\\d+)"))
+                               .match(QString::fromLatin1(answer.left(split)));
+            length = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        }
+        if ((split >= 0 && answer.size() >= split + 4 + length) || socket.state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+    const int status = answer.mid(9, 3).toInt();
+    HttpResult r;
+    r.body = split < 0 ? QByteArray() : answer.mid(split + 4);
+    return {status, r.detail()};
+}
+
+// Registers outside development mode and follows the confirmation link from the outbox.
+bool registerAndConfirm(ServerFixture &f, const QString &email)
+{
+    return f.send("POST", QStringLiteral("/auth/register"), registration(email)).status == 201
+        && f.get(QStringLiteral("/auth/verify?token=") + tokenFromOutbox(f.dataDir(), QStringLiteral("token="))).status
+        == 200;
+}
+
+// The number of rows of a table of the server's database.
+int rows(const QString &dataDir, const char *table)
+{
+    const QString name = QUuid::createUuid().toString();
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dataDir + QStringLiteral("/velmo.sqlite"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) && q.next())
+                count = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
+}
+
+// The argon2 parameters of a hash string ("$argon2id$v=19$m=...,t=...,p=...").
+QByteArray hashParameters(const QByteArray &hash)
+{
+    return hash.split('$').mid(0, 4).join('$');
 }
 
 } // namespace
@@ -145,10 +228,7 @@ private Q_SLOTS:
         QVERIFY(access != a.access && refresh != a.refresh);
         QVERIFY(r.json()["expires_in"].is_number_integer());
 
-        // The old pair stops working; the new one works.
-        const HttpResult reused = f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", json::toStd(a.refresh)}});
-        QCOMPARE(reused.status, 401);
-        QCOMPARE(reused.detail(), QStringLiteral("invalid_token"));
+        // The old access token stops working; the new one works.
         QCOMPARE(f.get(QStringLiteral("/me"), a.access).status, 401);
         QCOMPARE(f.get(QStringLiteral("/me"), access).status, 200);
         QCOMPARE(f.send("POST", QStringLiteral("/auth/refresh"), Json::object()).detail(), QStringLiteral("token_required"));
@@ -161,6 +241,261 @@ private Q_SLOTS:
         const HttpResult renewed = f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", json::toStd(refresh)}});
         QCOMPARE(renewed.status, 200);
         QCOMPARE(f.get(QStringLiteral("/me"), json::toQString(renewed.json()["access_token"].get<std::string>())).status, 200);
+    }
+
+    // A refresh token used a second time was copied: the whole session ends, including the pair that
+    // replaced it, while the account's other sessions go on.
+    void reusedRefreshTokenEndsTheSession()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const HttpResult other
+            = f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "correct horse"));
+        QCOMPARE(other.status, 200);
+        const HttpResult renewed
+            = f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", json::toStd(a.refresh)}});
+        QCOMPARE(renewed.status, 200);
+        const QString access = json::toQString(renewed.json()["access_token"].get<std::string>());
+        const std::string refresh = renewed.json()["refresh_token"].get<std::string>();
+
+        const HttpResult reused
+            = f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", json::toStd(a.refresh)}});
+        QCOMPARE(reused.status, 401);
+        QCOMPARE(reused.detail(), QStringLiteral("invalid_token"));
+        QCOMPARE(f.get(QStringLiteral("/me"), access).status, 401);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", refresh}}).status, 401);
+        QCOMPARE(
+            f.get(QStringLiteral("/me"), json::toQString(other.json()["access_token"].get<std::string>())).status, 200);
+    }
+
+    // Refreshing keeps a session alive for at most its absolute lifetime (90 days by default), and
+    // the last tokens are cut to it.
+    void sessionsEndAbsolutely()
+    {
+        constexpr qint64 day = 24LL * 60 * 60 * 1000;
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        std::string refresh = json::toStd(a.refresh);
+        auto renew = [&] {
+            const HttpResult r = f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", refresh}});
+            if (r.status == 200)
+                refresh = r.json()["refresh_token"].get<std::string>();
+            return r;
+        };
+        f.advance(50 * day);
+        QCOMPARE(renew().json()["expires_in"].get<qint64>(), 3600);
+        f.advance(40 * day - 30 * 60 * 1000); // half an hour before the end
+        const HttpResult last = renew();
+        QCOMPARE(last.status, 200);
+        QVERIFY(last.json()["expires_in"].get<qint64>() <= 30 * 60);
+        const QString access = json::toQString(last.json()["access_token"].get<std::string>());
+        QCOMPARE(f.get(QStringLiteral("/me"), access).status, 200);
+        f.advance(31 * 60 * 1000);
+        QCOMPARE(f.get(QStringLiteral("/me"), access).status, 401);
+        QCOMPARE(renew().status, 401);
+    }
+
+    // Guesses sent all at once are counted before their password checks finish: no more pass than the
+    // limit allows.
+    void parallelGuessesAllCount()
+    {
+        ServerFixture f;
+        f.signUp(QStringLiteral("ana@example.org"));
+        const QByteArray wrong = json::dump(credentials("ana@example.org", "wrong password"));
+        QNetworkAccessManager first, second;
+        QList<QNetworkReply *> replies;
+        for (int i = 0; i < 8; ++i) {
+            QNetworkRequest request(QUrl(f.baseUrl() + QStringLiteral("/auth/login")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+            request.setTransferTimeout(20000);
+            replies.append((i % 2 ? first : second).post(request, wrong));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return r->isFinished(); }), 20000);
+        int refused = 0, checked = 0;
+        for (QNetworkReply *r : replies) {
+            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            checked += status == 401;
+            refused += status == 429;
+            r->deleteLater();
+        }
+        QCOMPARE(checked, 5);
+        QCOMPARE(refused, 3);
+    }
+
+    // Limits apply per address first: a stranger's guesses lock out the stranger, while the owner,
+    // from an address without failures, still signs in. A typo of the owner meanwhile only delays them.
+    void strangerCannotLockOutTheOwner()
+    {
+        ServerFixture f;
+        f.signUp(QStringLiteral("ana@example.org"));
+        f.signUp(QStringLiteral("bruno@example.org"));
+        const quint16 port = f.server().port();
+        QList<int> strangerStatuses;
+        for (int i = 0; i < 12; ++i)
+            strangerStatuses.append(
+                loginFrom(QStringLiteral("127.0.0.2"), port, credentials("ana@example.org", "guess")).first);
+        QCOMPARE(strangerStatuses.count(401), 5);
+        QCOMPARE(strangerStatuses.count(429), 7);
+        QCOMPARE(
+            f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "correct horse")).status, 200);
+
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "typo")).status, 401);
+        const HttpResult delayed
+            = f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "correct horse"));
+        QCOMPARE(delayed.status, 429);
+        QVERIFY(delayed.detail().section(u':', 1).toInt() <= 60);
+        f.advance(61 * 1000);
+        QCOMPARE(
+            f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "correct horse")).status, 200);
+
+        // Ten failures over many accounts lock that address out of every account, even with a right password.
+        for (int i = 0; i < 10; ++i) {
+            const Json guess{
+                {"email", json::toStd(QStringLiteral("user%1@example.org").arg(i))}, {"password", "guess"}};
+            QCOMPARE(loginFrom(QStringLiteral("127.0.0.3"), port, guess).first, 401);
+        }
+        const auto locked
+            = loginFrom(QStringLiteral("127.0.0.3"), port, credentials("bruno@example.org", "correct horse"));
+        QCOMPARE(locked.first, 429);
+        QVERIFY(locked.second.startsWith(QLatin1String("too_many_attempts:")));
+        QCOMPARE(
+            f.send("POST", QStringLiteral("/auth/login"), credentials("bruno@example.org", "correct horse")).status,
+            200);
+    }
+
+    // An unknown e-mail is checked against a hash of the same cost as a real account's, so both answers
+    // take the same work.
+    void unknownEmailCostsWhatARealOneCosts()
+    {
+        const auto seen = std::make_shared<QList<QByteArray>>();
+        ServerFixture f([seen](server::ServerConfig &c) {
+            c.fastPasswordHashing = false; // the real cost: the test's weak hashes would match the weak dummy
+            c.passwordHashed = [seen](const QByteArray &hash) { seen->append(hash); };
+        });
+        f.signUp(QStringLiteral("ana@example.org"));
+        QVERIFY(!seen->isEmpty());
+        const QByteArray real = seen->last();
+        seen->clear();
+        QCOMPARE(
+            f.send("POST", QStringLiteral("/auth/login"), credentials("nobody@example.org", "some password")).detail(),
+            QStringLiteral("invalid_credentials"));
+        QCOMPARE(seen->size(), 1);
+        QCOMPARE(hashParameters(seen->first()), hashParameters(real));
+        QVERIFY(seen->first() != real);
+    }
+
+    // A made-up reset token costs no password work; a real one changes the password and signs out
+    // every session of the account.
+    void resetChecksTheTokenFirstAndEndsSessions()
+    {
+        const auto hashes = std::make_shared<int>(0);
+        ServerFixture f([hashes](server::ServerConfig &c) {
+            c.dev = false;
+            c.passwordHashed = [hashes](const QByteArray &) { ++*hashes; };
+        });
+        QVERIFY(registerAndConfirm(f, QStringLiteral("ana@example.org")));
+        const HttpResult first
+            = f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "correct horse"));
+        const HttpResult second
+            = f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "correct horse"));
+        QCOMPARE(first.status, 200);
+        QCOMPARE(second.status, 200);
+
+        const int before = *hashes;
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(
+                f.send("POST", QStringLiteral("/auth/reset"), Json{{"token", "made-up"}, {"password", "new password"}})
+                    .detail(),
+                QStringLiteral("invalid_token"));
+        QCOMPARE(*hashes, before);
+
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/forgot"), Json{{"email", "ana@example.org"}}).status, 200);
+        const QString token = tokenFromOutbox(f.dataDir(), QStringLiteral("velmo://auth/reset?token="));
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/reset"),
+                      Json{{"token", json::toStd(token)}, {"password", "new password"}})
+                     .status,
+            200);
+        QCOMPARE(*hashes, before + 1);
+        for (const HttpResult *session : {&first, &second}) {
+            QCOMPARE(f.get(QStringLiteral("/me"), json::toQString(session->json()["access_token"].get<std::string>()))
+                         .status,
+                401);
+            QCOMPARE(f.send("POST", QStringLiteral("/auth/refresh"),
+                          Json{{"refresh_token", session->json()["refresh_token"]}})
+                         .status,
+                401);
+        }
+        QCOMPARE(
+            f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "new password")).status, 200);
+    }
+
+    // A confirmation mail that cannot be sent takes the account back: the answer says so, and
+    // registering again later works instead of finding the address taken.
+    void unsentConfirmationKeepsNoAccount()
+    {
+        ServerFixture f(production());
+        const QString outbox = f.dataDir() + QStringLiteral("/outbox");
+        QFile blocker(outbox); // a file where the outbox folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const HttpResult failed
+            = f.send("POST", QStringLiteral("/auth/register"), registration(QStringLiteral("ana@example.org")));
+        QCOMPARE(failed.status, 503);
+        QCOMPARE(failed.detail(), QStringLiteral("mail_unavailable"));
+        QCOMPARE(
+            f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "correct horse")).detail(),
+            QStringLiteral("invalid_credentials"));
+
+        QVERIFY(QFile::remove(outbox));
+        QCOMPARE(
+            f.send("POST", QStringLiteral("/auth/register"), registration(QStringLiteral("ana@example.org"))).status,
+            201);
+        QVERIFY(!tokenFromOutbox(f.dataDir(), QStringLiteral("/auth/verify?token=")).isEmpty());
+    }
+
+    // Ended sessions and used or expired mail tokens leave the database, at start and periodically.
+    void expiredSessionsAndTokensArePurged()
+    {
+        ServerFixture f(production());
+        QVERIFY(registerAndConfirm(f, QStringLiteral("ana@example.org")));
+        const HttpResult session
+            = f.send("POST", QStringLiteral("/auth/login"), credentials("ana@example.org", "correct horse"));
+        QCOMPARE(
+            f.send("POST", QStringLiteral("/auth/refresh"), Json{{"refresh_token", session.json()["refresh_token"]}})
+                .status,
+            200);
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/forgot"), Json{{"email", "ana@example.org"}}).status, 200);
+        f.server().maintain();
+        QCOMPARE(rows(f.dataDir(), "email_tokens"), 1); // the used confirmation went, the reset link stays
+        QCOMPARE(rows(f.dataDir(), "sessions"), 1);
+        QCOMPARE(rows(f.dataDir(), "replaced_refresh_tokens"), 1);
+
+        f.advance(2LL * 60 * 60 * 1000);
+        f.server().maintain();
+        QCOMPARE(rows(f.dataDir(), "email_tokens"), 0);
+        QCOMPARE(rows(f.dataDir(), "sessions"), 1);
+        f.advance(61LL * 24 * 60 * 60 * 1000);
+        f.restart();
+        QCOMPARE(rows(f.dataDir(), "sessions"), 0);
+        QCOMPARE(rows(f.dataDir(), "replaced_refresh_tokens"), 0);
+    }
+
+    // The in-memory limits forget keys whose windows have passed, and never hold more than their cap.
+    void rateLimitsStayBounded()
+    {
+        ServerFixture f([](server::ServerConfig &c) { c.maxRateLimitEntries = 20; });
+        qsizetype most = 0;
+        for (int i = 0; i < 40; ++i) {
+            const Json body{{"email", json::toStd(QStringLiteral("someone%1@example.org").arg(i))}};
+            QCOMPARE(f.send("POST", QStringLiteral("/auth/forgot"), body).status, 200);
+            most = std::max(most, f.server().rateLimitEntries());
+        }
+        QVERIFY2(most <= 21, qPrintable(QString::number(most)));
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), credentials("nobody@example.org", "guess")).status, 401);
+        f.advance(61LL * 60 * 1000);
+        f.server().maintain();
+        QCOMPARE(f.server().rateLimitEntries(), 0);
     }
 
     void logoutEndsTheSession()

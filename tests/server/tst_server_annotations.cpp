@@ -73,6 +73,46 @@ private Q_SLOTS:
         QCOMPARE(f.get(QStringLiteral("/annotations"), a.access).json()["items"].size(), size_t(2));
     }
 
+    // Long change lists come in pages: each answer's "rev" continues the list, "more": true says to ask
+    // again, and following "rev" as the client does fetches every change exactly once.
+    void largeChangeListsArePaged()
+    {
+        ServerFixture f([](server::ServerConfig &c) { c.annotationPageItems = 3; });
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        QStringList expected;
+        for (int i = 0; i < 7; ++i) {
+            const QByteArray id = "w" + QByteArray::number(i);
+            QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/") + QString::fromLatin1(id),
+                          work(id.constData(), 100), a.access)
+                         .status,
+                200);
+            expected.append(QString::fromLatin1(id));
+        }
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w0"), work("w0", 200, true), a.access).status, 200);
+        expected.removeFirst();
+        expected.append(QStringLiteral("w0")); // its newest change is the last one
+
+        QStringList received;
+        qint64 rev = 0;
+        int pages = 0;
+        for (bool more = true; more && pages < 10; ++pages) {
+            const Json page = f.get(QStringLiteral("/annotations?since=%1").arg(rev), a.access).json();
+            QVERIFY(page["items"].size() <= 3);
+            for (const Json &item : page["items"])
+                received.append(json::toQString(item["id"].get<std::string>()));
+            QVERIFY(page["rev"].get<qint64>() > rev);
+            rev = page["rev"].get<qint64>();
+            more = page.value("more", false);
+        }
+        QCOMPARE(pages, 3);
+        QCOMPARE(received, expected);
+        QCOMPARE(rev, 8);
+        const Json last = f.get(QStringLiteral("/annotations?since=%1").arg(rev), a.access).json();
+        QVERIFY(last["items"].empty());
+        QVERIFY(!last.contains("more"));
+        QCOMPARE_JSON(last["rev"], 8);
+    }
+
     void staleVersionKeepsNewer()
     {
         ServerFixture f;

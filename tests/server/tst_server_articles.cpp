@@ -2,6 +2,7 @@
 // format, files, errors, reconversion, the bibliographic record, reading data, link import and
 // isolation between accounts.
 
+#include "disk_files.h"
 #include "http_server.h"
 #include "pdf_samples.h"
 #include "server_fixture.h"
@@ -61,6 +62,37 @@ private:
 
     QByteArray m_pdf;
     server::HttpServer m_http;
+};
+
+// The local disk, except that removals fail (leaving every file) while `stuck` is set: a folder that
+// the file system refuses to let go of, which cannot be arranged for real when the tests run as root.
+class StuckFiles final : public server::ArticleFiles
+{
+public:
+    StuckFiles(const QString &root, std::shared_ptr<bool> stuck)
+        : m_disk(root)
+        , m_stuck(std::move(stuck))
+    { }
+    void writeOriginal(const QString &id, const QByteArray &bytes) override { m_disk.writeOriginal(id, bytes); }
+    QString originalPath(const QString &id) const override { return m_disk.originalPath(id); }
+    QString newConversionDir(const QString &id, const QString &name) override
+    {
+        return m_disk.newConversionDir(id, name);
+    }
+    QString conversionDir(const QString &id, const QString &name) const override
+    {
+        return m_disk.conversionDir(id, name);
+    }
+    void pruneConversions(const QString &id, const std::optional<QString> &keep) override
+    {
+        m_disk.pruneConversions(id, keep);
+    }
+    bool removeArticle(const QString &id) override { return !*m_stuck && m_disk.removeArticle(id); }
+    void sweep(const QStringList &known) override { m_disk.sweep(known); }
+
+private:
+    server::DiskArticleFiles m_disk;
+    std::shared_ptr<bool> m_stuck;
 };
 
 } // namespace
@@ -454,6 +486,100 @@ private Q_SLOTS:
         QCOMPARE(f.request("DELETE", QStringLiteral("/articles/") + busy, {}, a.access).status, 200);
         QTRY_COMPARE_WITH_TIMEOUT(f.server().pendingConversions(), 0, 60000);
         QVERIFY(!QDir(f.dataDir() + QStringLiteral("/articles/") + busy).exists());
+    }
+
+    // A delete whose files cannot be removed says so (202, files pending) instead of a plain success,
+    // and the server removes them at a later maintenance; deleting the account does the same.
+    void deleteWithStuckFilesReportsAndRetries()
+    {
+        const auto stuck = std::make_shared<bool>(false);
+        ServerFixture f([stuck](server::ServerConfig &c) {
+            c.articleFiles = [stuck](const QString &root) { return std::make_unique<StuckFiles>(root, stuck); };
+        });
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const QString id = idOf(f.upload(a.access, makeArticlePdf({.pages = 1})));
+        f.waitForConversion(a.access, id);
+        const QString folder = f.dataDir() + QStringLiteral("/articles/") + id;
+
+        *stuck = true;
+        const HttpResult deleted = f.request("DELETE", QStringLiteral("/articles/") + id, {}, a.access);
+        QCOMPARE(deleted.status, 202);
+        QCOMPARE_JSON(deleted.json()["files"], "pending_removal");
+        QCOMPARE(f.get(QStringLiteral("/articles/") + id, a.access).status, 404);
+        QVERIFY(QDir(folder).exists());
+        f.server().maintain();
+        QVERIFY(QDir(folder).exists());
+        *stuck = false;
+        f.server().maintain();
+        QVERIFY(!QDir(folder).exists());
+
+        const QString kept = idOf(f.upload(a.access, makeArticlePdf({.pages = 1})));
+        f.waitForConversion(a.access, kept);
+        *stuck = true;
+        const HttpResult gone = f.send("DELETE", QStringLiteral("/me"), Json{{"password", "correct horse"}}, a.access);
+        QCOMPARE(gone.status, 202);
+        QCOMPARE_JSON(gone.json()["files"], "pending_removal");
+        *stuck = false;
+        f.server().maintain();
+        QVERIFY(!QDir(f.dataDir() + QStringLiteral("/articles/") + kept).exists());
+    }
+
+    // Everything an account stores counts against its quota (the PDF, the CSL record it wrote,
+    // annotations, the avatar); each kind is refused with storage_quota_exceeded once full, records
+    // beyond their size limit are refused with their own code, and shrinking always works.
+    void everyKindCountsAgainstTheQuota()
+    {
+        const QByteArray pdf = makeArticlePdf({.pages = 1});
+        const qint64 quota = pdf.size() + 30'000;
+        ServerFixture f([&](server::ServerConfig &c) {
+            c.storageQuotaBytes = quota;
+            c.maxCslBytes = 20'000;
+            c.maxAnnotationBytes = 20'000;
+        });
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const QString id = idOf(f.upload(a.access, pdf));
+        f.waitForConversion(a.access, id);
+        auto used = [&] { return f.get(QStringLiteral("/me"), a.access).json()["storage_used_bytes"].get<qint64>(); };
+        QCOMPARE(used(), qint64(pdf.size()));
+
+        const std::string text(9000, 'x');
+        const QString csl = QStringLiteral("/articles/%1/csl").arg(id);
+        QCOMPARE(f.send("PUT", csl, Json{{"_replace", true}, {"title", text}}, a.access).status, 200);
+        const qint64 withCsl = used();
+        QVERIFY(withCsl > qint64(pdf.size()) + 9000);
+        const Json work{{"id", "w1"}, {"name", text}, {"style", "apa"}, {"updated_at", 1}};
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w1"), work, a.access).status, 200);
+        const qint64 withWork = used();
+        QVERIFY(withWork > withCsl + 9000);
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(9000, 'p');
+        QCOMPARE(f.request("PUT", QStringLiteral("/me/avatar"), png, a.access, "image/png").status, 200);
+        QCOMPARE(used(), withWork + png.size());
+
+        // Full now: growing any kind is refused.
+        Json other = work;
+        other["id"] = "w2";
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w2"), other, a.access).detail(),
+            QStringLiteral("storage_quota_exceeded"));
+        QCOMPARE(f.send("PUT", csl, Json{{"note", text}}, a.access).detail(), QStringLiteral("storage_quota_exceeded"));
+        QCOMPARE(f.request("PUT", QStringLiteral("/me/avatar"), png + png, a.access, "image/png").detail(),
+            QStringLiteral("storage_quota_exceeded"));
+        QCOMPARE(f.upload(a.access, pdf).detail(), QStringLiteral("storage_quota_exceeded"));
+        // Deleting and shrinking always work.
+        Json tombstone = work;
+        tombstone["updated_at"] = 2;
+        tombstone["deleted"] = true;
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w1"), tombstone, a.access).status, 200);
+        QCOMPARE(f.send("PUT", csl, Json{{"_replace", true}, {"title", "Short"}}, a.access).status, 200);
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w2"), other, a.access).status, 200);
+
+        const std::string huge(25'000, 'y');
+        const HttpResult bigRecord = f.send("PUT", QStringLiteral("/annotations/work/w3"),
+            Json{{"id", "w3"}, {"name", huge}, {"style", "apa"}, {"updated_at", 1}}, a.access);
+        QCOMPARE(bigRecord.status, 413);
+        QCOMPARE(bigRecord.detail(), QStringLiteral("annotation_too_large"));
+        const HttpResult bigCsl = f.send("PUT", csl, Json{{"title", huge}}, a.access);
+        QCOMPARE(bigCsl.status, 413);
+        QCOMPARE(bigCsl.detail(), QStringLiteral("csl_too_large"));
     }
 
     void linkImport_data()

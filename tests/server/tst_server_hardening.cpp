@@ -126,6 +126,21 @@ private Q_SLOTS:
         QCOMPARE(statusOf(response), status);
     }
 
+    // A provider's return comes from its own site, and Apple posts it as a form: neither the Origin
+    // nor the JSON rule may refuse it (the attempt's state does).
+    void providerReturnsAreNotRefusedAsForeign()
+    {
+        ServerFixture f;
+        const QByteArray body = "state=unknown&code=abc";
+        const QByteArray response = rawExchange(f.server().port(),
+            "POST /auth/oauth/apple/callback HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: https://appleid.apple.com\r\n"
+            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        QVERIFY2(
+            statusOf(response) != 403 && statusOf(response) != 415 && statusOf(response) != 0, response.constData());
+        QVERIFY(!response.contains("origin_not_allowed"));
+    }
+
     // A stranger's upload is refused from its head: the answer comes while the body is still to
     // be sent, and the desktop client's upload reads it too.
     void strangersAreRefusedBeforeTheirBody()

@@ -307,7 +307,10 @@ int main(int argc, char *argv[])
     const QString password = QStringLiteral("leitura-atenta-2026");
     qInstallMessageHandler(recordMessage);
     // Scenes show failed sign-ins in every theme and language: no lock-out for the seeded account.
-    velmo::test::ServerFixture server([](velmo::server::ServerConfig &config) { config.loginAttempts = 1000000; });
+    velmo::test::ServerFixture server([](velmo::server::ServerConfig &config) {
+        config.loginAttempts = 1000000;
+        config.loginAttemptsPerAddress = 1000000;
+    });
     try {
         seed(server, email, password);
     } catch (const std::exception &error) {

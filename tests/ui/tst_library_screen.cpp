@@ -223,6 +223,8 @@ private Q_SLOTS:
         QVERIFY(isShown(window, "shelf-filters"));
         tap(window, "state-dot-read");
         QTRY_COMPARE(textOf(window, "summary-label"), QStringLiteral("All"));
+        for (const char *id : {"tile-p1", "tile-p2", "tile-p3", "tile-p4", "tile-p5", "tile-p6"})
+            QVERIFY2(!QmlHarness::find(window, id)->property("current").toBool(), id);
 
         // The topic picker lists the topics; choosing one filters, its clear button unfilters.
         tap(window, "topic-chip");
@@ -240,6 +242,9 @@ private Q_SLOTS:
         tap(window, "tag-p1");
         tapInOverlay(window, "state-entry-want");
         QTRY_COMPARE(m_controller->byId("p1")->currentState(), ReadingState::want);
+        // The tag took the focus by the click: no tile is outlined as the keyboard's current one.
+        for (const char *id : {"tile-p1", "tile-p2", "tile-p3", "tile-p4", "tile-p5", "tile-p6"})
+            QVERIFY2(!QmlHarness::find(window, id)->property("current").toBool(), id);
 
         // The more menu offers the record editor and collections; Select starts a selection.
         tap(window, "more-p2");

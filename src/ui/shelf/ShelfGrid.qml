@@ -37,7 +37,16 @@ GridView {
             event.accepted = true
         }
     }
-    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+    // The current entry is outlined only while the view or its current entry has the keyboard: a
+    // click on a button inside an entry (its state, its menu) gives that button the focus, inside
+    // this focus scope, and must not outline the first entry.
+    readonly property bool holdsKeys: activeFocus && (Window.activeFocusItem === grid || Window.activeFocusItem === currentItem)
+    // Later, not inside the change: making an entry current moves the focus to it.
+    onHoldsKeysChanged: if (holdsKeys) Qt.callLater(grid.takeFirstIfNone)
+    function takeFirstIfNone() {
+        if (holdsKeys && currentIndex < 0 && count > 0)
+            currentIndex = 0
+    }
 
     delegate: Item {
         id: cell
@@ -66,7 +75,7 @@ GridView {
             selected: cell.model.selected
             screen: grid.screen
             decodeWidth: grid.decodeWidth
-            current: grid.activeFocus && grid.currentIndex === cell.index
+            current: grid.holdsKeys && grid.currentIndex === cell.index
         }
     }
 }

@@ -26,12 +26,21 @@ ListView {
             event.accepted = true
         }
     }
-    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+    // The current entry is outlined only while the view or its current entry has the keyboard: a
+    // click on a button inside an entry (its state, its menu) gives that button the focus, inside
+    // this focus scope, and must not outline the first entry.
+    readonly property bool holdsKeys: activeFocus && (Window.activeFocusItem === list || Window.activeFocusItem === currentItem)
+    // Later, not inside the change: making an entry current moves the focus to it.
+    onHoldsKeysChanged: if (holdsKeys) Qt.callLater(list.takeFirstIfNone)
+    function takeFirstIfNone() {
+        if (holdsKeys && currentIndex < 0 && count > 0)
+            currentIndex = 0
+    }
 
     delegate: ShelfRow {
         width: ListView.view.width
         screen: list.screen
-        current: list.activeFocus && list.currentIndex === index
+        current: list.holdsKeys && list.currentIndex === index
         divider: index < list.count - 1
     }
 }
