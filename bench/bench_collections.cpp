@@ -12,10 +12,10 @@
 #include "data/local_store.h"
 #include "data/wait.h"
 #include "generated_library.h"
-#include "quick_bench.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 #include "theme/velmo_theme.h"
+#include "quick_bench.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,6 @@
 #include "data/wait.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
-#include "quick_bench.h"
 #include "reader/reader_marks.h"
 #include "reader/reader_model.h"
 #include "reading/anchor.h"
@@ -19,6 +18,7 @@
 #include "state/library_controller.h"
 #include "state/settings.h"
 #include "theme/velmo_theme.h"
+#include "quick_bench.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,10 +11,10 @@
 #include "library_screen_model.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
-#include "quick_bench.h"
 #include "state/library_controller.h"
 #include "state/settings.h"
 #include "theme/velmo_theme.h"
+#include "quick_bench.h"
 
 #include <benchmark/benchmark.h>
 
