@@ -1,5 +1,7 @@
 // An idle sync pass over a large library (nothing to send, nothing to download) next to its floor:
-// the two requests it cannot avoid (annotation changes and the article list) plus one save.
+// what such a pass cannot avoid, the two requests (annotation changes and the article list) and
+// comparing every listed article with its entry. An idle pass writes no file, so the floor saves
+// nothing either.
 
 #include "data/api_client.h"
 #include "data/local_store.h"
@@ -67,20 +69,27 @@ void BM_IdlePass(benchmark::State &state)
     state.counters["articles"] = articleCount;
 }
 
-void BM_TwoRoundTripsAndSave(benchmark::State &state)
+void BM_TwoRoundTripsAndCompare(benchmark::State &state)
 {
     Setup setup;
     for (auto _ : state) {
         const AnnotationChanges changes = velmo::waitFor(setup.api->listAnnotations(0));
         const QList<Article> articles = velmo::waitFor(setup.api->listArticles());
-        velmo::waitFor(setup.store->save(*setup.library));
+        int unchanged = 0;
+        for (const Article &article : articles) {
+            const LocalArticlePtr entry = setup.library->articles.value(article.id);
+            unchanged += entry && entry->meta == article;
+        }
+        if (unchanged != articleCount) {
+            state.SkipWithError("every listed article must match its entry");
+            break;
+        }
         benchmark::DoNotOptimize(changes.rev);
-        benchmark::DoNotOptimize(articles.size());
     }
 }
 
 BENCHMARK(BM_IdlePass)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TwoRoundTripsAndSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TwoRoundTripsAndCompare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -580,8 +580,9 @@ QCoro::Task<bool> SyncService::syncTranslation(std::shared_ptr<LocalLibrary> lib
     const TranslationInfo translation = entry->meta.translation;
 
     if (!translation.isReady()) {
-        QFile::remove(file);
+        // Only a downloaded translation left a file to remove: an idle pass touches no file.
         if (entry->downloadedTranslatedAt) {
+            QFile::remove(file);
             entry->downloadedTranslatedAt.reset();
             auto saving = saveLibrary(store, *library);
             co_await saving;

@@ -122,10 +122,15 @@ void TestSyncFaults::convergesAfterFaultsStop()
     QVERIFY(outcomes.value(SyncOutcome::unauthorized) > 0);
     QVERIFY(edits > 40);
 
-    // What the user last wrote locally is what must end up on both sides.
+    // What the user last wrote locally is what must end up on both sides. The short time limits
+    // above make slow answers fail; the final pass must not fail merely because a loaded machine
+    // answered slowly, so it runs with ordinary ones.
     faults = false;
     fake.hook = {};
-    QCOMPARE(velmo::waitFor(service.sync(library, {})), SyncOutcome::ok);
+    auto patientApi = std::make_shared<ApiClient>(
+        fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{}, ApiTimeouts{20000ms, 60000ms});
+    SyncService patient(patientApi, store);
+    QCOMPARE(velmo::waitFor(patient.sync(library, {})), SyncOutcome::ok);
     QVERIFY2(library->dirtyAnnotations.isEmpty(), qPrintable(library->dirtyAnnotations.values().join(", ")));
 
     // Every record holds the user's last version here and on the server (which adds only its own

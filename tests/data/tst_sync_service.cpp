@@ -1,6 +1,7 @@
 // SyncService against an in-memory Velmo server over real HTTP, with the library in a temporary
-// directory: step order, what wins when both sides changed, downloads built beside the old files,
-// and a pass that keeps its hands off a store closed by sign-out.
+// directory: step order, what wins when both sides changed, the pull of only newer annotation
+// changes, downloads built beside the old files, and a pass that keeps its hands off a store closed
+// by sign-out.
 
 #include "data/api_client.h"
 #include "data/local_store.h"
@@ -62,6 +63,14 @@ Highlight highlight(const QString &id, const QString &articleId, qint64 updatedA
     return Highlight{id, articleId, Anchor{0, 0, 0, 4}, QStringLiteral("text"), 1, updatedAt, false};
 }
 
+// The "since" of the last annotation pull.
+QString lastSince(const FakeVelmo &fake)
+{
+    const QList<RecordedRequest> pulls = fake.server.requests("GET", QStringLiteral("/annotations"));
+    return pulls.isEmpty() ? QStringLiteral("<no pull>")
+                           : pulls.last().queryValue(QStringLiteral("since")).value_or(QString());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
@@ -76,11 +85,14 @@ private Q_SLOTS:
     void outcomeOfFailures_data();
     void outcomeOfFailures();
     void uploadsSucceedOrAreMarkedForGood();
+    void acceptedUploadIsSavedBeforeItsStagedCopyGoes();
     void progressChangedDuringItsUploadStaysDirty();
+    void readingStateChangedDuringItsPushStaysDirty();
     void annotationChangedDuringItsPushStaysDirty();
     void excerptWaitsUntilItsWorkIsAccepted();
     void serverDeletionWinsOverLocalEdit();
     void dirtyRecordWinsOverServerChange();
+    void annotationPullAsksOnlyForNewerChanges();
     void articleDeletedElsewhereGoesWithFilesAndHighlights();
     void locallyDeletedArticleIsNotBroughtBack();
     void mirrorReadingData_data();
@@ -203,6 +215,45 @@ void TestSyncService::uploadsSucceedOrAreMarkedForGood()
     QVERIFY(rig.fake.server.requests("POST", "/articles").first().body.contains("flaky.pdf"));
 }
 
+// Once the server has accepted an upload, library.json must say so before the staged copy is
+// deleted: a pass stopped right after it (a crash, the connection gone) then leaves a library that
+// neither sends the PDF again nor reports it as vanished.
+void TestSyncService::acceptedUploadIsSavedBeforeItsStagedCopyGoes()
+{
+    Rig rig;
+    const QString staged = rig.store->root() + "/uploads/1-2.pdf";
+    velmo::test::writeBytes(staged, "%PDF-1.4");
+    rig.library->uploads.append(PendingUpload{staged, "paper.pdf", std::nullopt});
+    velmo::waitFor(rig.store->save(*rig.library)); // as the import leaves it
+
+    std::optional<LocalLibrary> onDisk;
+    bool stagedGone = false;
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        // The first request after the upload: the pass has finished with it.
+        if (r.decodedPath() == "/annotations" && !onDisk) {
+            stagedGone = !QFile::exists(staged);
+            QFile file(rig.store->libraryFile());
+            if (file.open(QIODevice::ReadOnly))
+                onDisk = LocalLibrary::fromFile(file.readAll());
+            return Reply::json(200, Json::object()).cutAfterBytes(1); // and stops here
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), SyncOutcome::offline);
+    QVERIFY(stagedGone);
+    QVERIFY(onDisk);
+    QVERIFY(onDisk->uploads.isEmpty());
+    QVERIFY(onDisk->articles.contains("up1"));
+
+    // Started again from the disk: nothing is uploaded twice and nothing is marked as vanished.
+    rig.fake.hook = {};
+    auto reloaded = std::make_shared<LocalLibrary>(velmo::waitFor(rig.store->load()));
+    QCOMPARE(velmo::waitFor(rig.service.sync(reloaded, {})), SyncOutcome::ok);
+    QCOMPARE(rig.fake.server.count("POST", "/articles"), 1);
+    QVERIFY(reloaded->uploads.isEmpty());
+    QCOMPARE(reloaded->articles.keys(), QList<QString>{"up1"});
+}
+
 void TestSyncService::progressChangedDuringItsUploadStaysDirty()
 {
     Rig rig;
@@ -226,6 +277,35 @@ void TestSyncService::progressChangedDuringItsUploadStaysDirty()
     const QList<RecordedRequest> sent = rig.fake.server.requests("PUT", "/articles/a1/progress");
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.last().json()["updated_at"].get<qint64>(), 20);
+}
+
+// The twin of the progress rule: the server's answer for the old state is dropped, the newer one
+// stays dirty and goes in the next pass.
+void TestSyncService::readingStateChangedDuringItsPushStaysDirty()
+{
+    Rig rig;
+    rig.fake.putArticle(FakeVelmo::article("a1"));
+    auto entry = rig.add(FakeVelmo::article("a1"));
+    entry->mark = ReadingMark{ReadingState::reading, 10, true};
+    entry->markDirty = true;
+    const ReadingMark newer{ReadingState::abandoned, 20, false};
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.method == "PUT" && r.decodedPath().endsWith("/state") && entry->mark->updatedAt == 10)
+            entry->mark = newer; // the user picks another state while the old one travels
+        return std::nullopt;
+    };
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(*entry->mark, newer);
+    QVERIFY(entry->markDirty);
+    QVERIFY(velmo::waitFor(rig.store->load()).articles.value("a1")->markDirty);
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QVERIFY(!entry->markDirty);
+    QCOMPARE(*entry->mark, newer);
+    const QList<RecordedRequest> sent = rig.fake.server.requests("PUT", "/articles/a1/state");
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(ReadingMark::fromJson(sent.last().json()), newer);
 }
 
 void TestSyncService::annotationChangedDuringItsPushStaysDirty()
@@ -314,6 +394,51 @@ void TestSyncService::dirtyRecordWinsOverServerChange()
     QCOMPARE(rig.library->works.value("w1").name, "Local");
     QVERIFY(rig.library->dirtyAnnotations.contains("work:w1"));
     QCOMPARE(rig.library->annotationsRev, 1);
+}
+
+// The server answers only what is newer than "since" (as the real one does), so a pull that asked
+// from the wrong revision would either miss changes or receive everything again every pass.
+void TestSyncService::annotationPullAsksOnlyForNewerChanges()
+{
+    Rig rig;
+    rig.fake.putAnnotation("work", "w1", Work{"w1", "Remote", CitationStyle::apa, 5, false}.toJson());
+    rig.fake.putAnnotation("highlight", "h1", Highlight{"h1", "a1", Anchor{0, 0, 0, 4}, "text", 1, 5, false}.toJson());
+
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(lastSince(rig.fake), "0");
+    QCOMPARE(rig.library->annotationsRev, 2);
+    QCOMPARE(rig.library->works.value("w1").name, "Remote");
+    QVERIFY(rig.library->highlights.contains("h1"));
+
+    // Nothing new: the pull asks from 2 and receives nothing, so the idle pass rewrites no file.
+    QVERIFY(QFile::remove(rig.store->libraryFile()));
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(lastSince(rig.fake), "2");
+    QVERIFY(!QFile::exists(rig.store->libraryFile()));
+    QCOMPARE(rig.library->works.value("w1").name, "Remote");
+
+    // A change arrives while the pull fails: the revision stays, and the next pull fetches it.
+    rig.fake.putAnnotation("work", "w2", Work{"w2", "Second", CitationStyle::ieee, 6, false}.toJson());
+    rig.fake.hook = [](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.decodedPath() == "/annotations")
+            return Reply::json(500, Json{{"detail", "internal_error"}});
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(rig.library->annotationsRev, 2);
+    QVERIFY(!rig.library->works.contains("w2"));
+    rig.fake.hook = {};
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(lastSince(rig.fake), "2");
+    QCOMPARE(rig.library->annotationsRev, 3);
+    QCOMPARE(rig.library->works.value("w2").name, "Second");
+    QCOMPARE(rig.library->works.value("w1").name, "Remote"); // not resent, still here
+
+    // The revision is part of the library file: a restart asks from 3.
+    auto reloaded = std::make_shared<LocalLibrary>(velmo::waitFor(rig.store->load()));
+    QCOMPARE(velmo::waitFor(rig.service.sync(reloaded, {})), SyncOutcome::ok);
+    QCOMPARE(lastSince(rig.fake), "3");
+    QCOMPARE(reloaded->works.keys(), (QList<QString>{"w1", "w2"}));
 }
 
 void TestSyncService::articleDeletedElsewhereGoesWithFilesAndHighlights()
@@ -479,15 +604,17 @@ void TestSyncService::signOutDuringDownloadLeavesNoFiles()
     rig.fake.putArticle(a, FakeVelmo::content("x", {"f.png"}));
     rig.fake.files["/articles/a1/assets/f.png"] = "PNG";
     rig.add(a);
+    std::optional<QCoro::Task<>> wiping;
     rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
         if (r.decodedPath() == "/articles/a1/assets/f.png") {
-            (void)rig.store->clear(); // sign-out while the asset travels
+            wiping.emplace(rig.store->clear()); // sign-out while the asset travels
             return Reply::bytes(200, "PNG").withDelay(100ms);
         }
         return std::nullopt;
     };
     QCOMPARE(rig.pass(), SyncOutcome::ok);
-    QTest::qWait(50); // let the wipe finish on its thread
+    QVERIFY(wiping);
+    velmo::waitFor(std::move(*wiping)); // the wipe runs on the store's thread
     QVERIFY(!QDir(rig.store->articleDir("a1")).exists());
     QVERIFY(!QDir(rig.store->partialArticleDir("a1")).exists());
     QVERIFY(!QFile::exists(rig.store->libraryFile()));

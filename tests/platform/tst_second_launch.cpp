@@ -153,11 +153,13 @@ private Q_SLOTS:
         QVERIFY(finishedWithZero(second));
 
         QTRY_VERIFY(m_settings->isConfigured());
-        QTest::qWait(400);
+        QTRY_COMPARE(m_app->oauth().pending().current(), std::nullopt);
+        QTRY_VERIFY(!m_app->oauth().completionGuard().isRunning(pending.pkce.state));
+        // A short window to show that the second link, handled late or not, sends no second exchange.
+        QTest::qWait(200);
         QCOMPARE(http.count("POST", QStringLiteral("/auth/oauth/google")), 1);
         QVERIFY(http.requests("POST", QStringLiteral("/auth/oauth/google")).first().json().at("code") == "code-7");
         QCOMPARE(m_settings->accessToken(), std::optional<QString>(QStringLiteral("acc-1")));
-        QCOMPARE(m_app->oauth().pending().current(), std::nullopt);
     }
 
     // --help and --version answer on standard output and end the launch, even while another

@@ -140,12 +140,14 @@ private Q_SLOTS:
         QTcpSocket first;
         first.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(first.waitForConnected(2000));
-        QTest::qWait(50);
+        const auto open
+            = [&server] { return int(server.findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size()); };
+        QTRY_COMPARE(open(), 1); // the server holds the first connection
         const QByteArray refused = rawExchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
         QCOMPARE(statusOf(refused), 503);
         QVERIFY(bodyOf(refused).contains("too_many_connections"));
         first.disconnectFromHost();
-        QTest::qWait(50);
+        QTRY_COMPARE(open(), 0); // and has let it go
         QCOMPARE(statusOf(rawExchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
     }
 

@@ -32,11 +32,19 @@ Json registration(const QString &email, const QString &password = QStringLiteral
 }
 
 // The token of the newest mail in the outbox that carries one after `marker`.
-QString tokenFromOutbox(const QString &dataDir, const QString &marker)
+QStringList mailsIn(const QString &dataDir)
+{
+    return QDir(dataDir + QStringLiteral("/outbox")).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time);
+}
+
+// The token of the newest mail carrying `marker`, leaving out the mails in `seen` (file times may be
+// equal, so "newest" alone cannot tell a mail from the one just before it).
+QString tokenFromOutbox(const QString &dataDir, const QString &marker, const QStringList &seen = {})
 {
     QDir outbox(dataDir + QStringLiteral("/outbox"));
-    const QStringList mails = outbox.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time);
-    for (const QString &name : mails) {
+    for (const QString &name : mailsIn(dataDir)) {
+        if (seen.contains(name))
+            continue;
         QFile f(outbox.filePath(name));
         if (!f.open(QIODevice::ReadOnly))
             continue;
@@ -678,9 +686,9 @@ private Q_SLOTS:
         QCOMPARE(f.send("POST", QStringLiteral("/auth/login"), Json{{"email", "ana@example.org"}, {"password", "new password"}}).status, 200);
 
         // A link is valid for one hour.
+        const QStringList earlier = mailsIn(f.dataDir());
         QCOMPARE(f.send("POST", QStringLiteral("/auth/forgot"), Json{{"email", "ana@example.org"}}).status, 200);
-        QTest::qWait(5); // a distinct mail file time
-        const QString late = tokenFromOutbox(f.dataDir(), QStringLiteral("velmo://auth/reset?token="));
+        const QString late = tokenFromOutbox(f.dataDir(), QStringLiteral("velmo://auth/reset?token="), earlier);
         QVERIFY(late != token);
         f.advance(60 * 60 * 1000 + 1000);
         QCOMPARE(f.send("POST", QStringLiteral("/auth/reset"), Json{{"token", json::toStd(late)}, {"password", "third password"}}).detail(),

@@ -1,6 +1,7 @@
 // LibraryController over real HTTP and a library in a temporary directory: one sync run at a time
-// with its rerun flag, the timer, the reading-state rule on saved progress, server actions and
-// their error codes, DOI matching and disposal.
+// with its rerun flag, the timer, the reading-state rule on saved progress, the reader's actions
+// (refresh, discarded translation, open articles), dismissed uploads, server actions and their
+// error codes, DOI matching and disposal.
 
 #include "data/api_client.h"
 #include "data/local_store.h"
@@ -57,10 +58,47 @@ QUrl deadAddress()
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
 }
 
+// An article converted at 7 with the given translation (translated at `translatedAt` unless 0).
+Json downloadedArticle(const QString &status, qint64 translatedAt = 0)
+{
+    Json a = FakeVelmo::article(QStringLiteral("a1"), 1, 7);
+    a["title"] = "Local title";
+    a["translation"] = Json{{"status", json::toStd(status)}};
+    if (translatedAt)
+        a["translation"]["translated_at"] = translatedAt;
+    return a;
+}
+
+// The entry as the library holds it after a complete download of `article`.
+LocalArticlePtr holdDownloaded(Rig &rig, const Json &article)
+{
+    auto entry = rig.add(article);
+    entry->downloadedConvertedAt = entry->meta.convertedAt;
+    velmo::test::writeBytes(rig.store->contentFile(entry->meta.id), json::dump(FakeVelmo::content("old text")));
+    velmo::test::writeBytes(rig.store->pdfFile(entry->meta.id), "%PDF-here");
+    return entry;
+}
+
+// A staged copy of a PDF in the upload area, listed in the library.
+PendingUpload stage(Rig &rig, const QString &name)
+{
+    const QString path = rig.store->root() + QStringLiteral("/uploads/") + name;
+    velmo::test::writeBytes(path, "%PDF " + name.toUtf8());
+    const PendingUpload upload{path, name, std::nullopt};
+    rig.controller.library().uploads.append(upload);
+    return upload;
+}
+
+LocalLibrary onDisk(const Rig &rig)
+{
+    return velmo::waitFor(LocalStore(rig.store->root()).load());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<velmo::ReadingState>)
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class TestLibraryController : public QObject
 {
@@ -76,6 +114,15 @@ private Q_SLOTS:
     void saveProgressAppliesTheReadingStateRule_data();
     void saveProgressAppliesTheReadingStateRule();
     void setReadingStateIsManualAndSyncs();
+    void refreshArticleAdoptsTheServerCopy_data();
+    void refreshArticleAdoptsTheServerCopy();
+    void refreshArticleFailuresChangeNothing_data();
+    void refreshArticleFailuresChangeNothing();
+    void discardTranslationFetchesItAgain();
+    void discardTranslationOfWhatIsNotThere();
+    void openArticleKeepsItsContentUntilEndReading();
+    void dismissUploadForgetsItForGood();
+    void dismissUploadWhoseFileIsGoneOrUnknown();
     void deleteAnswered404StillDeletesLocally();
     void deleteOfflineKeepsEverything();
     void serverActionErrorCodes_data();
@@ -117,6 +164,7 @@ void TestLibraryController::syncDuringAPassCausesExactlyOneMorePass()
     QCOMPARE(passesSeenAtEnd, (QList<int>{2, 2, 2, 2}));
     QVERIFY(!rig.controller.syncing());
     QCOMPARE(rig.controller.lastOutcome(), SyncOutcome::ok);
+    // Nothing may start a third pass later: a short window to show it does not happen.
     QTest::qWait(100);
     QCOMPARE(rig.fake.server.count("GET", "/articles"), 2);
 }
@@ -137,7 +185,8 @@ void TestLibraryController::timerNeverStartsASecondConcurrentPass()
     };
     rig.controller.setAutoSyncInterval(20ms);
     rig.controller.startAutoSync();
-    QTest::qWait(900);
+    // Ticks every 20 ms during passes of at least 150 ms each.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.fake.server.count("GET", "/articles") >= 3, 20000);
     rig.controller.stopAutoSync();
     rig.settle();
     QCOMPARE(most, 1);
@@ -215,6 +264,218 @@ void TestLibraryController::setReadingStateIsManualAndSyncs()
     rig.settle();
     QCOMPARE(rig.fake.server.count("PUT", "/articles/a1/state"), 1);
     QVERIFY(!entry->markDirty);
+}
+
+void TestLibraryController::refreshArticleAdoptsTheServerCopy_data()
+{
+    QTest::addColumn<QString>("localStatus");
+    QTest::addColumn<std::optional<qint64>>("downloadedAt");
+    QTest::addColumn<QString>("serverStatus");
+    QTest::addColumn<bool>("fetchesTranslation");
+    using O = std::optional<qint64>;
+    QTest::newRow("translation became ready") << "translating" << O() << "ready" << true;
+    QTest::newRow("ready, but an older one here") << "ready" << O(5) << "ready" << true;
+    QTest::newRow("ready and here already") << "ready" << O(9) << "ready" << false;
+    QTest::newRow("still translating") << "queued" << O() << "translating" << false;
+}
+
+void TestLibraryController::refreshArticleAdoptsTheServerCopy()
+{
+    QFETCH(QString, localStatus);
+    QFETCH(std::optional<qint64>, downloadedAt);
+    QFETCH(QString, serverStatus);
+    QFETCH(bool, fetchesTranslation);
+    Rig rig;
+    auto entry
+        = holdDownloaded(rig, downloadedArticle(localStatus, localStatus == "ready" ? downloadedAt.value_or(0) : 0));
+    entry->downloadedTranslatedAt = downloadedAt;
+    if (downloadedAt)
+        velmo::test::writeBytes(rig.store->translationFile("a1"), "{\"old\":true}");
+    Json server = downloadedArticle(serverStatus, serverStatus == "ready" ? 9 : 0);
+    server["title"] = "Server title";
+    rig.fake.putArticle(server);
+    rig.fake.files["/articles/a1/translation"] = "{\"new\":true}";
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.method == "GET" && r.decodedPath() == "/articles/a1")
+            return Reply::json(200, server);
+        return std::nullopt;
+    };
+    QSignalSpy changed(&rig.controller, &LibraryController::changed);
+
+    velmo::waitFor(rig.controller.refreshArticle("a1"));
+    QCOMPARE(entry->meta.title, std::optional<QString>("Server title"));
+    QCOMPARE(entry->meta.translation.status, serverStatus);
+    QVERIFY(changed.size() >= 1);
+    QCOMPARE(onDisk(rig).articles.value("a1")->meta.title, std::optional<QString>("Server title"));
+    // A pass runs (and is waited for) only when a ready translation is missing here.
+    QVERIFY(!rig.controller.syncing());
+    QCOMPARE(rig.fake.server.count("GET", "/articles"), fetchesTranslation ? 1 : 0);
+    if (fetchesTranslation) {
+        QCOMPARE(velmo::test::readText(rig.store->translationFile("a1")), "{\"new\":true}");
+        QCOMPARE(entry->downloadedTranslatedAt, std::optional<qint64>(9));
+    }
+}
+
+void TestLibraryController::refreshArticleFailuresChangeNothing_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("article not found") << "404";
+    QTest::newRow("server error") << "500";
+    QTest::newRow("refused session") << "401";
+    QTest::newRow("connection cut") << "cut";
+    QTest::newRow("deleted during the request") << "deleted";
+}
+
+void TestLibraryController::refreshArticleFailuresChangeNothing()
+{
+    QFETCH(QString, failure);
+    Rig rig;
+    auto entry = holdDownloaded(rig, downloadedArticle("translating"));
+    Json server = downloadedArticle("ready", 9);
+    server["title"] = "Server title";
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.decodedPath() != "/articles/a1")
+            return std::nullopt;
+        if (failure == "cut")
+            return Reply::json(200, server).cutAfterBytes(5);
+        if (failure == "deleted") {
+            rig.controller.library().removeArticle("a1");
+            return Reply::json(200, server);
+        }
+        return Reply::json(failure.toInt(), Json{{"detail", "boom"}});
+    };
+    QSignalSpy changed(&rig.controller, &LibraryController::changed);
+
+    velmo::waitFor(rig.controller.refreshArticle("a1")); // never throws
+    QCOMPARE(entry->meta.title, std::optional<QString>("Local title"));
+    QCOMPARE(entry->meta.translation.status, "translating");
+    QCOMPARE(bool(rig.controller.byId("a1")), failure != "deleted");
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(!rig.controller.syncing());
+    QVERIFY(!QFile::exists(rig.store->libraryFile()));
+    QCOMPARE(rig.fake.server.requests().size(), 1);
+}
+
+// The reader found the translation file unusable: it goes, and the next pass brings it again.
+void TestLibraryController::discardTranslationFetchesItAgain()
+{
+    Rig rig;
+    const Json article = downloadedArticle("ready", 9);
+    rig.fake.putArticle(article);
+    rig.fake.files["/articles/a1/translation"] = "{\"good\":true}";
+    auto entry = holdDownloaded(rig, article);
+    entry->downloadedTranslatedAt = 9;
+    velmo::test::writeBytes(rig.store->translationFile("a1"), "{broken");
+
+    velmo::waitFor(rig.controller.discardTranslation("a1"));
+    QVERIFY(!QFile::exists(rig.store->translationFile("a1")));
+    QCOMPARE(entry->downloadedTranslatedAt, std::nullopt);
+    QCOMPARE(onDisk(rig).articles.value("a1")->downloadedTranslatedAt, std::nullopt);
+    QVERIFY(!rig.controller.syncing()); // it only saves
+    QVERIFY(QFile::exists(rig.store->contentFile("a1")));
+
+    velmo::waitFor(rig.controller.sync());
+    QCOMPARE(velmo::test::readText(rig.store->translationFile("a1")), "{\"good\":true}");
+    QCOMPARE(entry->downloadedTranslatedAt, std::optional<qint64>(9));
+    QCOMPARE(rig.fake.server.count("GET", "/articles/a1/translation"), 1);
+}
+
+// A translation file already gone, or an article that is not in the library, is no error; other
+// articles keep their translations.
+void TestLibraryController::discardTranslationOfWhatIsNotThere()
+{
+    Rig rig;
+    auto entry = holdDownloaded(rig, downloadedArticle("ready", 9));
+    entry->downloadedTranslatedAt = 9;
+
+    velmo::waitFor(rig.controller.discardTranslation("a1")); // the file was never written
+    QCOMPARE(entry->downloadedTranslatedAt, std::nullopt);
+
+    entry->downloadedTranslatedAt = 9;
+    velmo::test::writeBytes(rig.store->translationFile("a1"), "{}");
+    velmo::waitFor(rig.controller.discardTranslation("missing"));
+    QCOMPARE(entry->downloadedTranslatedAt, std::optional<qint64>(9));
+    QVERIFY(QFile::exists(rig.store->translationFile("a1")));
+    QVERIFY(!rig.controller.byId("missing"));
+    QVERIFY(!rig.controller.syncing());
+}
+
+// While the reader shows an article, a new conversion waits; closing it syncs and brings it.
+void TestLibraryController::openArticleKeepsItsContentUntilEndReading()
+{
+    Rig rig;
+    auto entry = holdDownloaded(rig, FakeVelmo::article("a1", 1, 5));
+    rig.fake.putArticle(FakeVelmo::article("a1", 1, 7), FakeVelmo::content("new text"));
+    QSignalSpy changed(&rig.controller, &LibraryController::changed);
+
+    rig.controller.beginReading("a1");
+    QVERIFY(rig.controller.library().openIds.contains("a1"));
+    QVERIFY(!rig.controller.syncing()); // opening neither syncs nor notifies
+    QCOMPARE(changed.size(), 0);
+    velmo::waitFor(rig.controller.sync());
+    QCOMPARE(entry->meta.convertedAt, std::optional<qint64>(7));
+    QCOMPARE(entry->downloadedConvertedAt, std::optional<qint64>(5));
+    QVERIFY(velmo::test::readText(rig.store->contentFile("a1")).contains("old text"));
+    QCOMPARE(rig.fake.server.count("GET", "/articles/a1/content"), 0);
+
+    rig.controller.endReading("a1");
+    QVERIFY(!rig.controller.library().openIds.contains("a1"));
+    QVERIFY(rig.controller.syncing());
+    rig.settle();
+    QCOMPARE(entry->downloadedConvertedAt, std::optional<qint64>(7));
+    QVERIFY(velmo::test::readText(rig.store->contentFile("a1")).contains("new text"));
+    QCOMPARE(velmo::test::readText(rig.store->pdfFile("a1")), "%PDF-here"); // kept, not fetched again
+
+    // Closing an article that was never open still asks for a pass.
+    rig.controller.endReading("other");
+    QVERIFY(rig.controller.syncing());
+    rig.settle();
+}
+
+// A dismissed upload leaves the list, its staged copy and the file on disk, and is never sent.
+void TestLibraryController::dismissUploadForgetsItForGood()
+{
+    Rig rig;
+    const PendingUpload first = stage(rig, "first.pdf");
+    const PendingUpload refused = stage(rig, "refused.pdf");
+    rig.controller.library().uploads.last().error = QStringLiteral("file_too_large");
+    const PendingUpload kept = stage(rig, "kept.pdf");
+    QSignalSpy changed(&rig.controller, &LibraryController::changed);
+
+    velmo::waitFor(rig.controller.dismissUpload(first));
+    PendingUpload marked = refused;
+    marked.error = QStringLiteral("file_too_large");
+    velmo::waitFor(rig.controller.dismissUpload(marked));
+    QCOMPARE(rig.controller.uploads(), QList<PendingUpload>{kept});
+    QVERIFY(!QFile::exists(first.path));
+    QVERIFY(!QFile::exists(refused.path));
+    QVERIFY(QFile::exists(kept.path));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(onDisk(rig).uploads, QList<PendingUpload>{kept});
+    QVERIFY(!rig.controller.syncing());
+
+    velmo::waitFor(rig.controller.sync());
+    const QList<RecordedRequest> posts = rig.fake.server.requests("POST", "/articles");
+    QCOMPARE(posts.size(), 1);
+    QVERIFY(posts.first().body.contains("kept.pdf"));
+    QVERIFY(rig.controller.uploads().isEmpty());
+}
+
+void TestLibraryController::dismissUploadWhoseFileIsGoneOrUnknown()
+{
+    Rig rig;
+    const PendingUpload vanished = stage(rig, "vanished.pdf");
+    const PendingUpload kept = stage(rig, "kept.pdf");
+    QVERIFY(QFile::remove(vanished.path));
+
+    velmo::waitFor(rig.controller.dismissUpload(vanished));
+    QCOMPARE(rig.controller.uploads(), QList<PendingUpload>{kept});
+
+    // One that is no longer listed (dismissed twice, or uploaded meanwhile) changes nothing else.
+    velmo::waitFor(rig.controller.dismissUpload(vanished));
+    QCOMPARE(rig.controller.uploads(), QList<PendingUpload>{kept});
+    QVERIFY(QFile::exists(kept.path));
+    QCOMPARE(onDisk(rig).uploads, QList<PendingUpload>{kept});
 }
 
 void TestLibraryController::deleteAnswered404StillDeletesLocally()

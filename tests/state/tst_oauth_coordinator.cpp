@@ -189,7 +189,10 @@ void TestOAuthCoordinator::linkAndPollTogetherSignInOnce()
     m_coordinator->handleDeepLink(callbackLink("code-9", pending.pkce.state));
     velmo::test::waitFor(std::move(polling));
     QTRY_VERIFY(m_settings->isConfigured());
-    QTest::qWait(300);
+    // Both channels have finished with the attempt: no completion runs, nothing is pending.
+    QTRY_VERIFY(!m_coordinator->completionGuard().isRunning(pending.pkce.state));
+    QTRY_COMPARE(m_coordinator->pending().current(), std::nullopt);
+    QTRY_COMPARE(stored(), QString());
 
     QCOMPARE(m_server->count("POST", "/auth/oauth/orcid"), 1);
     const Json body = m_server->requests("POST", "/auth/oauth/orcid").first().json();
@@ -208,6 +211,7 @@ void TestOAuthCoordinator::linkAndPollTogetherSignInOnce()
     // A late link for the same attempt finds nothing to complete.
     m_coordinator->handleDeepLink(callbackLink("code-9", pending.pkce.state));
     velmo::test::waitFor(m_coordinator->pollPendingOAuth());
+    // A short window to show that no second exchange is sent.
     QTest::qWait(100);
     QCOMPARE(m_server->count("POST", "/auth/oauth/orcid"), 1);
 }
@@ -231,6 +235,7 @@ void TestOAuthCoordinator::linksOfOtherAttemptsDoNothing()
     m_server->on("POST", "/auth/oauth/google", Reply::json(200, tokens));
 
     m_coordinator->handleDeepLink(QUrl(QString(link).replace("<state>", pending.pkce.state)));
+    // A short window to show that nothing is sent.
     QTest::qWait(100);
     QCOMPARE(m_server->requests().size(), 0);
     QCOMPARE(m_coordinator->pending().current(), std::optional<PendingOAuth>(pending));
@@ -348,9 +353,8 @@ void TestOAuthCoordinator::closingMidCompletionIsSafe()
     QVERIFY(m_server->waitForRequests(2));
     m_coordinator.reset();
     velmo::test::waitFor(std::move(polling));
-    QTest::qWait(300);
     // The exchange that was already sent still stores the session.
-    QVERIFY(m_settings->isConfigured());
+    QTRY_VERIFY(m_settings->isConfigured());
 }
 
 QTEST_GUILESS_MAIN(TestOAuthCoordinator)

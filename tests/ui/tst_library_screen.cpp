@@ -113,6 +113,17 @@ void tapInOverlay(QObject *root, const QString &key)
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, previous.toPoint());
 }
 
+// Who has the keyboard, for a failure's message.
+QString focusHolder(QObject *root)
+{
+    QQuickWindow *window = QmlHarness::windowOf(root);
+    QQuickItem *item = window->activeFocusItem();
+    return QStringLiteral("focus: %1 %2, window active: %3, field visible: %4")
+        .arg(item ? QString::fromLatin1(item->metaObject()->className()) : QStringLiteral("none"),
+            item ? item->objectName() : QString(), window->isActive() ? QStringLiteral("yes") : QStringLiteral("no"),
+            QmlHarness::find(root, "search")->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -209,7 +220,7 @@ private Q_SLOTS:
 
         // Search: the button opens the field, typing filters, closing clears.
         tap(window, "shelf-search");
-        QTRY_VERIFY(QmlHarness::find(window, "search")->hasActiveFocus());
+        QTRY_VERIFY2(QmlHarness::find(window, "search")->hasActiveFocus(), qPrintable(focusHolder(window)));
         typeText(QmlHarness::windowOf(window), "paper 3");
         QTRY_COMPARE(model->shelf()->count(), 1);
         tap(window, "search-close");
@@ -333,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(!oceans.isEmpty() && !forests.isEmpty());
 
         tap(window, "shelf-search");
-        QTRY_VERIFY(QmlHarness::find(window, "search")->hasActiveFocus());
+        QTRY_VERIFY2(QmlHarness::find(window, "search")->hasActiveFocus(), qPrintable(focusHolder(window)));
         typeText(QmlHarness::windowOf(window), "ocean");
         QTRY_COMPARE(model->shelf()->count(), 1);
         tap(window, "search-close");

@@ -184,9 +184,8 @@ private Q_SLOTS:
         auto *sheet = window->property("sheet").value<QObject *>();
         QMetaObject::invokeMethod(sheet, "open");
         QTRY_VERIFY(sheet->property("opened").toBool());
-        QTest::qWait(100);
-        QCOMPARE(sheet->property("height").toDouble(), sheet->property("implicitHeight").toDouble());
-        QCOMPARE(sheet->property("y").toDouble() + sheet->property("height").toDouble(), 820.0);
+        QTRY_COMPARE(sheet->property("height").toDouble(), sheet->property("implicitHeight").toDouble());
+        QTRY_COMPARE(sheet->property("y").toDouble() + sheet->property("height").toDouble(), 820.0);
         QQuickItem *last = QmlHarness::find(window, QStringLiteral("last-button"));
         QVERIFY(last);
         const QPointF bottom = last->mapToScene(QPointF(0, last->height()));
