@@ -1,6 +1,7 @@
 // Article endpoints: upload and link import, listing, commands, bibliographic record, reading data
 // and the converted files.
 
+#include "link_safety.h"
 #include "multipart.h"
 #include "server_util.h"
 #include "velmo_server.h"
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QUuid>
 #include <QtConcurrent>
 
@@ -26,28 +28,6 @@ HttpResponse articleResponse(int status, const ArticleRecord &record)
 HttpResponse notFound()
 {
     return HttpResponse::error(404, QStringLiteral("article_not_found"));
-}
-
-// Loopback, private, link-local, multicast and reserved addresses are never fetched for a user.
-bool isPublicAddress(const QHostAddress &address)
-{
-    QHostAddress a = address;
-    bool v4 = false;
-    const quint32 ip4 = address.toIPv4Address(&v4);
-    if (v4)
-        a = QHostAddress(ip4);
-    if (a.isNull() || a.isLoopback() || a.isLinkLocal() || a.isMulticast() || a.isBroadcast() || a.isSiteLocal()
-        || a.isUniqueLocalUnicast() || a == QHostAddress::AnyIPv6 || a == QHostAddress::AnyIPv4)
-        return false;
-    if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-        static const char *const reserved[] = {"0.0.0.0/8", "10.0.0.0/8", "100.64.0.0/10", "127.0.0.0/8",
-                                                "169.254.0.0/16", "172.16.0.0/12", "192.0.0.0/24", "192.168.0.0/16",
-                                                "198.18.0.0/15", "224.0.0.0/4", "240.0.0.0/4"};
-        for (const char *subnet : reserved)
-            if (a.isInSubnet(QHostAddress::parseSubnet(QString::fromLatin1(subnet))))
-                return false;
-    }
-    return true;
 }
 
 bool isBareName(const QString &name)
@@ -82,7 +62,7 @@ std::optional<QString> cslText(const Json &csl, const char *key)
 } // namespace
 
 QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, const QString &filename,
-                                                     const QByteArray &pdf, const std::optional<QString> &sourceUrl)
+    const QByteArray &pdf, const std::optional<QString> &sourceUrl, const std::shared_ptr<const void> &keepAlive)
 {
     // Set to null when the server goes away while this request awaits a worker.
     const QPointer<VelmoServer> alive(this);
@@ -98,7 +78,7 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
     // database before the client hears of it: an accepted upload survives a crash.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     ArticleFiles *files = m_files.get();
-    QFuture<QString> failureFuture = QtConcurrent::run([files, id, pdf] {
+    QFuture<QString> failureFuture = QtConcurrent::run([files, id, pdf, keepAlive] {
         try {
             files->writeOriginal(id, pdf);
             return QString();
@@ -143,7 +123,19 @@ QCoro::Task<HttpResponse> VelmoServer::upload(const Caller &caller, const HttpRe
     const QByteArray boundary = multipartBoundary(request.header("content-type"));
     if (boundary.isEmpty())
         co_return HttpResponse::error(400, QStringLiteral("file_required"));
-    std::optional<QList<FormPart>> parts = parseMultipart(request.body, boundary);
+    // The body was streamed to a temporary file; it is read through a mapping, and the file part is
+    // handed on as a view of it, never copied into memory.
+    QByteArrayView body = request.body;
+    const std::shared_ptr<QTemporaryFile> file = request.bodyFile;
+    if (file && request.bodySize > 0) {
+        const uchar *mapped = file->flush() ? file->map(0, request.bodySize) : nullptr;
+        if (!mapped) {
+            qWarning().noquote() << "velmo-server: cannot read an upload:" << file->errorString();
+            co_return HttpResponse::error(503, QStringLiteral("database_unavailable"));
+        }
+        body = QByteArrayView(reinterpret_cast<const char *>(mapped), request.bodySize);
+    }
+    std::optional<QList<FormPart>> parts = parseMultipart(body, boundary);
     if (!parts)
         co_return HttpResponse::error(400, QStringLiteral("invalid_multipart"));
     for (FormPart &part : *parts) {
@@ -151,11 +143,13 @@ QCoro::Task<HttpResponse> VelmoServer::upload(const Caller &caller, const HttpRe
             continue;
         if (part.data.size() > m_config.maxPdfBytes)
             co_return HttpResponse::error(413, QStringLiteral("file_too_large"));
-        if (!looksLikePdf(part.data))
+        const QByteArray pdf = QByteArray::fromRawData(part.data.data(), part.data.size());
+        if (!looksLikePdf(pdf))
             co_return HttpResponse::error(400, QStringLiteral("file_not_pdf"));
         const QString filename = cleanFileName(part.filename.value_or(QString()), QStringLiteral("article.pdf"));
         const std::optional<QString> noSource;
-        co_return co_await createArticle(caller.userId, filename, part.data, noSource);
+        const std::shared_ptr<const void> keepAlive = file;
+        co_return co_await createArticle(caller.userId, filename, pdf, noSource, keepAlive);
     }
     co_return HttpResponse::error(400, QStringLiteral("file_required"));
 }
@@ -169,11 +163,7 @@ QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
     const QString link = stringField(*body, "pdf_url").value_or(QString()).trimmed();
     QUrl url(link, QUrl::StrictMode);
-    auto acceptable = [](const QUrl &u) {
-        return u.isValid() && (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https"))
-               && !u.host().isEmpty() && u.userInfo().isEmpty();
-    };
-    if (link.isEmpty() || !acceptable(url))
+    if (link.isEmpty() || !isFetchableLink(url))
         co_return HttpResponse::error(400, QStringLiteral("invalid_link"));
 
     const bool allowPrivate = m_config.allowPrivateFetch;
@@ -184,21 +174,41 @@ QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const
             co_return HttpResponse::error(502, QStringLiteral("pdf_download_failed"));
         // Every address the link (or a redirect) leads to must be a public one.
         const QString host = url.host();
-        QFuture<QHostInfo> infoFuture = QtConcurrent::run([host] { return QHostInfo::fromName(host); });
-        const QHostInfo info = co_await infoFuture;
+        const auto resolve = m_config.resolveHost;
+        QFuture<QList<QHostAddress>> addressesFuture = QtConcurrent::run([host, resolve] {
+            if (resolve)
+                return resolve(host);
+            const QHostInfo info = QHostInfo::fromName(host);
+            return info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>();
+        });
+        const QList<QHostAddress> addresses = co_await addressesFuture;
         if (!alive)
             co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
-        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+        if (addresses.isEmpty())
             co_return HttpResponse::error(502, QStringLiteral("pdf_download_failed"));
         if (!allowPrivate) {
-            for (const QHostAddress &a : info.addresses())
+            for (const QHostAddress &a : addresses)
                 if (!isPublicAddress(a))
                     co_return HttpResponse::error(400, QStringLiteral("invalid_link"));
         }
         if (!network)
             co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
 
-        QNetworkRequest req(url);
+        // The connection goes to the address just checked, not to a second lookup of the name
+        // (which a rebinding DNS server could answer differently). The name still goes into Host
+        // and, for https, into SNI and the certificate check.
+        QUrl pinned = url;
+        pinned.setHost(addresses.first().toString());
+        QNetworkRequest req(pinned);
+        QString authority = url.host(QUrl::FullyEncoded);
+        if (authority.contains(u':'))
+            authority = u'[' + authority + u']';
+        if (url.port() >= 0)
+            authority += u':' + QString::number(url.port());
+        req.setRawHeader("Host", authority.toLatin1());
+        req.setPeerVerifyName(url.host());
+        // HTTP/2 would name the pinned address, not the host, in its :authority.
+        req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         req.setTransferTimeout(m_config.linkTimeoutMs);
         req.setRawHeader("Accept", "application/pdf, */*");
@@ -223,9 +233,10 @@ QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) {
             const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-            url = url.resolved(target);
-            if (target.isEmpty() || !acceptable(url))
+            const QUrl next = url.resolved(target);
+            if (target.isEmpty() || !redirectAllowed(url, next))
                 co_return HttpResponse::error(502, QStringLiteral("pdf_download_failed"));
+            url = next;
             continue;
         }
         if (reply->error() != QNetworkReply::NoError || status >= 400 || status == 0)
@@ -247,7 +258,8 @@ QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const
         if (!name.contains(u'.'))
             name += QStringLiteral(".pdf");
         const std::optional<QString> source = link;
-        co_return co_await createArticle(caller.userId, name, pdf, source);
+        const std::shared_ptr<const void> inMemory;
+        co_return co_await createArticle(caller.userId, name, pdf, source, inMemory);
     }
 }
 

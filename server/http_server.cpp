@@ -2,8 +2,10 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -31,6 +33,8 @@ QByteArray reasonPhrase(int status)
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 415: return "Unsupported Media Type";
+    case 421:
+        return "Misdirected Request";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
@@ -54,7 +58,62 @@ QCoro::Task<HttpResponse> runHandler(HttpHandler handler, HttpRequest request)
     co_return HttpResponse::error(500, QStringLiteral("internal_error"));
 }
 
+// IPv4 clients on a dual-stack socket appear as ::ffff:a.b.c.d; both forms are one address.
+QString addressKey(const QHostAddress &address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4).toString() : address.toString();
+}
+
+void refuseConnection(QTcpSocket *socket, const QByteArray &detail)
+{
+    const QByteArray body = "{\"detail\":\"" + detail + "\"}";
+    socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+bool isDecimal(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 } // namespace
+
+qint64 parseChunkSize(const QByteArray &line, qint64 budget)
+{
+    QByteArray digits = line;
+    const qsizetype semi = digits.indexOf(';');
+    if (semi >= 0)
+        digits.truncate(semi); // chunk extensions are ignored
+    digits = digits.trimmed();
+    if (digits.isEmpty())
+        return -1;
+    qint64 size = 0;
+    for (const char c : std::as_const(digits)) {
+        int value = 0;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        else
+            return -1;
+        // Stop before the size could pass the budget: no digit string overflows.
+        if (size > (budget - value) / 16)
+            return budget + 1;
+        size = size * 16 + value;
+    }
+    return size;
+}
 
 HttpResponse HttpResponse::json(int status, const Json &value)
 {
@@ -87,7 +146,11 @@ HttpServer::HttpServer(HttpHandler handler, HttpLimits limits, QObject *parent)
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::acceptConnections);
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer()
+{
+    // Connections tell this server when they close: they go while its members still exist.
+    qDeleteAll(findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly));
+}
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
 {
@@ -109,25 +172,58 @@ void HttpServer::close()
     m_server.close();
 }
 
+BodyPolicy HttpServer::admit(const HttpRequest &head) const
+{
+    if (m_admission) {
+        // Runs inside the socket's signal: nothing may escape into the event loop.
+        try {
+            return m_admission(head);
+        } catch (const std::exception &e) {
+            qWarning("velmo-server: cannot judge a request: %s", e.what());
+        }
+        BodyPolicy refused;
+        refused.refusal = HttpResponse::error(503, QStringLiteral("database_unavailable"));
+        return refused;
+    }
+    BodyPolicy policy;
+    policy.maxBytes = m_limits.maxBodyBytes;
+    policy.tooLargeDetail = m_limits.bodyTooLargeDetail;
+    return policy;
+}
+
 void HttpServer::acceptConnections()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        // One address cannot take every connection: others are still served while it holds its share.
+        const QString key = addressKey(socket->peerAddress());
         if (findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size() >= m_limits.maxConnections) {
-            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
-                          "Content-Length: 33\r\nConnection: close\r\n\r\n{\"detail\":\"too_many_connections\"}");
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            refuseConnection(socket, "too_many_connections");
             continue;
         }
-        new HttpConnection(socket, this);
+        int &count = m_perAddress[key];
+        if (count >= m_limits.maxConnectionsPerAddress) {
+            refuseConnection(socket, "too_many_connections");
+            continue;
+        }
+        ++count;
+        new HttpConnection(socket, this, key);
     }
 }
 
-HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server)
+void HttpServer::connectionClosed(const QString &addressKey)
+{
+    const auto it = m_perAddress.find(addressKey);
+    if (it != m_perAddress.end() && --it.value() <= 0)
+        m_perAddress.erase(it);
+}
+
+HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server, QString addressKey)
     : QObject(server)
     , m_socket(socket)
     , m_server(server)
+    , m_addressKey(std::move(addressKey))
     , m_idle(new QTimer(this))
+    , m_deadline(new QTimer(this))
 {
     m_socket->setParent(this);
     m_idle->setSingleShot(true);
@@ -136,6 +232,17 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server)
         if (m_phase == Phase::handling || m_file)
             return; // the handler or a file transfer is still working
         m_socket->abort();
+    });
+    // Not restarted by arriving bytes: a head or body trickled a byte at a time still ends in time.
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (m_draining || m_phase == Phase::discarding) {
+            m_socket->abort();
+            return;
+        }
+        if (m_phase == Phase::handling || m_file)
+            return;
+        failAndClose(408, QStringLiteral("request_timeout"));
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readAvailable);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
@@ -152,11 +259,15 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server)
 HttpConnection::~HttpConnection()
 {
     delete m_file;
+    if (m_server)
+        m_server->connectionClosed(m_addressKey);
 }
 
 void HttpConnection::readAvailable()
 {
     m_idle->start();
+    if (m_phase == Phase::head && !m_deadline->isActive() && (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0))
+        m_deadline->start(m_server->limits().headerTimeoutMs);
     if (m_phase == Phase::handling) {
         // The next request of a keep-alive client waits until this answer is out.
         if (m_buffer.size() + m_socket->bytesAvailable() > m_server->limits().maxHeaderBytes)
@@ -192,7 +303,8 @@ bool HttpConnection::parse()
     }
     case Phase::body: {
         const qint64 take = qMin<qint64>(m_remaining, m_buffer.size());
-        m_request.body.append(m_buffer.constData(), take);
+        if (!appendBody(m_buffer.constData(), take))
+            return false;
         m_buffer.remove(0, take);
         m_remaining -= take;
         if (m_remaining == 0) {
@@ -206,8 +318,8 @@ bool HttpConnection::parse()
         m_buffer.remove(0, take);
         m_remaining -= take;
         if (m_remaining == 0) {
-            m_closeAfter = true;
-            send(HttpResponse::error(413, limits.bodyTooLargeDetail));
+            m_draining = false;
+            m_socket->disconnectFromHost(); // after the refusal still queued
         }
         return false;
     }
@@ -218,19 +330,17 @@ bool HttpConnection::parse()
                 failAndClose(400, QStringLiteral("bad_request"));
             return false;
         }
-        QByteArray line = m_buffer.left(eol);
+        const QByteArray line = m_buffer.left(eol);
         m_buffer.remove(0, eol + 2);
-        const qsizetype semi = line.indexOf(';');
-        if (semi >= 0)
-            line.truncate(semi);
-        bool ok = false;
-        const qint64 size = line.trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0) {
+        // The size is compared with what the body may still take before anything is added.
+        const qint64 budget = m_policy.maxBytes - m_request.bodySize;
+        const qint64 size = parseChunkSize(line, budget);
+        if (size < 0) {
             failAndClose(400, QStringLiteral("bad_request"));
             return false;
         }
-        if (m_request.body.size() + size > limits.maxBodyBytes) {
-            failAndClose(413, limits.bodyTooLargeDetail);
+        if (size > budget) {
+            failAndClose(413, m_policy.tooLargeDetail);
             return false;
         }
         m_remaining = size;
@@ -240,7 +350,8 @@ bool HttpConnection::parse()
     case Phase::chunkData: {
         if (m_remaining > 0) {
             const qint64 take = qMin<qint64>(m_remaining, m_buffer.size());
-            m_request.body.append(m_buffer.constData(), take);
+            if (!appendBody(m_buffer.constData(), take))
+                return false;
             m_buffer.remove(0, take);
             m_remaining -= take;
             if (m_remaining > 0)
@@ -279,7 +390,6 @@ bool HttpConnection::parse()
 
 bool HttpConnection::parseHead(const QByteArray &head)
 {
-    const HttpLimits &limits = m_server->limits();
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
@@ -333,53 +443,117 @@ bool HttpConnection::parseHead(const QByteArray &head)
 
     const QByteArray connection = m_request.header("connection").toLower();
     m_keepAlive = http10 ? connection.contains("keep-alive") : !connection.contains("close");
+    m_request.http10 = http10;
 
+    // RFC 9112: only "chunked" is understood, and a length beside it would let two parsers disagree
+    // where the body ends.
+    const bool hasTransfer = m_request.headers.contains("transfer-encoding");
     const QByteArray transfer = m_request.header("transfer-encoding").toLower();
-    m_chunked = transfer.contains("chunked");
-    if (!transfer.isEmpty() && !m_chunked) {
+    m_chunked = hasTransfer;
+    if (hasTransfer && m_request.headers.contains("content-length")) {
+        failAndClose(400, QStringLiteral("bad_request"));
+        return false;
+    }
+    if (hasTransfer && transfer != "chunked") {
         failAndClose(501, QStringLiteral("unsupported_transfer_encoding"));
         return false;
     }
     qint64 length = 0;
     if (!m_chunked && m_request.headers.contains("content-length")) {
-        bool ok = false;
-        length = m_request.header("content-length").toLongLong(&ok);
-        if (!ok || length < 0) {
+        const QByteArray text = m_request.header("content-length");
+        if (!isDecimal(text)) {
             failAndClose(400, QStringLiteral("bad_request"));
             return false;
         }
+        length = text.toLongLong();
     }
+    if (length > 0 || m_chunked)
+        return startBody(m_chunked ? -1 : length);
+    m_deadline->stop();
+    m_policy = m_server->admit(m_request);
+    if (m_policy.refusal) {
+        refuseAndDrain(std::move(*m_policy.refusal), 0);
+        return false;
+    }
+    dispatch();
+    return false;
+}
 
-    const bool tooLarge = length > limits.maxBodyBytes;
-    if (m_request.header("expect").toLower() == "100-continue" && !tooLarge)
+// Decides from the head what the body may be, then reads it (length -1: chunked).
+bool HttpConnection::startBody(qint64 length)
+{
+    const HttpLimits &limits = m_server->limits();
+    m_policy = m_server->admit(m_request);
+    const bool expectsContinue = m_request.header("expect").toLower() == "100-continue";
+    // After a refusal, bytes of the body already here are discarded at once.
+    if (m_policy.refusal) {
+        refuseAndDrain(std::move(*m_policy.refusal), expectsContinue ? -1 : length);
+        return m_phase == Phase::discarding;
+    }
+    if (length > m_policy.maxBytes) {
+        refuseAndDrain(HttpResponse::error(413, m_policy.tooLargeDetail), expectsContinue ? -1 : length);
+        return m_phase == Phase::discarding;
+    }
+    if (m_policy.toFile) {
+        const QString dir = limits.spoolDir.isEmpty() ? QDir::tempPath() : limits.spoolDir;
+        auto file = std::make_shared<QTemporaryFile>(dir + QStringLiteral("/body-XXXXXX"));
+        if (!file->open()) {
+            qWarning("velmo-server: cannot create a temporary file in %s", qPrintable(dir));
+            refuseAndDrain(HttpResponse::error(503, QStringLiteral("database_unavailable")), length);
+            return false;
+        }
+        m_request.bodyFile = std::move(file);
+    } else if (length > 0) {
+        // Grown as bytes arrive: a large announced length alone does not claim memory.
+        m_request.body.reserve(qMin<qint64>(length, 1024 * 1024));
+    }
+    if (expectsContinue)
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-
+    m_deadline->start(limits.bodyTimeoutMs);
     if (m_chunked) {
         m_phase = Phase::chunkSize;
         return true;
     }
-    if (tooLarge) {
-        if (length > limits.maxDiscardBytes || m_request.header("expect").toLower() == "100-continue") {
-            failAndClose(413, limits.bodyTooLargeDetail);
-            return false;
-        }
-        m_phase = Phase::discarding;
-        m_remaining = length;
-        return true;
-    }
-    if (length == 0) {
-        dispatch();
-        return false;
-    }
-    // Grown as bytes arrive: a large announced length alone does not claim memory.
-    m_request.body.reserve(qMin<qint64>(length, 1024 * 1024));
     m_remaining = length;
     m_phase = Phase::body;
     return true;
 }
 
+bool HttpConnection::appendBody(const char *data, qint64 size)
+{
+    m_request.bodySize += size;
+    if (!m_request.bodyFile) {
+        m_request.body.append(data, size);
+        return true;
+    }
+    if (m_request.bodyFile->write(data, size) == size)
+        return true;
+    qWarning("velmo-server: cannot write a request body: %s", qPrintable(m_request.bodyFile->errorString()));
+    m_request.bodyFile.reset();
+    failAndClose(503, QStringLiteral("database_unavailable"));
+    return false;
+}
+
+// The answer goes out before the body is read; a body of known length (up to the discard limit) is
+// then read and dropped so that the client is not cut off while it sends, and the connection closes.
+void HttpConnection::refuseAndDrain(HttpResponse response, qint64 length)
+{
+    m_request = HttpRequest{};
+    if (length <= 0 || length > m_server->limits().maxDiscardBytes) {
+        closeWith(std::move(response));
+        return;
+    }
+    m_draining = true;
+    m_closeAfter = true;
+    m_remaining = length;
+    m_phase = Phase::discarding;
+    m_deadline->start(m_server->limits().bodyTimeoutMs);
+    send(std::move(response));
+}
+
 void HttpConnection::dispatch()
 {
+    m_deadline->stop();
     m_phase = Phase::handling;
     QCoro::connect(runHandler(m_server->handler(), std::move(m_request)), this,
                    [this](HttpResponse response) { send(std::move(response)); });
@@ -442,6 +616,8 @@ void HttpConnection::writeMoreFile()
 
 void HttpConnection::finishResponse()
 {
+    if (m_draining)
+        return; // closed once the refused body is read
     if (m_closeAfter) {
         m_socket->disconnectFromHost();
         return;
@@ -454,6 +630,8 @@ void HttpConnection::resetForNextRequest()
     m_phase = Phase::head;
     m_remaining = 0;
     m_chunked = false;
+    m_policy = BodyPolicy{};
+    m_deadline->stop();
     m_socket->setReadBufferSize(0);
     m_idle->start();
     if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
@@ -462,9 +640,16 @@ void HttpConnection::resetForNextRequest()
 
 void HttpConnection::failAndClose(int status, const QString &detail)
 {
+    closeWith(HttpResponse::error(status, detail));
+}
+
+void HttpConnection::closeWith(HttpResponse response)
+{
+    m_deadline->stop();
+    m_draining = false;
     m_closeAfter = true;
     m_phase = Phase::handling;
-    send(HttpResponse::error(status, detail));
+    send(std::move(response));
 }
 
 } // namespace velmo::server

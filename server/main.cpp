@@ -49,6 +49,8 @@ int main(int argc, char *argv[])
                                            QStringLiteral("Let link imports fetch loopback and private addresses."));
     const QCommandLineOption publicOption(QStringLiteral("public-url"),
                                           QStringLiteral("Address used in links sent by e-mail."), QStringLiteral("url"));
+    const QCommandLineOption hostOption(QStringLiteral("allowed-host"),
+        QStringLiteral("A host name requests may name besides the local ones (repeatable)."), QStringLiteral("name"));
     const QCommandLineOption workersOption(QStringLiteral("workers"),
         QStringLiteral("Conversions at once (default 2)."), QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption quotaOption(QStringLiteral("quota-mb"),
@@ -63,8 +65,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Days after sign-in when a session ends however often it is "
                        "refreshed (default 90)."),
         QStringLiteral("days"), QStringLiteral("90"));
-    parser.addOptions({dataOption, listenOption, devOption, privateOption, publicOption, workersOption, quotaOption,
-        termsOption, sessionOption});
+    parser.addOptions({dataOption, listenOption, devOption, privateOption, publicOption, hostOption, workersOption,
+        quotaOption, termsOption, sessionOption});
     velmo::server::addTranslationOptions(parser);
     velmo::server::addOAuthOptions(parser);
     velmo::server::addConversionOptions(parser);
@@ -95,6 +97,7 @@ int main(int argc, char *argv[])
     config.dev = parser.isSet(devOption);
     config.allowPrivateFetch = parser.isSet(privateOption);
     config.publicUrl = parser.value(publicOption);
+    config.allowedHosts = parser.values(hostOption);
 
     const QString listen = parser.value(listenOption);
     const qsizetype colon = listen.lastIndexOf(u':');

@@ -53,25 +53,27 @@ QByteArray multipartBoundary(const QByteArray &contentType)
     return b && !b->isEmpty() && b->size() <= 200 ? *b : QByteArray();
 }
 
-std::optional<QList<FormPart>> parseMultipart(const QByteArray &body, const QByteArray &boundary)
+std::optional<QList<FormPart>> parseMultipart(QByteArrayView body, const QByteArray &boundary)
 {
     const QByteArray delimiter = "--" + boundary;
+    const QByteArray partEnd = "\r\n" + delimiter;
     qsizetype pos = body.indexOf(delimiter);
     if (pos < 0)
         return std::nullopt;
     QList<FormPart> parts;
     pos += delimiter.size();
     while (true) {
-        if (body.mid(pos, 2) == "--")
+        const QByteArrayView rest = body.sliced(pos);
+        if (rest.startsWith("--"))
             return parts; // closing delimiter
-        if (body.mid(pos, 2) != "\r\n")
+        if (!rest.startsWith("\r\n"))
             return std::nullopt;
         pos += 2;
         const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
         if (headEnd < 0)
             return std::nullopt;
         FormPart part;
-        const QList<QByteArray> headers = body.mid(pos, headEnd - pos).split('\n');
+        const QList<QByteArray> headers = body.sliced(pos, headEnd - pos).toByteArray().split('\n');
         for (const QByteArray &raw : headers) {
             const QByteArray line = raw.trimmed();
             const qsizetype colon = line.indexOf(':');
@@ -93,12 +95,12 @@ std::optional<QList<FormPart>> parseMultipart(const QByteArray &body, const QByt
             }
         }
         const qsizetype dataStart = headEnd + 4;
-        const qsizetype next = body.indexOf("\r\n" + delimiter, dataStart);
+        const qsizetype next = body.indexOf(partEnd, dataStart);
         if (next < 0)
             return std::nullopt;
-        part.data = body.mid(dataStart, next - dataStart);
+        part.data = body.sliced(dataStart, next - dataStart);
         parts.append(std::move(part));
-        pos = next + 2 + delimiter.size();
+        pos = next + partEnd.size();
     }
 }
 

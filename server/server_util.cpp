@@ -2,8 +2,53 @@
 
 namespace velmo::server {
 
+namespace {
+
+// Walks a JSON text without building it and stops at the first object with too many members or the
+// first value nested too deep: building ordered objects costs time with the square of their members.
+class ShapeCheck : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t &) override { return ++m_members.back() <= maxJsonMembers; }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    bool open()
+    {
+        m_members.push_back(0);
+        return int(m_members.size()) <= maxJsonDepth;
+    }
+    bool close()
+    {
+        m_members.pop_back();
+        return true;
+    }
+    std::vector<int> m_members; // per open container
+};
+
+} // namespace
+
+bool acceptableJsonShape(QByteArrayView text)
+{
+    ShapeCheck check;
+    return nlohmann::json::sax_parse(text.begin(), text.end(), &check);
+}
+
 std::optional<Json> jsonObject(const HttpRequest &request)
 {
+    if (!acceptableJsonShape(request.body))
+        return std::nullopt;
     try {
         Json value = json::parse(request.body);
         if (!value.is_object())

@@ -13,7 +13,14 @@
 
 namespace velmo::server {
 
-// The request body parsed as a JSON object, or none when it is not one.
+// Request bodies nest at most this deep and hold at most this many members in one object.
+inline constexpr int maxJsonDepth = 32;
+inline constexpr int maxJsonMembers = 256;
+
+// Whether the text is JSON within those bounds (checked without building it).
+[[nodiscard]] bool acceptableJsonShape(QByteArrayView text);
+
+// The request body parsed as a JSON object, or none when it is not one or lies beyond those bounds.
 [[nodiscard]] std::optional<Json> jsonObject(const HttpRequest &request);
 
 // A text member, or none when absent or not text.

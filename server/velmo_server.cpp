@@ -121,12 +121,19 @@ bool VelmoServer::start(QString *error)
         m_config.oauth, m_config.dev, *m_store, *oauthStore, m_network, m_config.clock, std::move(host));
     HttpLimits limits;
     limits.maxBodyBytes = m_config.maxPdfBytes + 256 * 1024;
+    // Uploads arrive here; what a crash left behind is of no use.
+    limits.spoolDir = m_config.dataDir + QStringLiteral("/spool");
+    QDir(limits.spoolDir).removeRecursively();
+    if (!QDir().mkpath(limits.spoolDir))
+        return fail(QStringLiteral("cannot create %1").arg(limits.spoolDir));
     m_http = std::make_unique<HttpServer>([this](const HttpRequest &request) { return handle(request); }, limits);
+    m_http->setAdmission([this](const HttpRequest &head) { return admit(head); });
     if (!m_http->listen(m_config.address, m_config.port))
         return fail(QStringLiteral("cannot listen on %1:%2: %3")
                         .arg(m_config.address.toString())
                         .arg(m_config.port)
                         .arg(m_http->errorString()));
+    collectAllowedOrigins();
     return true;
 }
 

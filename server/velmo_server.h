@@ -44,6 +44,9 @@ struct ServerConfig
     bool allowPrivateFetch = false;
     // The address put into links of e-mails; empty means http://<address>:<port>.
     QString publicUrl;
+    // Host names a request may name besides localhost, 127.0.0.1, [::1], the listen address and the
+    // public address's host (a deployment's own names).
+    QStringList allowedHosts;
     Clock clock = systemClock();
     qint64 accessTokenTtlMs = 60LL * 60 * 1000;
     qint64 refreshTokenTtlMs = 60LL * 24 * 60 * 60 * 1000; // sliding: each refresh starts it again
@@ -65,6 +68,8 @@ struct ServerConfig
     qint64 loginWindowMs = 15LL * 60 * 1000;
     int registrationsPerHour = 30;    // per client address
     int linkTimeoutMs = 60'000;
+    // Name resolution of link imports; empty means the system's resolver (tests answer names here).
+    std::function<QList<QHostAddress>(const QString &host)> resolveHost;
     // Largest annotation record and CSL record, in bytes of JSON.
     qint64 maxAnnotationBytes = 256 * 1024;
     qint64 maxCslBytes = 256 * 1024;
@@ -136,6 +141,9 @@ private:
 
     [[nodiscard]] qint64 now() const { return m_config.clock(); }
     std::optional<Caller> authenticate(const HttpRequest &request);
+    // Decides from a request's head what its body may be, or refuses it (server/request_policy.cpp).
+    BodyPolicy admit(const HttpRequest &head);
+    void collectAllowedOrigins();
     QCoro::Task<HttpResponse> route(const HttpRequest &request);
 
     // Accounts.
@@ -178,8 +186,9 @@ private:
     // Articles.
     QCoro::Task<HttpResponse> upload(const Caller &caller, const HttpRequest &request);
     QCoro::Task<HttpResponse> importFromUrl(const Caller &caller, const HttpRequest &request);
+    // `pdf` may point into memory that `keepAlive` owns (an upload's mapped temporary file).
     QCoro::Task<HttpResponse> createArticle(const QString &userId, const QString &filename, const QByteArray &pdf,
-                                            const std::optional<QString> &sourceUrl);
+        const std::optional<QString> &sourceUrl, const std::shared_ptr<const void> &keepAlive);
     HttpResponse listArticles(const Caller &caller);
     HttpResponse getArticle(const Caller &caller, const QString &id);
     HttpResponse deleteArticle(const Caller &caller, const QString &id);
@@ -250,6 +259,8 @@ private:
     int m_running = 0;
     QHash<QString, Attempts> m_attempts;
     QHash<QString, QList<qint64>> m_events; // rate-limited events per key
+    QSet<QString> m_allowedHosts; // lower case, IPv6 in brackets
+    QSet<QString> m_allowedOrigins; // scheme://host[:port], lower case
     QSet<QString> m_pendingRemovals; // articles whose files could not all be removed yet
     QByteArray m_dummyHash; // checked for unknown e-mails, with the cost of real hashes
     QTimer *m_maintenance = nullptr;

@@ -3,8 +3,14 @@
 #include "http_server.h"
 #include "server_fixture.h"
 
+#include <QDir>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace velmo;
 using namespace velmo::server;
@@ -69,6 +75,31 @@ private Q_SLOTS:
                                          << 413 << QByteArray("file_too_large");
         QTest::newRow("chunks over limit") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n7d0\r\n") << 413
                                            << QByteArray("file_too_large");
+        // A size whose sum with what came before overflows must not pass the budget.
+        QTest::newRow("chunk size overflow")
+            << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n7FFFFFFFFFFFFFFF\r\n")
+            << 413 << QByteArray("file_too_large");
+        QTest::newRow("chunk size of many digits")
+            << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: "
+                          "close\r\n\r\n00000000000000000000000003\r\nabc\r\n0\r\n\r\n")
+            << 200 << QByteArray(R"("size":3)");
+        QTest::newRow("signed chunk size") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n-1\r\n")
+                                           << 400 << QByteArray("bad_request");
+        // RFC 9112: only exactly "chunked", and never beside a length (request smuggling).
+        QTest::newRow("coding list") << QByteArray(
+            "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n")
+                                     << 501 << QByteArray("unsupported_transfer_encoding");
+        QTest::newRow("coding twice") << QByteArray(
+            "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+                                      << 501 << QByteArray("unsupported_transfer_encoding");
+        QTest::newRow("length and coding")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n") << 400
+            << QByteArray("bad_request");
+        QTest::newRow("signed length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc") << 400
+                                       << QByteArray("bad_request");
+        QTest::newRow("two lengths") << QByteArray(
+            "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc")
+                                     << 400 << QByteArray("bad_request");
     }
     void requests()
     {
@@ -118,6 +149,144 @@ private Q_SLOTS:
         first.disconnectFromHost();
         QTRY_COMPARE(open(), 0); // and has let it go
         QCOMPARE(statusOf(rawExchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
+    }
+
+    // Half-sent heads from one address take only that address's share; another client is served
+    // at once, long before any deadline.
+    void halfHeadsDoNotLockOthersOut()
+    {
+        HttpLimits limits;
+        limits.maxConnectionsPerAddress = 8;
+        HttpServer server(echo, limits);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        std::vector<std::unique_ptr<QTcpSocket>> attackers;
+        for (int i = 0; i < 300; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(socket->waitForConnected(2000));
+            socket->write("GET / HTTP/1.1\r\nHost: x\r\nX-Padding: ");
+            attackers.push_back(std::move(socket));
+            QCoreApplication::processEvents(); // the server accepts as they come
+        }
+        QTest::qWait(100); // the server accepts every pending connection
+        QTcpSocket other;
+        QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        other.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(other.waitForConnected(2000));
+        other.write("GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QByteArray response;
+        QTRY_VERIFY_WITH_TIMEOUT((response += other.readAll()).contains(R"(["other"])"), 5000);
+        QCOMPARE(statusOf(response), 200);
+        int refused = 0;
+        for (const auto &socket : attackers) {
+            socket->waitForReadyRead(0);
+            refused += socket->readAll().contains("too_many_connections") ? 1 : 0;
+        }
+        QVERIFY2(refused >= 250, QByteArray::number(refused).constData());
+    }
+
+    // A head or a body trickled a byte at a time ends at its deadline, although every byte
+    // would restart an idle timer.
+    void tricklesMeetDeadlines_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("trickle");
+        QTest::newRow("head") << QByteArray("GET / HTTP/1.1\r\n") << QByteArray("X-A: b\r\n");
+        QTest::newRow("body") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 900\r\n\r\n") << QByteArray("abc");
+        QTest::newRow("chunks") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+                                << QByteArray("1\r\na\r\n");
+    }
+    void tricklesMeetDeadlines()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, trickle);
+        HttpLimits limits;
+        limits.maxBodyBytes = 1000;
+        limits.idleTimeoutMs = 60'000;
+        limits.headerTimeoutMs = 400;
+        limits.bodyTimeoutMs = 400;
+        HttpServer server(echo, limits);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(start);
+        QByteArray response;
+        // Bounded: 200 pieces 50 ms apart would last 10 s; the deadline ends it well before.
+        for (int i = 0; i < 200 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            socket.write(trickle);
+            socket.waitForBytesWritten(100);
+            QTest::qWait(50);
+            response += socket.readAll();
+        }
+        response += socket.readAll();
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(statusOf(response), 408);
+        QVERIFY(bodyOf(response).contains("request_timeout"));
+    }
+
+    // The admission sees the head alone: a refusal is answered before the client sends its body,
+    // and the limit it sets holds for that request.
+    void admissionDecidesBeforeTheBody()
+    {
+        HttpServer server(echo);
+        server.setAdmission([](const HttpRequest &head) {
+            BodyPolicy policy;
+            policy.maxBytes = 10;
+            if (head.header("authorization").isEmpty())
+                policy.refusal = HttpResponse::error(401, QStringLiteral("unauthorized"));
+            return policy;
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write("POST /upload HTTP/1.1\r\nContent-Length: 50000000\r\n\r\n"); // the body never comes
+        QByteArray response;
+        QTRY_VERIFY_WITH_TIMEOUT((response += socket.readAll()).contains("unauthorized"), 5000);
+        QCOMPARE(statusOf(response), 401);
+
+        const QByteArray tooLarge = rawExchange(server.port(),
+            "POST / HTTP/1.1\r\nAuthorization: x\r\nContent-Length: 11\r\n"
+            "Connection: close\r\n\r\nhello world");
+        QCOMPARE(statusOf(tooLarge), 413);
+        QVERIFY(bodyOf(tooLarge).contains("request_too_large"));
+        const QByteArray fits = rawExchange(server.port(),
+            "POST / HTTP/1.1\r\nAuthorization: x\r\nContent-Length: 5\r\n"
+            "Connection: close\r\n\r\nhello");
+        QCOMPARE(statusOf(fits), 200);
+    }
+
+    // Bodies the admission sends to a file arrive in the file, whole, and not in memory.
+    void bodiesGoToFiles()
+    {
+        QTemporaryDir spool;
+        HttpLimits limits;
+        limits.spoolDir = spool.path();
+        QByteArray seen;
+        qint64 inMemory = -1;
+        HttpServer server(
+            [&](const HttpRequest &r) -> QCoro::Task<HttpResponse> {
+                inMemory = r.body.size();
+                if (r.bodyFile && r.bodyFile->flush() && r.bodyFile->seek(0))
+                    seen = r.bodyFile->readAll();
+                co_return HttpResponse::json(200, Json::object());
+            },
+            limits);
+        server.setAdmission([](const HttpRequest &) {
+            BodyPolicy policy;
+            policy.maxBytes = 1 << 20;
+            policy.toFile = true;
+            return policy;
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const QByteArray response = rawExchange(server.port(),
+            "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
+            "Connection: close\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+        QCOMPARE(statusOf(response), 200);
+        QCOMPARE(seen, QByteArray("hello world"));
+        QCOMPARE(inMemory, 0);
+        QCOMPARE(QDir(spool.path()).entryList(QDir::Files).size(), 0); // gone with the request
     }
 
     void idleConnectionsAreClosed()
