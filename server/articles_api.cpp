@@ -149,7 +149,8 @@ QCoro::Task<HttpResponse> VelmoServer::upload(const Caller &caller, const HttpRe
         const QString filename = cleanFileName(part.filename.value_or(QString()), QStringLiteral("article.pdf"));
         const std::optional<QString> noSource;
         const std::shared_ptr<const void> keepAlive = file;
-        co_return co_await createArticle(caller.userId, filename, pdf, noSource, keepAlive);
+        auto answer = createArticle(caller.userId, filename, pdf, noSource, keepAlive);
+        co_return co_await answer;
     }
     co_return HttpResponse::error(400, QStringLiteral("file_required"));
 }
@@ -259,7 +260,8 @@ QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const
             name += QStringLiteral(".pdf");
         const std::optional<QString> source = link;
         const std::shared_ptr<const void> inMemory;
-        co_return co_await createArticle(caller.userId, name, pdf, source, inMemory);
+        auto answer = createArticle(caller.userId, name, pdf, source, inMemory);
+        co_return co_await answer;
     }
 }
 

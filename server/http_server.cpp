@@ -49,7 +49,8 @@ QByteArray reasonPhrase(int status)
 QCoro::Task<HttpResponse> runHandler(HttpHandler handler, HttpRequest request)
 {
     try {
-        co_return co_await handler(request);
+        auto answer = handler(request);
+        co_return co_await answer;
     } catch (const std::exception &e) {
         qWarning("velmo-server: request failed: %s", e.what());
     } catch (...) {

@@ -99,17 +99,20 @@ QCoro::Task<HttpResponse> OAuthService::handle(const HttpRequest &request)
     if (step == QLatin1String("authorize")) {
         if (m != "GET")
             co_return methodNotAllowed;
-        co_return co_await authorize(request, provider);
+        auto answer = authorize(request, provider);
+        co_return co_await answer;
     }
     if (step == QLatin1String("callback")) {
         if (m != "GET" && m != "POST")
             co_return methodNotAllowed;
-        co_return co_await callback(request, provider);
+        auto answer = callback(request, provider);
+        co_return co_await answer;
     }
     if (step == QLatin1String("dev") && usesDevSignIn(provider)) {
         if (m != "GET" && m != "POST")
             co_return methodNotAllowed;
-        co_return co_await devSignIn(request, provider);
+        auto answer = devSignIn(request, provider);
+        co_return co_await answer;
     }
     co_return HttpResponse::error(404, QStringLiteral("not_found"));
 }

@@ -158,7 +158,8 @@ QCoro::Task<std::optional<QList<SearchHit>>> SearchService::ask(const SearchSour
     if (m_config.respectRateLimits)
         m_nextRequestAt[id] = slot + source->minIntervalMs;
     if (slot > started) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(slot - started));
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(slot - started));
+        co_await pause;
         if (!alive)
             co_return std::nullopt;
     }

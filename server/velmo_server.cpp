@@ -220,7 +220,8 @@ QCoro::Task<HttpResponse> VelmoServer::handle(const HttpRequest &request)
     timer.start();
     HttpResponse response;
     try {
-        response = co_await route(request);
+        auto routed = route(request);
+        response = co_await routed;
     } catch (const StorageError &e) {
         qWarning("velmo-server: storage failure: %s", e.what());
         response = HttpResponse::error(503, QStringLiteral("database_unavailable"));
@@ -271,12 +272,14 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
         if (is({"auth", "register"})) {
             if (m != "POST")
                 co_return methodNotAllowed;
-            co_return co_await registerAccount(request);
+            auto answer = registerAccount(request);
+            co_return co_await answer;
         }
         if (is({"auth", "login"})) {
             if (m != "POST")
                 co_return methodNotAllowed;
-            co_return co_await login(request);
+            auto answer = login(request);
+            co_return co_await answer;
         }
         if (is({"auth", "refresh"}))
             co_return m == "POST" ? refresh(request) : methodNotAllowed;
@@ -298,10 +301,13 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
         if (is({"auth", "reset"})) {
             if (m != "POST")
                 co_return methodNotAllowed;
-            co_return co_await resetPassword(request);
+            auto answer = resetPassword(request);
+            co_return co_await answer;
         }
-        if (n >= 2 && s[1] == QLatin1String("oauth"))
-            co_return co_await m_oauth->handle(request);
+        if (n >= 2 && s[1] == QLatin1String("oauth")) {
+            auto answer = m_oauth->handle(request);
+            co_return co_await answer;
+        }
         if (is({"auth", "logout"})) {
             if (m != "POST")
                 co_return methodNotAllowed;
@@ -330,8 +336,10 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
                 co_return me(caller);
             if (m == "PATCH")
                 co_return patchMe(caller, request);
-            if (m == "DELETE")
-                co_return co_await deleteMe(caller, request);
+            if (m == "DELETE") {
+                auto answer = deleteMe(caller, request);
+                co_return co_await answer;
+            }
             co_return methodNotAllowed;
         }
         if (is({"me", "avatar"})) {
@@ -352,14 +360,17 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
         if (is({"articles"})) {
             if (m == "GET")
                 co_return listArticles(caller);
-            if (m == "POST")
-                co_return co_await upload(caller, request);
+            if (m == "POST") {
+                auto answer = upload(caller, request);
+                co_return co_await answer;
+            }
             co_return methodNotAllowed;
         }
         if (is({"articles", "from-url"})) {
             if (m != "POST")
                 co_return methodNotAllowed;
-            co_return co_await importFromUrl(caller, request);
+            auto answer = importFromUrl(caller, request);
+            co_return co_await answer;
         }
         const QString id = s.value(1);
         if (is({"articles", "*"})) {
@@ -380,8 +391,10 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
         if (is({"articles", "*", "translation"})) {
             if (!m_store->article(caller.userId, id))
                 co_return HttpResponse::error(404, QStringLiteral("article_not_found"));
-            if (m == "POST")
-                co_return co_await m_translations->request(caller.userId, id);
+            if (m == "POST") {
+                auto answer = m_translations->request(caller.userId, id);
+                co_return co_await answer;
+            }
             if (m == "GET")
                 co_return m_translations->file(caller.userId, id);
             co_return methodNotAllowed;
@@ -409,12 +422,14 @@ QCoro::Task<HttpResponse> VelmoServer::route(const HttpRequest &request)
     if (is({"search"})) {
         if (m != "GET")
             co_return methodNotAllowed;
-        co_return co_await m_search->handle(request);
+        auto answer = m_search->handle(request);
+        co_return co_await answer;
     }
     if (is({"works", "*", "export"})) {
         if (m != "GET")
             co_return methodNotAllowed;
-        co_return co_await exportWork(caller, s[1], request);
+        auto answer = exportWork(caller, s[1], request);
+        co_return co_await answer;
     }
     co_return HttpResponse::error(404, QStringLiteral("not_found"));
 }

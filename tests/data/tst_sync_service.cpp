@@ -401,6 +401,7 @@ void TestSyncService::dirtyRecordWinsOverServerChange()
 void TestSyncService::annotationPullAsksOnlyForNewerChanges()
 {
     Rig rig;
+    rig.fake.putArticle(FakeVelmo::article("a1")); // a highlight lives only while its article does
     rig.fake.putAnnotation("work", "w1", Work{"w1", "Remote", CitationStyle::apa, 5, false}.toJson());
     rig.fake.putAnnotation("highlight", "h1", Highlight{"h1", "a1", Anchor{0, 0, 0, 4}, "text", 1, 5, false}.toJson());
 

@@ -152,15 +152,16 @@ void expectMirrors(Device &d, ServerFixture &f, const QString &token)
     QCOMPARE(savedIds, listedIds);
 }
 
-QString uploadArticle(ServerFixture &f, const Account &account, bool converted)
+// Uploads a one-page article and waits for its conversion: a conversion that ended after the
+// scenario's last pass would leave every device rightly behind the server.
+QString uploadArticle(ServerFixture &f, const Account &account)
 {
     velmo::test::SamplePdf sample;
     sample.pages = 1;
     sample.figure = false;
     const QString id = json::toQString(
         f.upload(account.access, velmo::test::makeArticlePdf(sample)).json().at("id").get<std::string>());
-    if (converted)
-        f.waitForConversion(account.access, id);
+    f.waitForConversion(account.access, id);
     return id;
 }
 
@@ -168,9 +169,9 @@ QString uploadArticle(ServerFixture &f, const Account &account, bool converted)
 // (the second device's edits are the newer ones).
 struct Scene
 {
-    explicit Scene(bool converted)
+    Scene()
         : account(f.signUp(QStringLiteral("ana@example.org")))
-        , x(uploadArticle(f, account, converted))
+        , x(uploadArticle(f, account))
         , one(f.baseUrl(), account.access, 10000)
         , two(f.baseUrl(), account.access, 20000)
     { }
@@ -367,7 +368,7 @@ void TestSyncScenarios::bothDevicesEditOfflineThenSync_data()
 void TestSyncScenarios::bothDevicesEditOfflineThenSync()
 {
     QFETCH(int, first);
-    Scene scene(false);
+    Scene scene;
     ServerFixture &f = scene.f;
     const Account &account = scene.account;
     const QString &x = scene.x;
@@ -418,7 +419,7 @@ void TestSyncScenarios::bothDevicesEditOfflineThenSync()
 // and highlights at its next pass; its excerpts stay.
 void TestSyncScenarios::deleteOnOneDeviceWhileTheOtherReads()
 {
-    Scene scene(true);
+    Scene scene;
     ServerFixture &f = scene.f;
     const Account &account = scene.account;
     const QString &x = scene.x;
@@ -455,7 +456,7 @@ void TestSyncScenarios::deleteOnOneDeviceWhileTheOtherReads()
 // until it closes the article, then takes the new one.
 void TestSyncScenarios::reconvertWhileTheOtherDeviceReads()
 {
-    Scene scene(true);
+    Scene scene;
     ServerFixture &f = scene.f;
     const Account &account = scene.account;
     const QString &x = scene.x;
@@ -493,7 +494,7 @@ void TestSyncScenarios::reconvertWhileTheOtherDeviceReads()
 // devices, hidden with its deleted work).
 void TestSyncScenarios::workDeletedWhileTheOtherDeviceSavesAnExcerptIntoIt()
 {
-    Scene scene(false);
+    Scene scene;
     ServerFixture &f = scene.f;
     const Account &account = scene.account;
     const QString &x = scene.x;
@@ -531,8 +532,8 @@ void TestSyncScenarios::anotherUserSignsInBetweenPasses()
     ServerFixture f;
     const Account ana = f.signUp(QStringLiteral("ana@example.org"));
     const Account bia = f.signUp(QStringLiteral("bia@example.org"));
-    const QString ofAna = uploadArticle(f, ana, false);
-    const QString ofBia = uploadArticle(f, bia, false);
+    const QString ofAna = uploadArticle(f, ana);
+    const QString ofBia = uploadArticle(f, bia);
     Device computer(f.baseUrl(), ana.access, 10000);
     QCOMPARE(computer.pass(), SyncOutcome::ok);
     // Changes no pass has sent yet.
@@ -574,7 +575,7 @@ void TestSyncScenarios::anotherUserSignsInBetweenPasses()
 // ends early, the next one finishes the work and nothing is sent twice or lost.
 void TestSyncScenarios::serverKilledMidPassAndRestarted()
 {
-    Scene scene(false);
+    Scene scene;
     ServerFixture &f = scene.f;
     const Account &account = scene.account;
     const QString &x = scene.x;
