@@ -541,6 +541,7 @@ QCoro::Task<AnnotationChanges> annotationChanges(StatePtr state, qint64 since)
     for (const Json &item : *items)
         changes.items.append(json::requireObject(item, "annotation"));
     changes.rev = json::requiredInteger(answer, "rev");
+    changes.more = json::optionalBool(answer, "more", false);
     co_return changes;
 }
 

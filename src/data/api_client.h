@@ -125,6 +125,7 @@ struct AnnotationChanges
 {
     QList<Json> items; // annotation objects, each with "kind", "id", "deleted" and the record's fields
     qint64 rev = 0;
+    bool more = false; // a long list comes in pages: ask again from `rev` for the next one
 };
 
 class ApiClient

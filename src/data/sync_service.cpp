@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Pages of annotation changes one pass asks for at most (the server pages long lists); a longer
+// list goes on in the next pass.
+constexpr int maxAnnotationPages = 1000;
+
 fs::path toPath(const QString &path)
 {
     return fs::path(path.toStdU16String());
@@ -298,47 +302,50 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
         library->dirtyAnnotations.remove(key);
     }
 
-    // Pull every change after the last revision seen.
-    std::optional<AnnotationChanges> pulled;
-    try {
-        auto pulling = m_api->listAnnotations(library->annotationsRev);
-        pulled = co_await pulling;
-    } catch (const ApiException &e) {
-        if (fatal(e))
-            throw;
-    }
-    if (!pulled) {
-        if (!keys.isEmpty()) {
-            auto saving = save(*library);
-            co_await saving;
-        }
-        co_return;
-    }
-    const AnnotationChanges &changes = *pulled;
-    bool refused = false;
-    for (const Json &item : changes.items) {
+    // Pull every change after the last revision seen, page after page. A page that does not move
+    // the revision on, or a refused change, ends the pull for this pass (the next one asks again).
+    bool changed = !keys.isEmpty();
+    for (int page = 0; page < maxAnnotationPages; ++page) {
+        std::optional<AnnotationChanges> pulled;
         try {
-            const QString kind = json::requiredString(item, "kind");
-            const QString key = annotationKey(kind, json::requiredString(item, "id"));
-            const bool deleted = json::optionalBool(item, "deleted", false);
-            // A dirty local record wins over a server change; a server deletion wins over anything.
-            if (!library->dirtyAnnotations.contains(key) || deleted) {
-                library->adoptAnnotation(kind, item);
-                if (deleted)
-                    library->dirtyAnnotations.remove(key);
-            }
-        } catch (const DecodeError &e) {
-            qWarning("velmo: refused an unreadable annotation change: %s", e.what());
-            refused = true;
+            auto pulling = m_api->listAnnotations(library->annotationsRev);
+            pulled = co_await pulling;
+        } catch (const ApiException &e) {
+            if (fatal(e))
+                throw;
         }
+        if (!pulled)
+            break;
+        const AnnotationChanges &changes = *pulled;
+        bool refused = false;
+        for (const Json &item : changes.items) {
+            try {
+                const QString kind = json::requiredString(item, "kind");
+                const QString key = annotationKey(kind, json::requiredString(item, "id"));
+                const bool deleted = json::optionalBool(item, "deleted", false);
+                // A dirty local record wins over a server change; a server deletion wins over anything.
+                if (!library->dirtyAnnotations.contains(key) || deleted) {
+                    library->adoptAnnotation(kind, item);
+                    if (deleted)
+                        library->dirtyAnnotations.remove(key);
+                }
+            } catch (const DecodeError &e) {
+                qWarning("velmo: refused an unreadable annotation change: %s", e.what());
+                refused = true;
+            }
+        }
+        if (!changes.items.isEmpty() || library->annotationsRev != changes.rev)
+            changed = true;
+        // The revision moves past a change only once that change was taken: after a refusal the next
+        // pass asks again from the same revision (the items taken now are taken again harmlessly).
+        const bool advanced = !refused && changes.rev > library->annotationsRev;
+        if (!refused)
+            library->annotationsRev = changes.rev;
+        if (!changes.more || !advanced)
+            break;
     }
     // Nothing pushed, nothing received: the file already says all this.
-    const bool unchanged = keys.isEmpty() && changes.items.isEmpty() && library->annotationsRev == changes.rev;
-    // The revision moves past a change only once that change was taken: after a refusal the next pass
-    // asks again from the same revision (the items taken now are taken again harmlessly).
-    if (!refused)
-        library->annotationsRev = changes.rev;
-    if (!unchanged) {
+    if (changed) {
         auto saving = save(*library);
         co_await saving;
     }

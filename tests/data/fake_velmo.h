@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // A small in-memory Velmo server on the scriptable HTTP test server: the article list, reading data,
 // annotations with revisions, uploads and article files. Tests change its state directly and can
 // put a hook in front of every request (to change the library while a request is in flight, or to
@@ -73,6 +75,7 @@ public:
     QHash<QString, QByteArray> files; // GET path -> body
     OrderedMap<QString, Json> annotations;
     qint64 rev = 0;
+    int pageSize = 0; // changes per answer of GET /annotations, as the real server pages them; 0: all
     int uploads = 0;
     Hook hook;
 
@@ -104,11 +107,22 @@ private:
         }
         if (method == "GET" && path == QLatin1String("/annotations")) {
             const qint64 since = request.queryValue(QStringLiteral("since")).value_or(QStringLiteral("0")).toLongLong();
-            Json items = Json::array();
+            QList<Json> newer;
             for (const auto &[key, item] : annotations)
                 if (item["rev"].get<qint64>() > since)
-                    items.push_back(item);
-            return Reply::json(200, Json{{"items", items}, {"rev", rev}});
+                    newer.append(item);
+            std::sort(newer.begin(), newer.end(),
+                [](const Json &x, const Json &y) { return x["rev"].get<qint64>() < y["rev"].get<qint64>(); });
+            const bool more = pageSize > 0 && newer.size() > pageSize;
+            if (more)
+                newer.resize(pageSize);
+            Json items = Json::array();
+            for (const Json &item : newer)
+                items.push_back(item);
+            Json answer{{"items", items}, {"rev", more ? newer.last()["rev"].get<qint64>() : rev}};
+            if (more)
+                answer["more"] = true;
+            return Reply::json(200, answer);
         }
         if (method == "PUT" && parts.size() == 3 && parts[0] == QLatin1String("annotations")) {
             const QString key = parts[1] + QLatin1Char(':') + parts[2];

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void excerptWaitsUntilItsWorkIsAccepted();
     void serverDeletionWinsOverLocalEdit();
     void dirtyRecordWinsOverServerChange();
+    void annotationPagesAreFollowedInOnePass();
     void annotationPullAsksOnlyForNewerChanges();
     void articleDeletedElsewhereGoesWithFilesAndHighlights();
     void locallyDeletedArticleIsNotBroughtBack();
@@ -394,6 +395,36 @@ void TestSyncService::dirtyRecordWinsOverServerChange()
     QCOMPARE(rig.library->works.value("w1").name, "Local");
     QVERIFY(rig.library->dirtyAnnotations.contains("work:w1"));
     QCOMPARE(rig.library->annotationsRev, 1);
+}
+
+// A long list of changes comes in pages: one pass follows them all, each from the last page's
+// revision; a page that says "more" without moving on ends the pull instead of asking for ever.
+void TestSyncService::annotationPagesAreFollowedInOnePass()
+{
+    Rig rig;
+    rig.fake.pageSize = 2;
+    for (int i = 1; i <= 5; ++i)
+        rig.fake.putAnnotation("work", QStringLiteral("w%1").arg(i),
+                               Work{QStringLiteral("w%1").arg(i), "Remote", CitationStyle::apa, i, false}.toJson());
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(rig.library->works.size(), 5);
+    QCOMPARE(rig.library->annotationsRev, 5);
+    QStringList asked;
+    for (const RecordedRequest &r : rig.fake.server.requests())
+        if (r.method == "GET" && r.decodedPath() == QLatin1String("/annotations"))
+            asked.append(r.queryValue(QStringLiteral("since")).value_or(QString()));
+    QCOMPARE(asked, QStringList({"0", "2", "4"}));
+
+    int stuck = 0;
+    rig.fake.hook = [&](const RecordedRequest &r) -> std::optional<Reply> {
+        if (r.method == "GET" && r.decodedPath() == QLatin1String("/annotations")) {
+            ++stuck;
+            return Reply::json(200, Json{{"items", Json::array()}, {"rev", 5}, {"more", true}});
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(rig.pass(), SyncOutcome::ok);
+    QCOMPARE(stuck, 1);
 }
 
 // The server answers only what is newer than "since" (as the real one does), so a pull that asked
