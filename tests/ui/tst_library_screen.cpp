@@ -119,6 +119,17 @@ void tapInOverlay(QObject *root, const QString &key)
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, previous.toPoint());
 }
 
+// Whether a tile of the grid is outlined as the keyboard's current one.
+bool anyTileCurrent(QObject *root)
+{
+    for (const char *id : {"tile-p1", "tile-p2", "tile-p3", "tile-p4", "tile-p5", "tile-p6"}) {
+        QQuickItem *tile = QmlHarness::find(root, id);
+        if (tile && tile->property("current").toBool())
+            return true;
+    }
+    return false;
+}
+
 // Who has the keyboard, for a failure's message.
 QString focusHolder(QObject *root)
 {
@@ -249,8 +260,7 @@ private Q_SLOTS:
         QVERIFY(isShown(window, "shelf-filters"));
         tap(window, "state-dot-read");
         QTRY_COMPARE(textOf(window, "summary-label"), QStringLiteral("All"));
-        for (const char *id : {"tile-p1", "tile-p2", "tile-p3", "tile-p4", "tile-p5", "tile-p6"})
-            QVERIFY2(!QmlHarness::find(window, id)->property("current").toBool(), id);
+        QVERIFY(!anyTileCurrent(window));
 
         // The topic picker lists the topics; choosing one filters, its clear button unfilters.
         tap(window, "topic-chip");
@@ -269,8 +279,13 @@ private Q_SLOTS:
         tapInOverlay(window, "state-entry-want");
         QTRY_COMPARE(m_controller->byId("p1")->currentState(), ReadingState::want);
         // The tag took the focus by the click: no tile is outlined as the keyboard's current one.
-        for (const char *id : {"tile-p1", "tile-p2", "tile-p3", "tile-p4", "tile-p5", "tile-p6"})
-            QVERIFY2(!QmlHarness::find(window, id)->property("current").toBool(), id);
+        QVERIFY(!anyTileCurrent(window));
+        // The keyboard in the grid outlines its current tile.
+        QQuickItem *grid = QmlHarness::find(window, "shelf-grid");
+        grid->forceActiveFocus();
+        QVERIFY(!anyTileCurrent(window));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Right);
+        QTRY_VERIFY(anyTileCurrent(window));
 
         // The more menu offers the record editor and collections; Select starts a selection.
         tap(window, "more-p2");

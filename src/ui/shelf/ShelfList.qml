@@ -21,6 +21,7 @@ ListView {
     Accessible.role: Accessible.List
 
     Keys.onPressed: event => {
+        keyboardHere = true
         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) && currentItem) {
             screen.activate(currentItem.articleId, event.modifiers)
             event.accepted = true
@@ -35,10 +36,18 @@ ListView {
         originSeen = originY
     }
 
-    // The current entry is outlined only while the view or its current entry has the keyboard: a
-    // click on a button inside an entry (its state, its menu) gives that button the focus, inside
-    // this focus scope, and must not outline the first entry.
-    readonly property bool holdsKeys: activeFocus && (Window.activeFocusItem === list || Window.activeFocusItem === currentItem)
+    // The current entry is outlined only while the keyboard works in the view: after a key pressed
+    // in it, or the release of the Tab that brought the focus here. A click on a button in an entry or
+    // in the header (a state, a filter, a menu) also puts the focus inside this focus scope, and
+    // falls back to the view when that button goes away; neither outlines the first entry.
+    property bool keyboardHere: false
+    readonly property bool holdsKeys: activeFocus && keyboardHere
+    onActiveFocusChanged: if (!activeFocus) keyboardHere = false
+    Keys.onReleased: event => {
+        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+            keyboardHere = true
+        event.accepted = false
+    }
     // Later, not inside the change: making an entry current moves the focus to it.
     onHoldsKeysChanged: if (holdsKeys) Qt.callLater(list.takeFirstIfNone)
     function takeFirstIfNone() {
