@@ -1,6 +1,7 @@
 #include "pdf_converter.h"
 
 #include "disk_files.h"
+#include "pdf_page_renderer.h"
 #include "storage.h"
 
 #include <QBuffer>
@@ -232,10 +233,10 @@ bool isPageNumber(const QString &text)
 constexpr double detectionDpi = 24.0;
 
 // A page rendered for figure detection: grey levels at the detection resolution, ink below 225.
-QImage detectionImage(const Poppler::Page &page)
+// Its text is not drawn: detection masks the text's boxes anyway.
+QImage detectionImage(PdfPageRenderer &renderer, int pageIndex)
 {
-    const QImage image = page.renderToImage(detectionDpi, detectionDpi);
-    return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_Grayscale8);
+    return renderer.inkWithoutText(pageIndex, detectionDpi);
 }
 
 // The same picture made from a sharper render of the page (the cover): each pixel takes the darkest
@@ -764,17 +765,15 @@ constexpr double figureDpi = 150.0;
 constexpr double maxFigurePixels = 4'000'000;
 
 // Cuts the figures found on a page out of it as PNG files.
-void cutFiguresOfPage(Poppler::Document &doc, const Poppler::Page &page, int pageIndex, const QList<QRectF> &boxes,
-                      QList<CutFigure> &cut)
+void cutFiguresOfPage(PdfPageRenderer &renderer, int pageIndex, const QList<QRectF> &boxes, QList<CutFigure> &cut)
 {
-    doc.setRenderHint(Poppler::Document::Antialiasing, true);
-    doc.setRenderHint(Poppler::Document::TextAntialiasing, true);
     for (const QRectF &box : boxes) {
         const double pixels = box.width() * box.height() * (figureDpi / 72.0) * (figureDpi / 72.0);
         const double dpi = pixels > maxFigurePixels ? figureDpi * std::sqrt(maxFigurePixels / pixels) : figureDpi;
         const double s = dpi / 72.0;
-        const QImage crop = page.renderToImage(dpi, dpi, int(box.left() * s), int(box.top() * s),
-                                               int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
+        const QImage crop = renderer.render(pageIndex, dpi,
+            QRect(int(box.left() * s), int(box.top() * s), int(std::ceil(box.width() * s)),
+                int(std::ceil(box.height() * s))));
         const QByteArray png = encodePng(crop);
         if (!png.isEmpty()) // a figure whose picture could not be made is dropped
             cut.append(CutFigure{pageIndex, box, png});
@@ -837,21 +836,21 @@ struct PagesRead
 };
 
 // Reads the lines of pages [from, to) and finds and cuts the figures of those with room for one.
-PagesRead readPages(Poppler::Document &doc, int from, int to, bool figures)
+PagesRead readPages(Poppler::Document &doc, const QString &pdfPath, int from, int to, bool figures)
 {
     PagesRead read;
+    std::unique_ptr<PdfPageRenderer> renderer; // made at the first figure candidate
     for (int p = from; p < to; ++p) {
         std::unique_ptr<Poppler::Page> page = doc.page(p);
         QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
         bool candidate = false;
         const FigurePage figurePage = figurePageOf(p, lines, &candidate);
         if (figures && candidate) {
-            // Detection only needs to know where ink is: a plain render is enough and faster.
-            doc.setRenderHint(Poppler::Document::Antialiasing, false);
-            doc.setRenderHint(Poppler::Document::TextAntialiasing, false);
+            if (!renderer)
+                renderer = std::make_unique<PdfPageRenderer>(pdfPath);
             const QList<QRectF> boxes
-                = detectFigures(detectionImage(*page), figurePage.textBoxes, figurePage.proseBoxes);
-            cutFiguresOfPage(doc, *page, p, boxes, read.figures);
+                = detectFigures(detectionImage(*renderer, p), figurePage.textBoxes, figurePage.proseBoxes);
+            cutFiguresOfPage(*renderer, p, boxes, read.figures);
         }
         read.lines.append(std::move(lines));
     }
@@ -864,7 +863,7 @@ PagesRead readPagesOf(const QString &pdfPath, int from, int to, bool figures)
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
     if (!doc)
         return PagesRead{QList<QList<Line>>(to - from), {}};
-    return readPages(*doc, from, to, figures);
+    return readPages(*doc, pdfPath, from, to, figures);
 }
 
 struct FirstPage
@@ -889,13 +888,11 @@ FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, c
     if (!render.isNull())
         made.cover = encode(render.convertToFormat(QImage::Format_RGB32), "JPEG", 85);
     if (candidate) {
+        PdfPageRenderer renderer(pdfPath);
         QImage ink = detectionImageFrom(render, dpi);
-        if (ink.isNull()) { // a cover smaller than the detection resolution (a very wide page)
-            doc->setRenderHint(Poppler::Document::Antialiasing, false);
-            doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
-            ink = detectionImage(*first);
-        }
-        cutFiguresOfPage(*doc, *first, 0, detectFigures(ink, lines.textBoxes, lines.proseBoxes), made.figures);
+        if (ink.isNull()) // a cover smaller than the detection resolution (a very wide page)
+            ink = detectionImage(renderer, 0);
+        cutFiguresOfPage(renderer, 0, detectFigures(ink, lines.textBoxes, lines.proseBoxes), made.figures);
     }
     return made;
 }
@@ -928,10 +925,9 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             first = QtConcurrent::run(
                 coverAndFirstPage, pdfPath, options.coverWidth, options.figures && candidate, figurePage);
         } else if (options.figures && candidate) {
-            doc->setRenderHint(Poppler::Document::Antialiasing, false);
-            doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
-            cutFiguresOfPage(*doc, *page, 0,
-                detectFigures(detectionImage(*page), figurePage.textBoxes, figurePage.proseBoxes), figuresCut);
+            PdfPageRenderer renderer(pdfPath);
+            cutFiguresOfPage(renderer, 0,
+                detectFigures(detectionImage(renderer, 0), figurePage.textBoxes, figurePage.proseBoxes), figuresCut);
         }
         pages.append(std::move(lines));
     }
@@ -941,7 +937,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     auto rangeStart = [&](int r) { return 1 + int(qint64(pageCount - 1) * r / ranges); };
     for (int r = 1; r < ranges; ++r)
         others.append(QtConcurrent::run(readPagesOf, pdfPath, rangeStart(r), rangeStart(r + 1), options.figures));
-    QList<PagesRead> read{readPages(*doc, 1, rangeStart(1), options.figures)};
+    QList<PagesRead> read{readPages(*doc, pdfPath, 1, rangeStart(1), options.figures)};
     for (QFuture<PagesRead> &future : others)
         read.append(future.result());
     for (PagesRead &range : read) {
