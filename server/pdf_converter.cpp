@@ -767,16 +767,39 @@ constexpr double maxFigurePixels = 4'000'000;
 // Cuts the figures found on a page out of it as PNG files.
 void cutFiguresOfPage(PdfPageRenderer &renderer, int pageIndex, const QList<QRectF> &boxes, QList<CutFigure> &cut)
 {
+    struct Crop
+    {
+        QRectF box;
+        double dpi = figureDpi;
+        QRect pixels;
+    };
+    QList<Crop> crops;
+    QRect together; // the crops at the usual resolution
+    double apart = 0;
     for (const QRectF &box : boxes) {
         const double pixels = box.width() * box.height() * (figureDpi / 72.0) * (figureDpi / 72.0);
         const double dpi = pixels > maxFigurePixels ? figureDpi * std::sqrt(maxFigurePixels / pixels) : figureDpi;
         const double s = dpi / 72.0;
-        const QImage crop = renderer.render(pageIndex, dpi,
-            QRect(int(box.left() * s), int(box.top() * s), int(std::ceil(box.width() * s)),
-                int(std::ceil(box.height() * s))));
-        const QByteArray png = encodePng(crop);
+        const QRect px(
+            int(box.left() * s), int(box.top() * s), int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
+        crops.append(Crop{box, dpi, px});
+        if (dpi == figureDpi) {
+            together = together.united(px);
+            apart += double(px.width()) * px.height();
+        }
+    }
+    // Every render reads the whole page again, which costs more than drawing a figure on a page of
+    // several: they are cut from one render when little lies between them.
+    QImage shared;
+    if (crops.size() > 1 && double(together.width()) * together.height() <= 2 * apart)
+        shared = renderer.render(pageIndex, figureDpi, together);
+    for (const Crop &crop : std::as_const(crops)) {
+        const QRect inShared = crop.pixels.translated(-together.topLeft());
+        const bool fromShared = crop.dpi == figureDpi && !shared.isNull() && shared.rect().contains(inShared);
+        const QImage image = fromShared ? shared.copy(inShared) : renderer.render(pageIndex, crop.dpi, crop.pixels);
+        const QByteArray png = encodePng(image);
         if (!png.isEmpty()) // a figure whose picture could not be made is dropped
-            cut.append(CutFigure{pageIndex, box, png});
+            cut.append(CutFigure{pageIndex, crop.box, png});
     }
 }
 
