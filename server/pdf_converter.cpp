@@ -775,7 +775,6 @@ void cutFiguresOfPage(PdfPageRenderer &renderer, int pageIndex, const QList<QRec
     };
     QList<Crop> crops;
     QRect together; // the crops at the usual resolution
-    double apart = 0;
     for (const QRectF &box : boxes) {
         const double pixels = box.width() * box.height() * (figureDpi / 72.0) * (figureDpi / 72.0);
         const double dpi = pixels > maxFigurePixels ? figureDpi * std::sqrt(maxFigurePixels / pixels) : figureDpi;
@@ -783,15 +782,13 @@ void cutFiguresOfPage(PdfPageRenderer &renderer, int pageIndex, const QList<QRec
         const QRect px(
             int(box.left() * s), int(box.top() * s), int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
         crops.append(Crop{box, dpi, px});
-        if (dpi == figureDpi) {
+        if (dpi == figureDpi)
             together = together.united(px);
-            apart += double(px.width()) * px.height();
-        }
     }
-    // Every render reads the whole page again, which costs more than drawing a figure on a page of
-    // several: they are cut from one render when little lies between them.
+    // Every render reads the whole page again, which costs more than drawing the figures: the
+    // figures of a page are cut from one render of the area they span.
     QImage shared;
-    if (crops.size() > 1 && double(together.width()) * together.height() <= 2 * apart)
+    if (crops.size() > 1 && double(together.width()) * together.height() <= maxFigurePixels)
         shared = renderer.render(pageIndex, figureDpi, together);
     for (const Crop &crop : std::as_const(crops)) {
         const QRect inShared = crop.pixels.translated(-together.topLeft());
@@ -854,16 +851,17 @@ FigurePage figurePageOf(int pageIndex, const QList<Line> &lines, bool *candidate
 
 struct PagesRead
 {
-    QList<QList<Line>> lines; // one list per page of the range
+    QList<QList<Line>> lines; // one list per page read, in their order
     QList<CutFigure> figures;
 };
 
-// Reads the lines of pages [from, to) and finds and cuts the figures of those with room for one.
-PagesRead readPages(Poppler::Document &doc, const QString &pdfPath, int from, int to, bool figures)
+// Reads the lines of pages from, from + step, ... before `to`, and finds and cuts the figures of
+// those with room for one.
+PagesRead readPages(Poppler::Document &doc, const QString &pdfPath, int from, int to, int step, bool figures)
 {
     PagesRead read;
     std::unique_ptr<PdfPageRenderer> renderer; // made at the first figure candidate
-    for (int p = from; p < to; ++p) {
+    for (int p = from; p < to; p += step) {
         std::unique_ptr<Poppler::Page> page = doc.page(p);
         QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
         bool candidate = false;
@@ -881,12 +879,12 @@ PagesRead readPages(Poppler::Document &doc, const QString &pdfPath, int from, in
 }
 
 // The same on another thread, with its own copy of the document (a document is not thread-safe).
-PagesRead readPagesOf(const QString &pdfPath, int from, int to, bool figures)
+PagesRead readPagesOf(const QString &pdfPath, int from, int to, int step, bool figures)
 {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
     if (!doc)
-        return PagesRead{QList<QList<Line>>(to - from), {}};
-    return readPages(*doc, pdfPath, from, to, figures);
+        return PagesRead{QList<QList<Line>>(from < to ? (to - from + step - 1) / step : 0), {}};
+    return readPages(*doc, pdfPath, from, to, step, figures);
 }
 
 struct FirstPage
@@ -934,8 +932,9 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
 
     // 1. Lines of every page, with the figures of the pages that have room for one. Page 1 is read
     // first: the cover's thread renders it and looks for its figures in that render. The other pages
-    // are read in ranges on several threads, the first range here; rendering figure candidates
-    // costs more than reading their text, so the ranges share that work too.
+    // are shared out among several threads, one share here; rendering figure candidates costs more
+    // than reading their text, and figures come in runs of pages (a section of examples), so each
+    // thread takes every n-th page rather than a run of them.
     QList<QList<Line>> pages;
     QList<CutFigure> figuresCut;
     QFuture<FirstPage> first;
@@ -954,19 +953,21 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         }
         pages.append(std::move(lines));
     }
-    constexpr int pagesPerRange = 4;
-    const int ranges = std::clamp(std::min(QThread::idealThreadCount(), (pageCount - 1) / pagesPerRange), 1, 4);
+    constexpr int pagesPerShare = 2;
+    const int shares = std::clamp(std::min(QThread::idealThreadCount(), (pageCount - 1) / pagesPerShare), 1, 4);
     QList<QFuture<PagesRead>> others;
-    auto rangeStart = [&](int r) { return 1 + int(qint64(pageCount - 1) * r / ranges); };
-    for (int r = 1; r < ranges; ++r)
-        others.append(QtConcurrent::run(readPagesOf, pdfPath, rangeStart(r), rangeStart(r + 1), options.figures));
-    QList<PagesRead> read{readPages(*doc, pdfPath, 1, rangeStart(1), options.figures)};
+    for (int r = 1; r < shares; ++r)
+        others.append(QtConcurrent::run(readPagesOf, pdfPath, 1 + r, pageCount, shares, options.figures));
+    QList<PagesRead> read{readPages(*doc, pdfPath, 1, pageCount, shares, options.figures)};
     for (QFuture<PagesRead> &future : others)
         read.append(future.result());
-    for (PagesRead &range : read) {
-        pages.append(std::move(range.lines));
-        figuresCut.append(std::move(range.figures));
-    }
+    for (int p = 1; p < pageCount; ++p)
+        pages.append(std::move(read[(p - 1) % shares].lines[(p - 1) / shares]));
+    for (PagesRead &share : read)
+        figuresCut.append(std::move(share.figures));
+    // Figures are numbered in page order.
+    std::stable_sort(figuresCut.begin(), figuresCut.end(),
+        [](const CutFigure &a, const CutFigure &b) { return a.pageIndex < b.pageIndex; });
     qsizetype wordCount = 0;
     for (const QList<Line> &lines : std::as_const(pages))
         wordCount += lines.size();
