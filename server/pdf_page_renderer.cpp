@@ -28,8 +28,9 @@ public:
     }
 };
 
-// poppler-qt6 makes the library's global parameters while one of its documents is open; the
-// converter always holds one while it renders, but a renderer must not rely on it.
+// poppler-qt6 makes the library's global parameters when its first document opens and drops them
+// when the last one closes; the converter holds one while it renders. This covers a renderer made
+// before any.
 void ensureGlobalParams()
 {
     static std::once_flag once;

@@ -3,7 +3,8 @@
 // Renders pages of one PDF with renderers that live as long as this object, for the converter's
 // figure work. poppler-qt6 sets up a renderer for every render and loads the page's fonts again
 // each time, which cost more than the drawing itself; here fonts stay loaded from page to page.
-// Not thread-safe: one per thread, each with its own copy of the document.
+// Not thread-safe: one per thread, each with its own copy of the document. Use it while a
+// poppler-qt6 document is open (poppler-qt6 owns poppler's global parameters).
 
 #include <QImage>
 #include <QRect>
