@@ -1,6 +1,7 @@
 #include "pdf_converter.h"
 
 #include "disk_files.h"
+#include "pdf_page_renderer.h"
 #include "storage.h"
 
 #include <QBuffer>
@@ -232,10 +233,10 @@ bool isPageNumber(const QString &text)
 constexpr double detectionDpi = 24.0;
 
 // A page rendered for figure detection: grey levels at the detection resolution, ink below 225.
-QImage detectionImage(const Poppler::Page &page)
+// Its text is not drawn: detection masks the text's boxes anyway.
+QImage detectionImage(PdfPageRenderer &renderer, int pageIndex)
 {
-    const QImage image = page.renderToImage(detectionDpi, detectionDpi);
-    return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_Grayscale8);
+    return renderer.inkWithoutText(pageIndex, detectionDpi);
 }
 
 // The same picture made from a sharper render of the page (the cover): each pixel takes the darkest
@@ -764,20 +765,38 @@ constexpr double figureDpi = 150.0;
 constexpr double maxFigurePixels = 4'000'000;
 
 // Cuts the figures found on a page out of it as PNG files.
-void cutFiguresOfPage(Poppler::Document &doc, const Poppler::Page &page, int pageIndex, const QList<QRectF> &boxes,
-                      QList<CutFigure> &cut)
+void cutFiguresOfPage(PdfPageRenderer &renderer, int pageIndex, const QList<QRectF> &boxes, QList<CutFigure> &cut)
 {
-    doc.setRenderHint(Poppler::Document::Antialiasing, true);
-    doc.setRenderHint(Poppler::Document::TextAntialiasing, true);
+    struct Crop
+    {
+        QRectF box;
+        double dpi = figureDpi;
+        QRect pixels;
+    };
+    QList<Crop> crops;
+    QRect together; // the crops at the usual resolution
     for (const QRectF &box : boxes) {
         const double pixels = box.width() * box.height() * (figureDpi / 72.0) * (figureDpi / 72.0);
         const double dpi = pixels > maxFigurePixels ? figureDpi * std::sqrt(maxFigurePixels / pixels) : figureDpi;
         const double s = dpi / 72.0;
-        const QImage crop = page.renderToImage(dpi, dpi, int(box.left() * s), int(box.top() * s),
-                                               int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
-        const QByteArray png = encodePng(crop);
+        const QRect px(
+            int(box.left() * s), int(box.top() * s), int(std::ceil(box.width() * s)), int(std::ceil(box.height() * s)));
+        crops.append(Crop{box, dpi, px});
+        if (dpi == figureDpi)
+            together = together.united(px);
+    }
+    // Every render reads the whole page again, which costs more than drawing the figures: the
+    // figures of a page are cut from one render of the area they span.
+    QImage shared;
+    if (crops.size() > 1 && double(together.width()) * together.height() <= maxFigurePixels)
+        shared = renderer.render(pageIndex, figureDpi, together);
+    for (const Crop &crop : std::as_const(crops)) {
+        const QRect inShared = crop.pixels.translated(-together.topLeft());
+        const bool fromShared = crop.dpi == figureDpi && !shared.isNull() && shared.rect().contains(inShared);
+        const QImage image = fromShared ? shared.copy(inShared) : renderer.render(pageIndex, crop.dpi, crop.pixels);
+        const QByteArray png = encodePng(image);
         if (!png.isEmpty()) // a figure whose picture could not be made is dropped
-            cut.append(CutFigure{pageIndex, box, png});
+            cut.append(CutFigure{pageIndex, crop.box, png});
     }
 }
 
@@ -832,26 +851,27 @@ FigurePage figurePageOf(int pageIndex, const QList<Line> &lines, bool *candidate
 
 struct PagesRead
 {
-    QList<QList<Line>> lines; // one list per page of the range
+    QList<QList<Line>> lines; // one list per page read, in their order
     QList<CutFigure> figures;
 };
 
-// Reads the lines of pages [from, to) and finds and cuts the figures of those with room for one.
-PagesRead readPages(Poppler::Document &doc, int from, int to, bool figures)
+// Reads the lines of pages from, from + step, ... before `to`, and finds and cuts the figures of
+// those with room for one.
+PagesRead readPages(Poppler::Document &doc, const QString &pdfPath, int from, int to, int step, bool figures)
 {
     PagesRead read;
-    for (int p = from; p < to; ++p) {
+    std::unique_ptr<PdfPageRenderer> renderer; // made at the first figure candidate
+    for (int p = from; p < to; p += step) {
         std::unique_ptr<Poppler::Page> page = doc.page(p);
         QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
         bool candidate = false;
         const FigurePage figurePage = figurePageOf(p, lines, &candidate);
         if (figures && candidate) {
-            // Detection only needs to know where ink is: a plain render is enough and faster.
-            doc.setRenderHint(Poppler::Document::Antialiasing, false);
-            doc.setRenderHint(Poppler::Document::TextAntialiasing, false);
+            if (!renderer)
+                renderer = std::make_unique<PdfPageRenderer>(pdfPath);
             const QList<QRectF> boxes
-                = detectFigures(detectionImage(*page), figurePage.textBoxes, figurePage.proseBoxes);
-            cutFiguresOfPage(doc, *page, p, boxes, read.figures);
+                = detectFigures(detectionImage(*renderer, p), figurePage.textBoxes, figurePage.proseBoxes);
+            cutFiguresOfPage(*renderer, p, boxes, read.figures);
         }
         read.lines.append(std::move(lines));
     }
@@ -859,12 +879,12 @@ PagesRead readPages(Poppler::Document &doc, int from, int to, bool figures)
 }
 
 // The same on another thread, with its own copy of the document (a document is not thread-safe).
-PagesRead readPagesOf(const QString &pdfPath, int from, int to, bool figures)
+PagesRead readPagesOf(const QString &pdfPath, int from, int to, int step, bool figures)
 {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
     if (!doc)
-        return PagesRead{QList<QList<Line>>(to - from), {}};
-    return readPages(*doc, from, to, figures);
+        return PagesRead{QList<QList<Line>>(from < to ? (to - from + step - 1) / step : 0), {}};
+    return readPages(*doc, pdfPath, from, to, step, figures);
 }
 
 struct FirstPage
@@ -889,13 +909,11 @@ FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, c
     if (!render.isNull())
         made.cover = encode(render.convertToFormat(QImage::Format_RGB32), "JPEG", 85);
     if (candidate) {
+        PdfPageRenderer renderer(pdfPath);
         QImage ink = detectionImageFrom(render, dpi);
-        if (ink.isNull()) { // a cover smaller than the detection resolution (a very wide page)
-            doc->setRenderHint(Poppler::Document::Antialiasing, false);
-            doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
-            ink = detectionImage(*first);
-        }
-        cutFiguresOfPage(*doc, *first, 0, detectFigures(ink, lines.textBoxes, lines.proseBoxes), made.figures);
+        if (ink.isNull()) // a cover smaller than the detection resolution (a very wide page)
+            ink = detectionImage(renderer, 0);
+        cutFiguresOfPage(renderer, 0, detectFigures(ink, lines.textBoxes, lines.proseBoxes), made.figures);
     }
     return made;
 }
@@ -914,8 +932,9 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
 
     // 1. Lines of every page, with the figures of the pages that have room for one. Page 1 is read
     // first: the cover's thread renders it and looks for its figures in that render. The other pages
-    // are read in ranges on several threads, the first range here; rendering figure candidates
-    // costs more than reading their text, so the ranges share that work too.
+    // are shared out among several threads, one share here; rendering figure candidates costs more
+    // than reading their text, and figures come in runs of pages (a section of examples), so each
+    // thread takes every n-th page rather than a run of them.
     QList<QList<Line>> pages;
     QList<CutFigure> figuresCut;
     QFuture<FirstPage> first;
@@ -928,26 +947,27 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             first = QtConcurrent::run(
                 coverAndFirstPage, pdfPath, options.coverWidth, options.figures && candidate, figurePage);
         } else if (options.figures && candidate) {
-            doc->setRenderHint(Poppler::Document::Antialiasing, false);
-            doc->setRenderHint(Poppler::Document::TextAntialiasing, false);
-            cutFiguresOfPage(*doc, *page, 0,
-                detectFigures(detectionImage(*page), figurePage.textBoxes, figurePage.proseBoxes), figuresCut);
+            PdfPageRenderer renderer(pdfPath);
+            cutFiguresOfPage(renderer, 0,
+                detectFigures(detectionImage(renderer, 0), figurePage.textBoxes, figurePage.proseBoxes), figuresCut);
         }
         pages.append(std::move(lines));
     }
-    constexpr int pagesPerRange = 4;
-    const int ranges = std::clamp(std::min(QThread::idealThreadCount(), (pageCount - 1) / pagesPerRange), 1, 4);
+    constexpr int pagesPerShare = 2;
+    const int shares = std::clamp(std::min(QThread::idealThreadCount(), (pageCount - 1) / pagesPerShare), 1, 4);
     QList<QFuture<PagesRead>> others;
-    auto rangeStart = [&](int r) { return 1 + int(qint64(pageCount - 1) * r / ranges); };
-    for (int r = 1; r < ranges; ++r)
-        others.append(QtConcurrent::run(readPagesOf, pdfPath, rangeStart(r), rangeStart(r + 1), options.figures));
-    QList<PagesRead> read{readPages(*doc, 1, rangeStart(1), options.figures)};
+    for (int r = 1; r < shares; ++r)
+        others.append(QtConcurrent::run(readPagesOf, pdfPath, 1 + r, pageCount, shares, options.figures));
+    QList<PagesRead> read{readPages(*doc, pdfPath, 1, pageCount, shares, options.figures)};
     for (QFuture<PagesRead> &future : others)
         read.append(future.result());
-    for (PagesRead &range : read) {
-        pages.append(std::move(range.lines));
-        figuresCut.append(std::move(range.figures));
-    }
+    for (int p = 1; p < pageCount; ++p)
+        pages.append(std::move(read[(p - 1) % shares].lines[(p - 1) / shares]));
+    for (PagesRead &share : read)
+        figuresCut.append(std::move(share.figures));
+    // Figures are numbered in page order.
+    std::stable_sort(figuresCut.begin(), figuresCut.end(),
+        [](const CutFigure &a, const CutFigure &b) { return a.pageIndex < b.pageIndex; });
     qsizetype wordCount = 0;
     for (const QList<Line> &lines : std::as_const(pages))
         wordCount += lines.size();

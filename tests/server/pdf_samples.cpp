@@ -99,7 +99,8 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
             p.drawRect(0, y, width, inner + 80);
             y += inner + 80 + gap;
         }
-        if (page == sample.figurePage && sample.figure) {
+        const bool figurePage = page == sample.figurePage || sample.moreFigurePages.contains(page);
+        for (int f = 0; f < sample.figuresPerPage && figurePage && sample.figure; ++f) {
             QImage chart(600, 360, QImage::Format_RGB32);
             chart.fill(Qt::white);
             QPainter c(&chart);

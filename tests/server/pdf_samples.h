@@ -24,6 +24,8 @@ struct SamplePdf
     int pages = 3;
     bool figure = true;
     int figurePage = 2; // the page that holds the figure, from 1
+    QList<int> moreFigurePages; // further pages that hold the figure
+    int figuresPerPage = 1; // the figure set this many times, one under the other
     bool list = true;
     QString title = QStringLiteral("Reading in the Age of Machines");
     QString authors = QStringLiteral("Ana Silva, Bruno Souza and Carla Lima");

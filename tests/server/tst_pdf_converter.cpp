@@ -97,6 +97,43 @@ private slots:
         }
     }
 
+    // Pages are shared out among threads and a page's figures are cut from one render: every
+    // figure still comes out whole, in page order, and numbered in that order.
+    void figuresOfManyPagesKeepTheirOrder()
+    {
+        QTemporaryDir dir;
+        const QString pdf = writePdf(dir,
+            test::makeArticlePdf({.pages = 10,
+                .figurePage = 3,
+                .moreFigurePages = {4, 5, 8},
+                .figuresPerPage = 2,
+                .paragraphsPerPage = 1}));
+        QVERIFY(!pdf.isEmpty());
+        const ConversionOutput out = convertPdf(pdf, {.figures = true, .cover = false});
+        QVERIFY(!out.error);
+        const QStringList expected{u"p3-fig1.png"_qs, u"p3-fig2.png"_qs, u"p4-fig3.png"_qs, u"p4-fig4.png"_qs,
+            u"p5-fig5.png"_qs, u"p5-fig6.png"_qs, u"p8-fig7.png"_qs, u"p8-fig8.png"_qs};
+        QStringList names;
+        for (const auto &[name, png] : out.assets) {
+            names.append(name);
+            const QImage picture = QImage::fromData(png, "PNG");
+            QVERIFY2(picture.width() > 600 && picture.width() < 720, qPrintable(name));
+            QVERIFY2(
+                hasColour(picture, QColor(200, 60, 60)) && hasColour(picture, QColor(60, 120, 200)), qPrintable(name));
+        }
+        QCOMPARE(names, expected);
+        QStringList inContent;
+        const Json &blocks = out.content["blocks"];
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (blocks[i]["type"] != "figure")
+                continue;
+            inContent.append(QString::fromStdString(blocks[i]["image"].get<std::string>()));
+            QVERIFY(i + 1 < blocks.size());
+            QCOMPARE(blocks[i + 1]["text"].get<std::string>(), "Figure 1. Reading time by medium.");
+        }
+        QCOMPARE(inContent, expected);
+    }
+
     // Page 1 is looked at for figures in the cover's render when there is one; the content must be
     // the same as when the page is rendered on its own.
     void coverDoesNotChangeTheContent()
