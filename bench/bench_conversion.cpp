@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cpu_time.h"
+#include "offscreen_main.h"
 
 
 namespace {
@@ -183,14 +184,8 @@ BENCHMARK(BM_ConvertTextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PdftotextStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Fonts for the generated PDFs, image codecs for covers.
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // fonts for the generated PDFs, image codecs for covers
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velmo::bench::runOffscreenBenchmarks(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cpu_time.h"
+#include "offscreen_main.h"
 
 
 namespace {
@@ -152,14 +153,8 @@ void BM_TimeToReadyTranslation(benchmark::State &state)
 BENCHMARK(BM_ApertiumEngine)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TimeToReadyTranslation)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// Fonts for the generated PDFs, image codecs for covers.
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // fonts for the generated PDF
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velmo::bench::runOffscreenBenchmarks(argc, argv);
 }
