@@ -1259,6 +1259,10 @@
 <context>
     <name>ShelfFilters</name>
     <message>
+        <source>No article has a topic yet.</source>
+        <translation>Nenhum artigo tem assunto ainda.</translation>
+    </message>
+    <message>
         <source>All</source>
         <translation>Todos</translation>
     </message>

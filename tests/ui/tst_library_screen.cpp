@@ -268,6 +268,11 @@ private Q_SLOTS:
         QTRY_COMPARE(model->shelf()->count(), 3);
         tap(window, "topic-chip-clear");
         QTRY_COMPARE(model->shelf()->count(), 6);
+        // Escape closes a picker; the other chip then opens its own.
+        tap(window, "topic-chip");
+        QTRY_VERIFY(overlayItem(window, "picker-rows") && popupsSettled(window));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
+        QTRY_VERIFY(overlayIdle(window));
         tap(window, "source-chip");
         tapInOverlay(window, "source-none");
         QTRY_COMPARE(model->sourceLabel(), QStringLiteral("No journal"));

@@ -10,6 +10,8 @@ Popup {
 
     parent: T.Overlay.overlay
     modal: true
+    // Takes the keys while open, so that Escape closes it whatever had the focus before.
+    focus: true
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - implicitHeight : 0
     width: parent ? Math.min(parent.width, 640) : 640

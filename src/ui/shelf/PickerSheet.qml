@@ -11,6 +11,8 @@ BottomSheet {
     property PickerOptionsModel options
     // Shown in upper case above the rows (the topic picker's "Topic"); empty for none.
     property string heading
+    // Shown in place of the rows when there are none (no article has a topic yet).
+    property string emptyText
     signal chosen(string kind, string value)
 
     leftPadding: 0
@@ -23,6 +25,19 @@ BottomSheet {
             visible: sheet.heading !== ""
             width: parent.width
             heading: sheet.heading
+        }
+        Text {
+            objectName: "picker-empty"
+            visible: sheet.emptyText !== "" && sheet.options !== null && sheet.options.count === 0
+            width: parent.width
+            leftPadding: 16
+            rightPadding: 16
+            topPadding: 8
+            bottomPadding: 16
+            text: sheet.emptyText
+            color: VelmoTheme.palette.inkMuted
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
         }
         ListView {
             id: rows

@@ -271,6 +271,7 @@ Column {
         id: topicPicker
         objectName: "topic-picker"
         heading: qsTr("Topic")
+        emptyText: qsTr("No article has a topic yet.")
         options: filters.screen ? filters.screen.pickerOptions : null
         onChosen: (kind, value) => filters.screen.chooseTopic(value)
     }
