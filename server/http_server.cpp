@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpSocket>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
@@ -227,6 +231,9 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server, QString a
     , m_deadline(new QTimer(this))
 {
     m_socket->setParent(this);
+    // Answers go out as soon as they are written: a head and body sent apart must not wait for the
+    // peer's delayed acknowledgement (about 40 ms a request).
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_idle->setSingleShot(true);
     m_idle->setInterval(server->limits().idleTimeoutMs);
     connect(m_idle, &QTimer::timeout, this, [this] {
@@ -276,8 +283,21 @@ void HttpConnection::readAvailable()
         return;
     }
     m_buffer.append(m_socket->readAll());
+    acknowledgeNow();
     while (parse()) {
     }
+}
+
+// Linux delays acknowledging what arrived, hoping to send it along with an answer; a client that
+// waits for that acknowledgement before sending the rest of a request (Nagle's rule, which Qt's
+// network access keeps on) then stalls about 40 ms on every upload. Quick acknowledgement is not
+// sticky, so it is asked again after each read.
+void HttpConnection::acknowledgeNow()
+{
+#ifdef TCP_QUICKACK
+    const int on = 1;
+    ::setsockopt(int(m_socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
 }
 
 // Consumes as much of the buffer as the current phase allows; true when another step can run.
@@ -590,12 +610,14 @@ void HttpConnection::send(HttpResponse response)
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
     m_closeAfter = !keepAlive;
-    m_socket->write(head);
     if (m_file) {
+        m_socket->write(head);
         writeMoreFile();
         return;
     }
-    m_socket->write(response.body);
+    // One write, so that the head and a small body leave in one segment.
+    head += response.body;
+    m_socket->write(head);
     finishResponse();
 }
 

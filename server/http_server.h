@@ -137,6 +137,7 @@ private:
     enum class Phase { head, body, chunkSize, chunkData, chunkTrailer, handling, discarding };
 
     void readAvailable();
+    void acknowledgeNow();
     bool parse();
     bool parseHead(const QByteArray &head);
     bool startBody(qint64 length);
