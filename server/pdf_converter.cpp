@@ -1,7 +1,7 @@
 #include "pdf_converter.h"
 
 #include "disk_files.h"
-#include "pdf_page_renderer.h"
+#include "pdf_page_reader.h"
 #include "storage.h"
 
 #include <QBuffer>
@@ -108,7 +108,7 @@ double median(QList<double> values)
 }
 
 // Words in poppler's reading order, gathered into visual lines.
-QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
+QList<Line> pageLines(const QList<PdfWord> &words, int pageNumber)
 {
     QList<Line> lines;
     Line current;
@@ -136,10 +136,9 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
         inkChars = 0;
     };
     current.page = pageNumber;
-    const auto words = page.textList();
-    for (const auto &word : words) {
-        const QRectF box = word->boundingBox();
-        const QString text = expandLigatures(word->text());
+    for (const PdfWord &word : words) {
+        const QRectF box = word.box;
+        const QString text = expandLigatures(word.text);
         if (text.isEmpty())
             continue;
         if (!current.text.isEmpty()) {
@@ -169,7 +168,7 @@ QList<Line> pageLines(const Poppler::Page &page, int pageNumber)
         current.box = current.box.isNull() ? box : current.box.united(box);
         heights.append(box.height());
         previous = box;
-        previousSpace = word->hasSpaceAfter();
+        previousSpace = word.spaceAfter;
     }
     flush();
     return lines;
@@ -232,50 +231,12 @@ bool isPageNumber(const QString &text)
 // The resolution at which pages are looked at for figures; the thresholds below are in its pixels.
 constexpr double detectionDpi = 24.0;
 
-// A page rendered for figure detection: grey levels at the detection resolution, ink below 225.
-// Its text is not drawn: detection masks the text's boxes anyway.
-QImage detectionImage(PdfPageRenderer &renderer, int pageIndex)
+// A page as figure detection sees it: grey levels at the detection resolution, ink below 225,
+// without its text (detection masks the text's boxes anyway). Made from the reading of the page's
+// words, without rendering it.
+QImage detectionImage(const PdfPageReader &reader)
 {
-    return renderer.inkWithoutText(pageIndex, detectionDpi);
-}
-
-// The same picture made from a sharper render of the page (the cover): each pixel takes the darkest
-// pixel of the area it covers, so that thin lines keep their ink as in a render at the low resolution.
-QImage detectionImageFrom(const QImage &render, double renderDpi)
-{
-    const double ratio = renderDpi / detectionDpi;
-    if (render.isNull() || ratio < 1.0)
-        return {};
-    const QImage rgb = render.depth() == 32 ? render : render.convertToFormat(QImage::Format_RGB32);
-    const int w = std::max(1, int(std::floor(rgb.width() / ratio)));
-    const int h = std::max(1, int(std::floor(rgb.height() / ratio)));
-    // Source columns [from[x], from[x + 1]) and rows likewise make up output pixel x, y.
-    auto spans = [ratio](int count, int limit) {
-        std::vector<int> from(size_t(count) + 1);
-        for (int i = 0; i <= count; ++i)
-            from[size_t(i)] = std::min(limit, int(std::ceil(i * ratio)));
-        return from;
-    };
-    const std::vector<int> cols = spans(w, rgb.width());
-    const std::vector<int> rows = spans(h, rgb.height());
-    QImage out(w, h, QImage::Format_Grayscale8);
-    std::vector<uchar> grey(size_t(rgb.width()));
-    for (int y = 0; y < h; ++y) {
-        uchar *dst = out.scanLine(y);
-        std::fill(dst, dst + w, uchar(255));
-        const int rowEnd = std::max(rows[size_t(y) + 1], rows[size_t(y)] + 1);
-        for (int yy = rows[size_t(y)]; yy < rowEnd; ++yy) {
-            const auto *src = reinterpret_cast<const QRgb *>(rgb.constScanLine(yy));
-            for (size_t x = 0; x < grey.size(); ++x)
-                grey[x] = uchar(qGray(src[x]));
-            for (int x = 0; x < w; ++x) {
-                const auto first = grey.begin() + cols[size_t(x)];
-                const auto last = grey.begin() + std::max(cols[size_t(x) + 1], cols[size_t(x)] + 1);
-                dst[x] = std::min(dst[x], *std::min_element(first, last));
-            }
-        }
-    }
-    return out;
+    return reader.inkOfLastPage(detectionDpi);
 }
 
 // Regions of the page with ink outside the text: figures drawn or embedded as images. `image` is
@@ -765,7 +726,7 @@ constexpr double figureDpi = 150.0;
 constexpr double maxFigurePixels = 4'000'000;
 
 // Cuts the figures found on a page out of it as PNG files.
-void cutFiguresOfPage(PdfPageRenderer &renderer, int pageIndex, const QList<QRectF> &boxes, QList<CutFigure> &cut)
+void cutFiguresOfPage(PdfPageReader &reader, int pageIndex, const QList<QRectF> &boxes, QList<CutFigure> &cut)
 {
     struct Crop
     {
@@ -789,11 +750,11 @@ void cutFiguresOfPage(PdfPageRenderer &renderer, int pageIndex, const QList<QRec
     // figures of a page are cut from one render of the area they span.
     QImage shared;
     if (crops.size() > 1 && double(together.width()) * together.height() <= maxFigurePixels)
-        shared = renderer.render(pageIndex, figureDpi, together);
+        shared = reader.render(pageIndex, figureDpi, together);
     for (const Crop &crop : std::as_const(crops)) {
         const QRect inShared = crop.pixels.translated(-together.topLeft());
         const bool fromShared = crop.dpi == figureDpi && !shared.isNull() && shared.rect().contains(inShared);
-        const QImage image = fromShared ? shared.copy(inShared) : renderer.render(pageIndex, crop.dpi, crop.pixels);
+        const QImage image = fromShared ? shared.copy(inShared) : reader.render(pageIndex, crop.dpi, crop.pixels);
         const QByteArray png = encodePng(image);
         if (!png.isEmpty()) // a figure whose picture could not be made is dropped
             cut.append(CutFigure{pageIndex, crop.box, png});
@@ -857,21 +818,17 @@ struct PagesRead
 
 // Reads the lines of pages from, from + step, ... before `to`, and finds and cuts the figures of
 // those with room for one.
-PagesRead readPages(Poppler::Document &doc, const QString &pdfPath, int from, int to, int step, bool figures)
+PagesRead readPages(PdfPageReader &reader, int from, int to, int step, bool figures)
 {
     PagesRead read;
-    std::unique_ptr<PdfPageRenderer> renderer; // made at the first figure candidate
     for (int p = from; p < to; p += step) {
-        std::unique_ptr<Poppler::Page> page = doc.page(p);
-        QList<Line> lines = page ? pageLines(*page, p + 1) : QList<Line>();
+        QList<Line> lines = pageLines(reader.words(p), p + 1);
         bool candidate = false;
         const FigurePage figurePage = figurePageOf(p, lines, &candidate);
         if (figures && candidate) {
-            if (!renderer)
-                renderer = std::make_unique<PdfPageRenderer>(pdfPath);
             const QList<QRectF> boxes
-                = detectFigures(detectionImage(*renderer, p), figurePage.textBoxes, figurePage.proseBoxes);
-            cutFiguresOfPage(*renderer, p, boxes, read.figures);
+                = detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes);
+            cutFiguresOfPage(reader, p, boxes, read.figures);
         }
         read.lines.append(std::move(lines));
     }
@@ -881,41 +838,22 @@ PagesRead readPages(Poppler::Document &doc, const QString &pdfPath, int from, in
 // The same on another thread, with its own copy of the document (a document is not thread-safe).
 PagesRead readPagesOf(const QString &pdfPath, int from, int to, int step, bool figures)
 {
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
-    if (!doc)
-        return PagesRead{QList<QList<Line>>(from < to ? (to - from + step - 1) / step : 0), {}};
-    return readPages(*doc, pdfPath, from, to, step, figures);
+    PdfPageReader reader(pdfPath);
+    return readPages(reader, from, to, step, figures);
 }
 
-struct FirstPage
+// The cover: page 1 rendered as poppler-qt6 renders it, `width` pixels wide, as a JPEG.
+QByteArray coverOf(const QString &pdfPath, int width)
 {
-    QByteArray cover;
-    QList<CutFigure> figures;
-};
-
-// Renders the cover from page 1 and, when page 1 is a figure candidate (`textBoxes` are then its
-// lines), looks for figures in that same render instead of rendering the page once more.
-FirstPage coverAndFirstPage(const QString &pdfPath, int width, bool candidate, const FigurePage &lines)
-{
-    FirstPage made;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
     std::unique_ptr<Poppler::Page> first = doc ? doc->page(0) : nullptr;
     if (!first || first->pageSizeF().width() <= 0)
-        return made;
+        return {};
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
     const double dpi = width * 72.0 / first->pageSizeF().width();
     const QImage render = first->renderToImage(dpi, dpi);
-    if (!render.isNull())
-        made.cover = encode(render.convertToFormat(QImage::Format_RGB32), "JPEG", 85);
-    if (candidate) {
-        PdfPageRenderer renderer(pdfPath);
-        QImage ink = detectionImageFrom(render, dpi);
-        if (ink.isNull()) // a cover smaller than the detection resolution (a very wide page)
-            ink = detectionImage(renderer, 0);
-        cutFiguresOfPage(renderer, 0, detectFigures(ink, lines.textBoxes, lines.proseBoxes), made.figures);
-    }
-    return made;
+    return render.isNull() ? QByteArray() : encode(render.convertToFormat(QImage::Format_RGB32), "JPEG", 85);
 }
 
 } // namespace
@@ -930,39 +868,28 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     }
     const int pageCount = doc->numPages();
 
-    // 1. Lines of every page, with the figures of the pages that have room for one. Page 1 is read
-    // first: the cover's thread renders it and looks for its figures in that render. The other pages
-    // are shared out among several threads, one share here; rendering figure candidates costs more
-    // than reading their text, and figures come in runs of pages (a section of examples), so each
-    // thread takes every n-th page rather than a run of them.
-    QList<QList<Line>> pages;
-    QList<CutFigure> figuresCut;
-    QFuture<FirstPage> first;
-    {
-        std::unique_ptr<Poppler::Page> page = doc->page(0);
-        QList<Line> lines = page ? pageLines(*page, 1) : QList<Line>();
-        bool candidate = false;
-        const FigurePage figurePage = figurePageOf(0, lines, &candidate);
-        if (options.cover) {
-            first = QtConcurrent::run(
-                coverAndFirstPage, pdfPath, options.coverWidth, options.figures && candidate, figurePage);
-        } else if (options.figures && candidate) {
-            PdfPageRenderer renderer(pdfPath);
-            cutFiguresOfPage(renderer, 0,
-                detectFigures(detectionImage(renderer, 0), figurePage.textBoxes, figurePage.proseBoxes), figuresCut);
-        }
-        pages.append(std::move(lines));
-    }
+    // 1. Lines of every page, with the figures of the pages that have room for one, while another
+    // thread renders the cover. The pages are shared out among several threads, one share here;
+    // cutting figures costs more than reading text, and figures come in runs of pages (a section
+    // of examples), so each thread takes every n-th page rather than a run of them.
+    QFuture<QByteArray> cover;
+    if (options.cover)
+        cover = QtConcurrent::run(coverOf, pdfPath, options.coverWidth);
     constexpr int pagesPerShare = 2;
-    const int shares = std::clamp(std::min(QThread::idealThreadCount(), (pageCount - 1) / pagesPerShare), 1, 4);
+    const int shares = std::clamp(std::min(QThread::idealThreadCount(), pageCount / pagesPerShare), 1, 4);
     QList<QFuture<PagesRead>> others;
     for (int r = 1; r < shares; ++r)
-        others.append(QtConcurrent::run(readPagesOf, pdfPath, 1 + r, pageCount, shares, options.figures));
-    QList<PagesRead> read{readPages(*doc, pdfPath, 1, pageCount, shares, options.figures)};
+        others.append(QtConcurrent::run(readPagesOf, pdfPath, r, pageCount, shares, options.figures));
+    QList<PagesRead> read{readPagesOf(pdfPath, 0, pageCount, shares, options.figures)};
     for (QFuture<PagesRead> &future : others)
         read.append(future.result());
-    for (int p = 1; p < pageCount; ++p)
-        pages.append(std::move(read[(p - 1) % shares].lines[(p - 1) / shares]));
+    QList<QList<Line>> pages;
+    QList<CutFigure> figuresCut;
+    for (int p = 0; p < pageCount; ++p) {
+        PagesRead &share = read[p % shares];
+        const qsizetype at = p / shares;
+        pages.append(at < share.lines.size() ? std::move(share.lines[at]) : QList<Line>());
+    }
     for (PagesRead &share : read)
         figuresCut.append(std::move(share.figures));
     // Figures are numbered in page order.
@@ -1000,14 +927,10 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     // 3. The figures found.
     QList<QList<Figure>> figures(pageCount);
     int figureNumber = 0;
-    const FirstPage firstPage = first.isValid() ? first.result() : FirstPage{};
-    const QList<QList<CutFigure>> cutLists{firstPage.figures, figuresCut};
-    for (const QList<CutFigure> &cutList : std::as_const(cutLists)) {
-        for (const CutFigure &cut : cutList) {
-            const QString name = QStringLiteral("p%1-fig%2.png").arg(cut.pageIndex + 1).arg(++figureNumber);
-            figures[cut.pageIndex].append(Figure{cut.box, cut.pageIndex + 1, name});
-            out.assets.append({name, cut.png});
-        }
+    for (const CutFigure &cut : std::as_const(figuresCut)) {
+        const QString name = QStringLiteral("p%1-fig%2.png").arg(cut.pageIndex + 1).arg(++figureNumber);
+        figures[cut.pageIndex].append(Figure{cut.box, cut.pageIndex + 1, name});
+        out.assets.append({name, cut.png});
     }
     for (QList<Figure> &found : figures)
         std::sort(found.begin(), found.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
@@ -1194,7 +1117,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     out.content["blocks"] = std::move(list);
 
     // 8. The cover.
-    out.cover = firstPage.cover;
+    out.cover = cover.isValid() ? cover.result() : QByteArray();
     return out;
 }
 

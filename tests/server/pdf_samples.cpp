@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPageSize>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -142,6 +143,15 @@ QByteArray makeScannedPdf()
     p.drawImage(p.viewport(), scan);
     p.end();
     return bytes;
+}
+
+QString writePdf(const QString &folder, const QByteArray &bytes, const QString &name)
+{
+    const QString path = folder + u'/' + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
 }
 
 } // namespace velmo::test

@@ -44,5 +44,7 @@ struct SamplePdf
 
 [[nodiscard]] QByteArray makeArticlePdf(const SamplePdf &sample = {});
 [[nodiscard]] QByteArray makeScannedPdf();
+// Writes a PDF as `name` in `folder`; its path, or empty when it could not be written.
+[[nodiscard]] QString writePdf(const QString &folder, const QByteArray &bytes, const QString &name = QStringLiteral("article.pdf"));
 
 } // namespace velmo::test

@@ -1,6 +1,6 @@
-// The PDF converter on generated articles: figures are found and cut wherever they sit (page 1 is
-// looked at in the cover's render, later pages in their own), the cut picture is the figure's own
-// colours, and asking for the cover or not changes nothing else in the content.
+// The PDF converter on generated articles: figures are found and cut wherever they sit, page 1
+// included, the cut picture is the figure's own colours, and asking for the cover or not changes
+// nothing else in the content.
 
 #include "pdf_converter.h"
 #include "pdf_samples.h"
@@ -14,15 +14,6 @@ using namespace velmo;
 using namespace velmo::server;
 
 namespace {
-
-QString writePdf(const QTemporaryDir &dir, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(QStringLiteral("article.pdf"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
 
 // Whether some pixel of the picture is within `tolerance` (sum over the channels) of `colour`.
 bool hasColour(const QImage &image, QColor colour, int tolerance = 12)
@@ -61,7 +52,7 @@ private slots:
         QFETCH(int, figurePage);
         QFETCH(bool, cover);
         QTemporaryDir dir;
-        const QString pdf = writePdf(dir, test::makeArticlePdf({.pages = 3, .figurePage = figurePage}));
+        const QString pdf = test::writePdf(dir.path(), test::makeArticlePdf({.pages = 3, .figurePage = figurePage}));
         QVERIFY(!pdf.isEmpty());
 
         const ConversionOutput out = convertPdf(pdf, {.figures = true, .cover = cover});
@@ -102,7 +93,7 @@ private slots:
     void figuresOfManyPagesKeepTheirOrder()
     {
         QTemporaryDir dir;
-        const QString pdf = writePdf(dir,
+        const QString pdf = test::writePdf(dir.path(),
             test::makeArticlePdf({.pages = 10,
                 .figurePage = 3,
                 .moreFigurePages = {4, 5, 8},
@@ -134,12 +125,12 @@ private slots:
         QCOMPARE(inContent, expected);
     }
 
-    // Page 1 is looked at for figures in the cover's render when there is one; the content must be
-    // the same as when the page is rendered on its own.
+    // The cover is made on a thread of its own beside the pages' reading; asking for it changes
+    // nothing else, a figure on page 1 included.
     void coverDoesNotChangeTheContent()
     {
         QTemporaryDir dir;
-        const QString pdf = writePdf(dir, test::makeArticlePdf({.pages = 2, .figurePage = 1}));
+        const QString pdf = test::writePdf(dir.path(), test::makeArticlePdf({.pages = 2, .figurePage = 1}));
         const ConversionOutput with = convertPdf(pdf, {.cover = true});
         const ConversionOutput without = convertPdf(pdf, {.cover = false});
         QCOMPARE(QString::fromStdString(with.content.dump()), QString::fromStdString(without.content.dump()));
@@ -171,7 +162,7 @@ private slots:
         QTemporaryDir dir;
         test::SamplePdf sample{.pages = 2, .figure = !framed, .figurePage = 1};
         (framed ? sample.framedText : sample.figureLabel) = words;
-        const ConversionOutput out = convertPdf(writePdf(dir, test::makeArticlePdf(sample)));
+        const ConversionOutput out = convertPdf(test::writePdf(dir.path(), test::makeArticlePdf(sample)));
         QVERIFY(!out.error);
         QCOMPARE(out.assets.size(), figures);
         QString text;
@@ -190,7 +181,7 @@ private slots:
         test::SamplePdf sample{.pages = 2, .figure = false, .list = false};
         sample.lines = {{u"2.1. Reading on screens"_qs, 11, true}, {u"0.5 1.0 1.5 2.0"_qs, 15, false},
             {u"reading times were measured"_qs, 15, false}, {u"3 Discussion"_qs, 15.5, true}};
-        const ConversionOutput out = convertPdf(writePdf(dir, test::makeArticlePdf(sample)));
+        const ConversionOutput out = convertPdf(test::writePdf(dir.path(), test::makeArticlePdf(sample)));
         QVERIFY(!out.error);
         QHash<QString, Json> byText;
         for (const Json &b : out.content["blocks"])
@@ -221,7 +212,7 @@ private slots:
         sample.copyright.clear();
         sample.paragraphs = {u"As Genz (1992) showed for reading on paper, long texts are read in passes, and "
                              "the passes change when the text is reflowed on a screen of another size."_qs};
-        const ConversionOutput out = convertPdf(writePdf(dir, test::makeArticlePdf(sample)));
+        const ConversionOutput out = convertPdf(test::writePdf(dir.path(), test::makeArticlePdf(sample)));
         QVERIFY(!out.error);
         QStringList families;
         for (const Json &a : out.csl.value("author", Json::array()))
@@ -234,7 +225,7 @@ private slots:
     void articleWithoutFigureHasNone()
     {
         QTemporaryDir dir;
-        const QString pdf = writePdf(dir, test::makeArticlePdf({.pages = 3, .figure = false}));
+        const QString pdf = test::writePdf(dir.path(), test::makeArticlePdf({.pages = 3, .figure = false}));
         const ConversionOutput out = convertPdf(pdf);
         QVERIFY(!out.error);
         QVERIFY(out.assets.isEmpty());
