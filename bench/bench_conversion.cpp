@@ -148,9 +148,11 @@ void BM_Pdftotext(benchmark::State &state)
 }
 
 // From the upload of each file to its article being ready, one file after the other, through the
-// in-process server on 127.0.0.1 (multipart upload, queue, conversion, files written and synced).
+// in-process server on 127.0.0.1 (multipart upload, queue, conversion, files written and synced),
+// with the spare converter (spare:1, as the server runs) or a converter started per upload (spare:0).
 void BM_UploadToReady(benchmark::State &state)
 {
+    const bool spare = state.range(0) != 0;
     const Corpus &c = corpus();
     QList<QByteArray> pdfs;
     for (const QString &file : c.files) {
@@ -158,7 +160,7 @@ void BM_UploadToReady(benchmark::State &state)
         f.open(QIODevice::ReadOnly);
         pdfs.append(f.readAll());
     }
-    velmo::test::ServerFixture server;
+    velmo::test::ServerFixture server([spare](velmo::server::ServerConfig &c) { c.spareConverter = spare; });
     const velmo::test::Account account = server.signUp(QStringLiteral("bench@example.org"));
     const double start = cpuMs();
     for (auto _ : state) {
@@ -177,7 +179,7 @@ void BM_UploadToReady(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_UploadToReady)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadToReady)->ArgName("spare")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertWithoutCover)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertTextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

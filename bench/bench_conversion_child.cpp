@@ -1,13 +1,15 @@
 // The price of isolation: each iteration converts five generated articles (2 to 40 pages) and stores
 // the result, either in this process as the server once did (convertPdf and writeConversion), or as
 // the server does now (a velmo-convert child with its limits, then acceptConversion on its staging
-// folder). "cpu_ms" is the processor time of one pass, the children's included.
+// folder), with a child started per article or with a spare started ahead of need. "cpu_ms" is the
+// processor time of one pass, the children's included.
 
 #include "conversion_child.h"
 #include "conversion_process.h"
 #include "pdf_converter.h"
 #include "pdf_samples.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -70,13 +72,20 @@ void BM_InProcess(benchmark::State &state)
     });
 }
 
-void BM_ChildProcess(benchmark::State &state)
+// The converter program; empty, with the benchmark skipped, when it is not built.
+QString converter(benchmark::State &state)
 {
     const QString program = server::findConverter({});
-    if (program.isEmpty()) {
+    if (program.isEmpty())
         state.SkipWithError("velmo-convert is not built");
+    return program;
+}
+
+void BM_ChildProcess(benchmark::State &state)
+{
+    const QString program = converter(state);
+    if (program.isEmpty())
         return;
-    }
     const server::ConversionLimits limits;
     run(state, [&](const QString &pdf, const QString &dir) {
         QEventLoop loop;
@@ -92,10 +101,46 @@ void BM_ChildProcess(benchmark::State &state)
     });
 }
 
+// As the server does with its spare: the child for the next article is started while this one
+// converts, so that each conversion finds one past its start-up.
+void BM_SpareChildProcess(benchmark::State &state)
+{
+    const QString program = converter(state);
+    if (program.isEmpty())
+        return;
+    const server::ConversionLimits limits;
+    auto startSpare = [&] {
+        auto *spare = new server::ConverterProcess(program, limits);
+        spare->startSpare();
+        return spare;
+    };
+    server::ConverterProcess *spare = startSpare();
+    run(state, [&](const QString &pdf, const QString &dir) {
+        // Like the server, which hands its job over whenever the spare's process runs.
+        while (spare->state() == QProcess::Starting)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QEventLoop loop;
+        server::ChildExit ended;
+        server::ConverterProcess *child = std::exchange(spare, nullptr);
+        const bool handed
+            = child->hand(server::converterArguments(pdf, dir, limits, false), [&](const server::ChildExit &exit) {
+                  ended = exit;
+                  loop.quit();
+              });
+        spare = startSpare();
+        if (!handed)
+            return false;
+        loop.exec();
+        return !server::acceptConversion(ended, dir, limits).error;
+    });
+    delete spare;
+}
+
 } // namespace
 
 BENCHMARK(BM_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChildProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpareChildProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

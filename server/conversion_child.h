@@ -7,6 +7,13 @@
 // and the bibliographic record) into a staging folder. The server starts it at a lower priority
 // with limits on address space, file size and processor time, kills it at a deadline, then
 // validates the folder before it moves it in.
+//
+// The server keeps one child started ahead of need (a spare, `velmo-convert --spare`): it loads
+// its libraries and poppler's global state, says "ready" on its standard output and blocks on its
+// standard input until the server writes one job there (the command line's arguments, each ended
+// by a NUL byte) and closes it. It says "job" once it has taken that job, before it opens the PDF,
+// so the server knows that a spare which ends without saying so never started the job. A spare
+// converts exactly one PDF and exits.
 
 #include "data/json.h"
 
@@ -46,8 +53,37 @@ inline constexpr const char *pdfTooComplex = "pdf_too_complex"; // time, memory 
 // The exit code of a child that ran out of memory (its address space is limited).
 inline constexpr int converterOutOfMemoryExit = 3;
 
-// The child's main: `velmo-convert PDF STAGING --max-pages N --max-output-bytes N [--dev]`.
-// Exit code 0 whenever result.json was written (the outcome may still be an error).
+// What one child converts.
+struct ConversionJob
+{
+    QString pdf;
+    QString staging;
+    int maxPages = ConversionLimits().maxPages;
+    qint64 maxOutputBytes = ConversionLimits().maxOutputBytes;
+    bool dev = false;
+};
+
+// A spare child's first argument, its lines on standard output and the largest job it reads.
+inline constexpr const char *spareOption = "--spare";
+inline constexpr const char *spareReadyLine = "ready\n";
+inline constexpr const char *spareTookJobLine = "job\n";
+inline constexpr qsizetype maxJobMessageBytes = 16 * 1024;
+
+// The job from the arguments after the program's name (`PDF STAGING [--max-pages N]
+// [--max-output-bytes N] [--dev]`); nothing when they are malformed: an unknown option, a number
+// that is not a positive integer, an option given twice, an empty path, or a relative one when
+// `absolutePaths` is asked for.
+[[nodiscard]] std::optional<ConversionJob> parseConversionJob(const QStringList &arguments, bool absolutePaths);
+// A spare's job message: each argument followed by a NUL byte.
+[[nodiscard]] QByteArray jobMessage(const QStringList &arguments);
+// The arguments of a job message; nothing when it is empty, too long, not ended by a NUL byte or
+// not UTF-8.
+[[nodiscard]] std::optional<QStringList> jobMessageArguments(const QByteArray &message);
+
+// The child's main: `velmo-convert PDF STAGING --max-pages N --max-output-bytes N [--dev]`, or
+// `velmo-convert --spare` with the same arguments as a job message on standard input.
+// Exit code 0 whenever result.json was written (the outcome may still be an error), 2 for a
+// malformed job.
 int runConversionChild(int argc, char *argv[]);
 
 // The converter program: `configured` when set, else velmo-convert next to the running program,

@@ -45,26 +45,24 @@ QStringList converterArguments(const QString &pdf, const QString &staging, const
 
 ConverterProcess::ConverterProcess(
     QString program, QStringList arguments, const ConversionLimits &limits, Done done, QObject *parent)
+    : ConverterProcess(std::move(program), limits, parent)
+{
+    m_arguments = std::move(arguments);
+    m_done = std::move(done);
+}
+
+ConverterProcess::ConverterProcess(QString program, const ConversionLimits &limits, QObject *parent)
     : QObject(parent)
     , m_program(std::move(program))
-    , m_arguments(std::move(arguments))
     , m_limits(limits)
-    , m_done(std::move(done))
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         m_timedOut = true;
         m_process.kill();
     });
-    connect(&m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        ChildExit exit;
-        exit.timedOut = m_timedOut;
-        exit.crashed = status == QProcess::CrashExit;
-        // On a crash QProcess reports the signal as the exit code.
-        exit.signal = exit.crashed ? code : 0;
-        exit.exitCode = exit.crashed ? -1 : code;
-        report(exit);
-    });
+    connect(&m_process, &QProcess::finished, this, &ConverterProcess::ended);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &ConverterProcess::readSpare);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             // Reported from the event loop: the caller of start() is still starting it.
@@ -84,10 +82,37 @@ ConverterProcess::~ConverterProcess()
 
 void ConverterProcess::start()
 {
+    m_deadline.start(m_limits.timeoutMs);
+    launch(m_arguments, false);
+}
+
+void ConverterProcess::startSpare()
+{
+    m_spare = true;
+    launch({QString::fromLatin1(spareOption)}, true);
+}
+
+bool ConverterProcess::hand(QStringList arguments, Done done)
+{
+    if (!m_spare || m_handed || m_process.state() != QProcess::Running)
+        return false;
+    m_handed = true;
+    m_arguments = std::move(arguments);
+    m_done = std::move(done);
+    m_deadline.start(m_limits.timeoutMs);
+    m_process.write(jobMessage(m_arguments));
+    m_process.closeWriteChannel();
+    return true;
+}
+
+void ConverterProcess::launch(const QStringList &arguments, bool spare)
+{
     m_process.setProgram(m_program);
-    m_process.setArguments(m_arguments);
-    m_process.setStandardInputFile(QProcess::nullDevice());
-    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setArguments(arguments);
+    if (!spare) {
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+    } // a spare reads its job on standard input and tells its progress on standard output
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); // poppler's complaints go to our log
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Each malloc arena reserves address space; a few keep the memory limit about real use.
@@ -112,12 +137,50 @@ void ConverterProcess::start()
         ::setrlimit(RLIMIT_CORE, &core);
         [[maybe_unused]] const int niced = ::nice(niceness);
     });
-    m_deadline.start(m_limits.timeoutMs);
     m_process.start();
+}
+
+void ConverterProcess::readSpare()
+{
+    // Only the first lines matter; the rest is read and dropped so that the child never blocks.
+    const QByteArray said = m_process.readAllStandardOutput();
+    if (m_said.size() < 16)
+        m_said += said.left(16);
+    const QByteArray ready(spareReadyLine);
+    m_ready = m_said.startsWith(ready);
+    m_took = m_said.startsWith(ready + spareTookJobLine);
+}
+
+void ConverterProcess::ended(int code, QProcess::ExitStatus status)
+{
+    if (m_spare && !m_took) {
+        // A spare that ends before it took its job never opened the PDF: the job goes to a child
+        // started for it, with a deadline of its own. An idle spare that ends has nobody to tell.
+        if (!m_handed || !m_done || m_cancelled)
+            return;
+        qWarning("velmo-server: the spare converter ended before taking its job; starting one for it");
+        m_spare = false;
+        m_deadline.stop();
+        QTimer::singleShot(0, this, [this] {
+            if (m_cancelled)
+                return;
+            m_timedOut = false;
+            start();
+        });
+        return;
+    }
+    ChildExit exit;
+    exit.timedOut = m_timedOut;
+    exit.crashed = status == QProcess::CrashExit;
+    // On a crash QProcess reports the signal as the exit code.
+    exit.signal = exit.crashed ? code : 0;
+    exit.exitCode = exit.crashed ? -1 : code;
+    report(exit);
 }
 
 void ConverterProcess::cancel()
 {
+    m_cancelled = true;
     m_done = nullptr;
     m_deadline.stop();
     if (m_process.state() != QProcess::NotRunning) {

@@ -48,6 +48,15 @@ void writeFileDurably(const QString &path, const QByteArray &bytes)
     syncDirectory(QFileInfo(path).absolutePath());
 }
 
+void writeFileFlushed(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw StorageError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        throw StorageError("cannot write " + path.toStdString());
+}
+
 DiskArticleFiles::DiskArticleFiles(QString root)
     : m_root(std::move(root))
 {
@@ -94,6 +103,8 @@ QString DiskArticleFiles::conversionDir(const QString &articleId, const QString 
 
 void DiskArticleFiles::adoptConversion(const QString &articleId, const QString &name, const QString &staging)
 {
+    // The converter flushed each file's data; the folders' entries are flushed here, before the
+    // rename that makes them the article's and the database update that serves them.
     syncDirectory(staging);
     syncDirectory(staging + QStringLiteral("/assets"));
     const QString dir = conversionDir(articleId, name);

@@ -28,6 +28,10 @@ private:
 
 // Writes bytes to `path` durably: a temporary file next to it, flushed to disk, then renamed over it.
 void writeFileDurably(const QString &path, const QByteArray &bytes);
+// Writes bytes to a new file at `path` and flushes the file's data to disk, without a temporary file
+// or flushing its folder: for a folder private to one writer whose entries are flushed when it is
+// moved into place (a conversion's staging folder, see DiskArticleFiles::adoptConversion).
+void writeFileFlushed(const QString &path, const QByteArray &bytes);
 // Flushes a folder's entries (new or renamed files) to disk.
 void syncDirectory(const QString &path);
 

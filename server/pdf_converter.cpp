@@ -1128,12 +1128,11 @@ void writeConversion(const ConversionOutput &output, const QString &dir)
         if (!QDir().mkpath(assets))
             throw StorageError("cannot create " + assets.toStdString());
         for (const auto &[name, bytes] : output.assets)
-            writeFileDurably(assets + u'/' + name, bytes);
+            writeFileFlushed(assets + u'/' + name, bytes);
     }
     if (!output.cover.isEmpty())
-        writeFileDurably(dir + QStringLiteral("/cover.jpg"), output.cover);
-    writeFileDurably(dir + QStringLiteral("/content.json"), json::dump(output.content));
-    syncDirectory(dir);
+        writeFileFlushed(dir + QStringLiteral("/cover.jpg"), output.cover);
+    writeFileFlushed(dir + QStringLiteral("/content.json"), json::dump(output.content));
 }
 
 } // namespace velmo::server

@@ -39,7 +39,9 @@ struct ConversionOptions
 
 [[nodiscard]] ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &options = {});
 
-// Writes content.json, assets/ and cover.jpg into `dir`, flushed to disk; throws StorageError.
+// Writes content.json, assets/ and cover.jpg into `dir`, a folder of its own, each file's data
+// flushed to disk; the folder's entries are flushed by whoever moves it into place
+// (ArticleFiles::adoptConversion). Throws StorageError.
 void writeConversion(const ConversionOutput &output, const QString &dir);
 
 // The reading weight of a media block (figures count this much once passed).

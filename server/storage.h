@@ -158,8 +158,9 @@ public:
     [[nodiscard]] virtual QString newConversionDir(const QString &articleId, const QString &name) = 0;
     // The folder of a stored conversion.
     [[nodiscard]] virtual QString conversionDir(const QString &articleId, const QString &name) const = 0;
-    // Moves a finished conversion from `staging` (a folder on the same disk) in under `name`, flushed;
-    // not served until its name is stored with the article. Throws StorageError.
+    // Moves a finished conversion from `staging` (a folder on the same disk) in under `name`, flushed:
+    // the converter flushed each file's data, this flushes the folders' entries. Not served until its
+    // name is stored with the article. Throws StorageError.
     virtual void adoptConversion(const QString &articleId, const QString &name, const QString &staging) = 0;
     // Removes every conversion folder of the article except `keep`.
     virtual void pruneConversions(const QString &articleId, const std::optional<QString> &keep) = 0;

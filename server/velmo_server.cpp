@@ -59,6 +59,7 @@ bool VelmoServer::start(QString *error)
     QDir(m_stagingRoot).removeRecursively();
     if (!QDir().mkpath(m_stagingRoot))
         return fail(QStringLiteral("cannot create %1").arg(m_stagingRoot));
+    m_keepsSpare = m_config.spareConverter;
     try {
         m_store = std::make_unique<SqliteStore>(m_config.dataDir + QStringLiteral("/velmo.sqlite"));
         const QString articlesDir = m_config.dataDir + QStringLiteral("/articles");
@@ -134,6 +135,7 @@ bool VelmoServer::start(QString *error)
                         .arg(m_config.port)
                         .arg(m_http->errorString()));
     collectAllowedOrigins();
+    keepSpare();
     return true;
 }
 
@@ -145,6 +147,8 @@ void VelmoServer::stop()
         m_maintenance->stop();
     m_queue.clear();
     m_retry.stop();
+    m_keepsSpare = false;
+    delete std::exchange(m_spare, nullptr); // killed and waited for
     // Running conversions end with the server. Their articles are queued again, and a stop is no
     // failed attempt.
     const QHash<QObject *, RunningConversion> children = std::exchange(m_children, {});
@@ -512,11 +516,38 @@ void VelmoServer::startConversion(const QString &articleId, const QString &userI
         });
         pumpConversions();
     };
-    auto *child = new ConverterProcess(
-        m_converter, converterArguments(pdf, staging, limits, m_config.dev), limits, std::move(ended), this);
+    // The spare, past its start-up, takes the job; without one, or when it ended meanwhile, a child
+    // is started for it.
+    const QStringList arguments = converterArguments(pdf, staging, limits, m_config.dev);
+    ConverterProcess *child = takeSpare();
+    if (!child || !child->hand(arguments, ended)) {
+        delete child;
+        child = new ConverterProcess(m_converter, arguments, limits, std::move(ended), this);
+        child->start();
+    }
     m_children.insert(child, RunningConversion{articleId, staging});
     connect(child, &QObject::destroyed, this, [this, child] { m_children.remove(child); });
-    child->start();
+    keepSpare();
+}
+
+void VelmoServer::keepSpare()
+{
+    if (m_spare || !m_keepsSpare || m_converter.isEmpty())
+        return;
+    m_spare = new ConverterProcess(m_converter, m_config.conversion, this);
+    m_spare->startSpare();
+}
+
+ConverterProcess *VelmoServer::takeSpare()
+{
+    if (!m_spare || m_spare->state() == QProcess::Starting)
+        return nullptr;
+    return std::exchange(m_spare, nullptr);
+}
+
+qint64 VelmoServer::spareConverterPid() const
+{
+    return m_spare && m_spare->spareReady() ? m_spare->processId() : 0;
 }
 
 bool VelmoServer::recordConversion(const FinishedConversion &finished)

@@ -29,6 +29,7 @@ class QNetworkAccessManager;
 
 namespace velmo::server {
 
+class ConverterProcess;
 class OAuthService;
 
 inline constexpr const char *defaultTermsVersion = "2026-11";
@@ -58,6 +59,8 @@ struct ServerConfig
     ConversionLimits conversion;
     // The converter program; empty means velmo-convert next to the server or in this build tree.
     QString converterProgram;
+    // One converter child is kept started ahead of need, past its start-up, for the next conversion.
+    bool spareConverter = true;
     bool fastPasswordHashing = false; // weaker argon2id parameters, for tests only
     // Sign-in limits within the window: an address with this many failures (on any accounts) is locked
     // out; an account with `loginAttempts` failures makes every address that failed on it wait
@@ -110,6 +113,8 @@ public:
     [[nodiscard]] quint16 port() const;
     [[nodiscard]] QString baseUrl() const;
     [[nodiscard]] int pendingConversions() const { return int(m_queue.size()) + int(m_converting.size()); }
+    // The process id of the spare converter once it is past its start-up, else 0 (for tests).
+    [[nodiscard]] qint64 spareConverterPid() const;
     // Purges expired sessions and mail tokens, drops stale rate-limit entries and tries again to remove
     // files of deleted articles; runs at start and every `maintenanceIntervalMs`.
     void maintain();
@@ -229,6 +234,11 @@ private:
     void retryConversions();
     // Ends the running conversion of a deleted article at once, freeing its place.
     void dropConversion(const QString &articleId);
+    // Starts a spare converter when there is none.
+    void keepSpare();
+    // The spare for a conversion: none while there is none or it is still being started; one that
+    // ended is taken too (its hand-over fails).
+    ConverterProcess *takeSpare();
     // Forgets the running child of an article: the child and its staging folder, when there is one.
     std::optional<std::pair<QObject *, QString>> takeChild(const QString &articleId);
 
@@ -253,6 +263,8 @@ private:
         QString staging;
     };
     QHash<QObject *, RunningConversion> m_children; // the running converter processes
+    ConverterProcess *m_spare = nullptr; // started ahead of need, waiting for its job
+    bool m_keepsSpare = false; // from start to stop
     QList<FinishedConversion> m_unrecorded;
     QTimer m_retry;
     int m_retryDelayMs = 0;

@@ -1,17 +1,27 @@
 // Conversions in their child process, against hostile PDFs: one that crashes the converter, one whose
 // drawing never ends, a page of absurd size, a document beyond the page limit. Sign-ins are answered
 // throughout and every article ends in a true state; attempts are counted across restarts, and a
-// store that fails at the start or the end of a conversion is tried again without a restart.
+// store that fails at the start or the end of a conversion is tried again without a restart. The
+// spare converter, started ahead of need, takes the next conversion; one that died or hangs before
+// it took its job is replaced, and a stopped server leaves no child behind.
 
 #include "pdf_samples.h"
 #include "server_fixture.h"
 
+#include "conversion_child.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThreadPool>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -168,6 +178,44 @@ private:
     static inline bool s_seen = false;
     static inline QtMessageHandler s_previous = nullptr;
 };
+
+// The fields of /proc/<pid>/stat after the command's name: state, parent, ..., utime (11),
+// stime (12), ..., nice (16); empty when there is no such process.
+QList<QByteArray> procStat(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = file.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).trimmed().split(' ');
+}
+
+// Processes whose parent is this one, zombies included.
+QList<qint64> childrenOfThisProcess()
+{
+    QList<qint64> children;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        const QList<QByteArray> stat = ok ? procStat(pid) : QList<QByteArray>();
+        if (stat.size() > 1 && stat[1] == self)
+            children.append(pid);
+    }
+    return children;
+}
+
+// The soft limit of a process's resource, as /proc/<pid>/limits shows it.
+QByteArray procLimit(qint64 pid, const QByteArray &name)
+{
+    QFile file(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).simplified().split(' ').value(0);
+    return {};
+}
 
 } // namespace
 
@@ -358,6 +406,137 @@ private Q_SLOTS:
         QCOMPARE(statusOf(f, ana, id), QStringLiteral("queued"));
         QVERIFY(db.run(QStringLiteral("DROP TRIGGER refuse_start")));
         QCOMPARE(str(f.waitForConversion(ana.access, id, 60000)["status"]), QStringLiteral("ready"));
+    }
+
+    // The spare waits past its start-up with the conversion's limits and priority and without using
+    // the processor, takes the next upload (which ends ready), and a new spare replaces it.
+    void spareTakesTheNextConversion()
+    {
+        ServerFixture f([](server::ServerConfig &c) { c.conversion.memoryBytes = 1536LL * 1024 * 1024; });
+        QTRY_VERIFY_WITH_TIMEOUT(f.server().spareConverterPid() != 0, 20000);
+        const qint64 spare = f.server().spareConverterPid();
+        QCOMPARE(procLimit(spare, "Max address space"), QByteArray::number(1536LL * 1024 * 1024));
+        QCOMPARE(procLimit(spare, "Max core file size"), QByteArray("0"));
+        const int ourNice = getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(procStat(spare).value(16).toInt(), std::min(19, ourNice + 10));
+        const QList<QByteArray> before = procStat(spare);
+        QTest::qWait(300); // a window in which a waiting spare must not run
+        const QList<QByteArray> after = procStat(spare);
+        QCOMPARE(after.value(0), QByteArray("S"));
+        QCOMPARE(after.value(11).toLongLong() + after.value(12).toLongLong(),
+            before.value(11).toLongLong() + before.value(12).toLongLong());
+
+        const Account ana = f.signUp(QStringLiteral("ana@example.org"));
+        const QString id = str(f.upload(ana.access, makeArticlePdf({.pages = 2})).json()["id"]);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server().spareConverterPid() != 0 && f.server().spareConverterPid() != spare, 20000);
+        QCOMPARE(str(f.waitForConversion(ana.access, id, 60000)["status"]), QStringLiteral("ready"));
+        QVERIFY(f.get(QStringLiteral("/articles/%1/content").arg(id), ana.access).body.contains("\"blocks\""));
+        QCOMPARE(f.get(QStringLiteral("/articles/%1/cover").arg(id), ana.access).status, 200);
+        QTRY_VERIFY(procStat(spare).isEmpty()); // it converted once, ended and was reaped
+    }
+
+    // A spare killed while it waits, or one that hangs when its job arrives and is killed then,
+    // never fails the conversion: a child started for the job converts it.
+    void deadSpareFallsBack_data()
+    {
+        QTest::addColumn<bool>("atHandOver");
+        QTest::newRow("killed while waiting") << false;
+        QTest::newRow("hung at hand-over, then killed") << true;
+    }
+    void deadSpareFallsBack()
+    {
+        QFETCH(bool, atHandOver);
+        ServerFixture f;
+        const Account ana = f.signUp(QStringLiteral("ana@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.server().spareConverterPid() != 0, 20000);
+        const qint64 spare = f.server().spareConverterPid();
+        const WarningWatch watch(QStringLiteral("ended before taking its job"));
+        QString id;
+        if (atHandOver) {
+            QCOMPARE(::kill(pid_t(spare), SIGSTOP), 0);
+            id = str(f.upload(ana.access, makeArticlePdf({.pages = 1})).json()["id"]);
+            // Converting: the job was handed to the stopped spare, which cannot have read it.
+            QTRY_COMPARE_WITH_TIMEOUT(statusOf(f, ana, id), QStringLiteral("converting"), 20000);
+            QCOMPARE(::kill(pid_t(spare), SIGKILL), 0);
+        } else {
+            QCOMPARE(::kill(pid_t(spare), SIGKILL), 0);
+            QTRY_VERIFY(procStat(spare).isEmpty()); // the server saw it end
+            id = str(f.upload(ana.access, makeArticlePdf({.pages = 1})).json()["id"]);
+        }
+        QCOMPARE(str(f.waitForConversion(ana.access, id, 60000)["status"]), QStringLiteral("ready"));
+        QCOMPARE(f.get(QStringLiteral("/articles/%1/content").arg(id), ana.access).status, 200);
+        QCOMPARE(watch.seen(), atHandOver);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server().spareConverterPid() != 0, 20000);
+    }
+
+    // Stopping the server ends the spare and a running conversion, and reaps both.
+    void stopLeavesNoChild()
+    {
+        ServerFixture f([](server::ServerConfig &c) { c.conversion.timeoutMs = 60000; });
+        const Account ana = f.signUp(QStringLiteral("ana@example.org"));
+        const QString endless = str(f.upload(ana.access, endlessDrawingPdf()).json()["id"]);
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(f, ana, endless), QStringLiteral("converting"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server().spareConverterPid() != 0, 20000);
+        QVERIFY(childrenOfThisProcess().size() >= 2);
+        f.server().stop();
+        QCOMPARE(childrenOfThisProcess(), QList<qint64>());
+    }
+
+    // A spare takes only a well-formed job: bounded, NUL-ended, absolute paths, known options with
+    // positive numbers. A malformed one ends it with code 2 before it reads any PDF.
+    void spareChecksItsJob_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // %1 is the PDF, %2 the staging folder
+        QTest::addColumn<QByteArray>("tail"); // appended to the message
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("converted");
+        const QString pdf = QStringLiteral("%1");
+        const QString staging = QStringLiteral("%2");
+        QTest::newRow("well formed") << QStringList{pdf, staging, QStringLiteral("--max-pages"), QStringLiteral("5")}
+                                     << QByteArray() << 0 << true;
+        QTest::newRow("no job") << QStringList() << QByteArray() << 0 << false;
+        QTest::newRow("relative PDF") << QStringList{QStringLiteral("paper.pdf"), staging} << QByteArray() << 2 << false;
+        QTest::newRow("relative staging") << QStringList{pdf, QStringLiteral("out")} << QByteArray() << 2 << false;
+        QTest::newRow("unknown option") << QStringList{pdf, staging, QStringLiteral("--pages")} << QByteArray() << 2
+                                        << false;
+        QTest::newRow("negative number") << QStringList{pdf, staging, QStringLiteral("--max-pages"), QStringLiteral("-1")}
+                                         << QByteArray() << 2 << false;
+        QTest::newRow("option twice") << QStringList{pdf, staging, QStringLiteral("--dev"), QStringLiteral("--dev")}
+                                      << QByteArray() << 2 << false;
+        QTest::newRow("not NUL-ended") << QStringList{pdf, staging} << QByteArray("--dev") << 2 << false;
+        QTest::newRow("too long") << QStringList{pdf, staging}
+                                  << QByteArray(server::maxJobMessageBytes, 'x') + '\0' << 2 << false;
+        QTest::newRow("not UTF-8") << QStringList{pdf, staging} << QByteArray("\xff\xfe\0") << 2 << false;
+    }
+    void spareChecksItsJob()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, tail);
+        QFETCH(int, exitCode);
+        QFETCH(bool, converted);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("paper.pdf"));
+        const QString staging = dir.filePath(QStringLiteral("staging"));
+        QVERIFY(QDir().mkpath(staging));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(makeArticlePdf({.pages = 1})) > 0);
+        file.close();
+        for (QString &argument : arguments)
+            argument = argument == QLatin1String("%1") ? pdf : argument == QLatin1String("%2") ? staging : argument;
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(server::findConverter({}), {QString::fromLatin1(server::spareOption)});
+        QVERIFY(child.waitForStarted());
+        child.write(server::jobMessage(arguments) + tail);
+        child.closeWriteChannel();
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), exitCode);
+        QCOMPARE(child.readAllStandardOutput(),
+            QByteArray(server::spareReadyLine) + (converted ? QByteArray(server::spareTookJobLine) : QByteArray()));
+        QCOMPARE(QFileInfo::exists(staging + QStringLiteral("/result.json")), converted);
+        QCOMPARE(QFileInfo::exists(staging + QStringLiteral("/content.json")), converted);
     }
 };
 
