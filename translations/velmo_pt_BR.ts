@@ -327,6 +327,10 @@
         <source>No connection to the server. Is Tailscale connected?</source>
         <translation>Sem conexão com o servidor. O Tailscale está ligado?</translation>
     </message>
+    <message>
+        <source>The PDF could not be converted</source>
+        <translation>Não foi possível converter o PDF</translation>
+    </message>
 </context>
 <context>
     <name>AppShell</name>
@@ -1246,14 +1250,6 @@
     <message>
         <source>Error</source>
         <translation>Erro</translation>
-    </message>
-    <message>
-        <source>unknown</source>
-        <translation>desconhecido</translation>
-    </message>
-    <message>
-        <source>Error: </source>
-        <translation>Erro: </translation>
     </message>
 </context>
 <context>

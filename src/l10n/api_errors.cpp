@@ -110,6 +110,17 @@ std::optional<qint64> numberPart(const QString &detail, int index)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+// The server may add its own words after the code: "pdf_read_failed: xref broken".
+bool isReadFailure(const QString &detail)
+{
+    return detail.startsWith(QLatin1String("pdf_read_failed"));
+}
+
+QString readFailureMessage(const AppLocalizations &l10n)
+{
+    return l10n.translate("ApiErrors", "Could not read the PDF");
+}
+
 QString attemptsMessage(const AppLocalizations &l10n, const QString &detail)
 {
     const std::optional<qint64> seconds = numberPart(detail, 1);
@@ -149,8 +160,8 @@ QString apiErrorMessage(const AppLocalizations &l10n, std::optional<int> status,
 
     // 6. The server answered with something else.
     if (status) {
-        if (detail.startsWith(QLatin1String("pdf_read_failed")))
-            return l10n.translate("ApiErrors", "Could not read the PDF");
+        if (isReadFailure(detail))
+            return readFailureMessage(l10n);
         // A sentence the server wrote in Portuguese is shown as it is.
         if (detail.startsWith(QLatin1String("senha")) || detail.contains(QStringLiteral("obrigatório"))
             || detail.contains(QLatin1String("caracteres")))
@@ -165,6 +176,17 @@ QString apiErrorMessage(const AppLocalizations &l10n, std::optional<int> status,
 QString localizeErrorCode(const AppLocalizations &l10n, const QString &code)
 {
     return apiErrorMessage(l10n, std::nullopt, code);
+}
+
+QString conversionErrorMessage(const AppLocalizations &l10n, const std::optional<QString> &code)
+{
+    if (code) {
+        if (const char *message = messageForCode(*code))
+            return l10n.translate(context, message); // texts marked in the table above
+        if (isReadFailure(*code))
+            return readFailureMessage(l10n);
+    }
+    return l10n.translate("ApiErrors", "The PDF could not be converted");
 }
 
 } // namespace velmo
