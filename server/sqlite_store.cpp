@@ -514,6 +514,11 @@ void SqliteStore::createEmailToken(const QByteArray &tokenHash, const QString &u
                      {tokenHash, userId, int(purpose), expiresAt});
 }
 
+void SqliteStore::deleteEmailToken(const QByteArray &tokenHash)
+{
+    Runner(m_db).run(QStringLiteral("DELETE FROM email_tokens WHERE token_hash = ?"), {tokenHash});
+}
+
 std::optional<QString> SqliteStore::consumeEmailToken(const QByteArray &tokenHash, TokenPurpose purpose, qint64 now)
 {
     Transaction t(m_db);

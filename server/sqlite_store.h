@@ -40,6 +40,7 @@ public:
 
     void createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
                           qint64 expiresAt) override;
+    void deleteEmailToken(const QByteArray &tokenHash) override;
     std::optional<QString> consumeEmailToken(const QByteArray &tokenHash, TokenPurpose purpose,
                                              qint64 now) override;
 

@@ -106,6 +106,8 @@ public:
     // One-time e-mail tokens (verification, password reset).
     virtual void createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
                                   qint64 expiresAt) = 0;
+    // Removes a token that was never handed out (its mail could not be sent).
+    virtual void deleteEmailToken(const QByteArray &tokenHash) = 0;
     // Marks the token used and answers its account when it exists, is unused and has not expired.
     [[nodiscard]] virtual std::optional<QString> consumeEmailToken(const QByteArray &tokenHash,
                                                                    TokenPurpose purpose, qint64 now) = 0;

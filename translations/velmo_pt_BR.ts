@@ -284,6 +284,10 @@
         <translation>Banco de dados indisponível</translation>
     </message>
     <message>
+        <source>Could not send the email. Try again later.</source>
+        <translation>Não foi possível enviar o e-mail. Tente de novo mais tarde.</translation>
+    </message>
+    <message>
         <source>Reconvert not allowed</source>
         <translation>Reconversão não permitida</translation>
     </message>

@@ -83,6 +83,7 @@ constexpr CodeMessage codeMessages[] = {
     {"import_limit_reached", QT_TRANSLATE_NOOP("ApiErrors", "Import limit reached")},
     {"unauthorized", QT_TRANSLATE_NOOP("ApiErrors", "Unauthorized")},
     {"database_unavailable", QT_TRANSLATE_NOOP("ApiErrors", "Database unavailable")},
+    {"mail_unavailable", QT_TRANSLATE_NOOP("ApiErrors", "Could not send the email. Try again later.")},
     {"reconvert_not_allowed", QT_TRANSLATE_NOOP("ApiErrors", "Reconvert not allowed")},
     {"needs_connection", QT_TRANSLATE_NOOP("ApiErrors", "Needs a connection")},
     {"invalid_session", QT_TRANSLATE_NOOP("ApiErrors", "Invalid token")},
