@@ -540,15 +540,24 @@ HttpResponse VelmoServer::forgotPassword(const HttpRequest &request)
     // The answer is the same whether or not an account exists, so that addresses cannot be probed.
     if (const std::optional<UserRecord> user = m_store->userByEmail(email)) {
         const QString token = crypto::randomToken();
-        m_store->createEmailToken(crypto::tokenHash(token), user->id, TokenPurpose::resetPassword, now() + resetTokenTtlMs);
-        m_mailer->send(email, QStringLiteral("Redefinir sua senha do Velmo / Reset your Velmo password"),
-                       QStringLiteral("Abra este link no computador com o Velmo para escolher uma nova senha "
-                                      "(válido por uma hora):\nvelmo://auth/reset?token=%1\n\n"
-                                      "Ou cole este código no Velmo:\n%1\n\n"
-                                      "Open the link above on the computer with Velmo to choose a new password "
-                                      "(valid for one hour), or paste the code into Velmo.\n")
-                           .arg(token),
-                       now());
+        const QByteArray tokenHash = crypto::tokenHash(token);
+        m_store->createEmailToken(tokenHash, user->id, TokenPurpose::resetPassword, now() + resetTokenTtlMs);
+        try {
+            m_mailer->send(email, QStringLiteral("Redefinir sua senha do Velmo / Reset your Velmo password"),
+                           QStringLiteral("Abra este link no computador com o Velmo para escolher uma nova senha "
+                                          "(válido por uma hora):\nvelmo://auth/reset?token=%1\n\n"
+                                          "Ou cole este código no Velmo:\n%1\n\n"
+                                          "Open the link above on the computer with Velmo to choose a new password "
+                                          "(valid for one hour), or paste the code into Velmo.\n")
+                               .arg(token),
+                           now());
+        } catch (const StorageError &e) {
+            // Nobody received this token: it goes again, and the answer says that mail is down (as
+            // registration does), so that asking again later is the obvious thing to do.
+            qWarning("velmo-server: cannot send the password reset mail: %s", e.what());
+            m_store->deleteEmailToken(tokenHash);
+            return HttpResponse::error(503, QStringLiteral("mail_unavailable"));
+        }
     }
     return HttpResponse::json(200, Json{{"status", "sent"}});
 }

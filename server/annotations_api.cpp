@@ -63,6 +63,12 @@ HttpResponse VelmoServer::putAnnotation(const Caller &caller, const QString &kin
     } catch (const DecodeError &) {
         return HttpResponse::error(400, QStringLiteral("invalid_annotation"));
     }
+    // A highlight lives in one of the account's articles and ends with it (deleteArticle), so one
+    // for an article the account does not have is refused, a deletion too: the article's removal
+    // already deleted it.
+    if (kind == QLatin1String("highlight")
+        && !m_store->article(caller.userId, json::toQString(body->at("article_id").get<std::string>())))
+        return HttpResponse::error(404, QStringLiteral("article_not_found"));
     // Records count against the account's storage; a tombstone or a smaller version always fits.
     const qint64 size = qint64(json::dump(*body).size());
     if (size > m_config.maxAnnotationBytes)

@@ -281,7 +281,7 @@ HttpResponse VelmoServer::getArticle(const Caller &caller, const QString &id)
 
 HttpResponse VelmoServer::deleteArticle(const Caller &caller, const QString &id)
 {
-    if (!m_store->deleteArticle(caller.userId, id))
+    if (!m_store->deleteArticle(caller.userId, id, now()))
         return notFound();
     // A running child is ended at once; a conversion being checked finds the article gone and
     // removes what it wrote. Files that cannot be removed now are tried again at each maintenance

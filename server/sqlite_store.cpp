@@ -5,7 +5,9 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <initializer_list>
+#include <tuple>
 
 namespace velmo::server {
 
@@ -512,6 +514,11 @@ void SqliteStore::createEmailToken(const QByteArray &tokenHash, const QString &u
                      {tokenHash, userId, int(purpose), expiresAt});
 }
 
+void SqliteStore::deleteEmailToken(const QByteArray &tokenHash)
+{
+    Runner(m_db).run(QStringLiteral("DELETE FROM email_tokens WHERE token_hash = ?"), {tokenHash});
+}
+
 std::optional<QString> SqliteStore::consumeEmailToken(const QByteArray &tokenHash, TokenPurpose purpose, qint64 now)
 {
     Transaction t(m_db);
@@ -569,10 +576,51 @@ void SqliteStore::updateArticle(const ArticleRecord &record)
                      values);
 }
 
-bool SqliteStore::deleteArticle(const QString &userId, const QString &id)
+namespace {
+
+// Inside a transaction: stores one annotation record as the account's next change.
+void writeAnnotation(Runner &r, const QString &userId, const QString &kind, const QString &id, qint64 updatedAt,
+                     bool deleted, const Json &record)
 {
-    QSqlQuery q = Runner(m_db).run(QStringLiteral("DELETE FROM articles WHERE user_id = ? AND id = ?"), {userId, id});
-    return q.numRowsAffected() > 0;
+    r.run(QStringLiteral("UPDATE users SET annotation_rev = annotation_rev + 1 WHERE id = ?"), {userId});
+    QSqlQuery rev = r.run(QStringLiteral("SELECT annotation_rev FROM users WHERE id = ?"), {userId});
+    if (!rev.next())
+        throw StorageError("account vanished during an annotation change");
+    const qint64 revision = rev.value(0).toLongLong();
+    rev.finish();
+    r.run(QStringLiteral("INSERT INTO annotations (user_id, kind, id, rev, updated_at, deleted, body) VALUES (?,?,?,?,?,?,?) "
+                         "ON CONFLICT (user_id, kind, id) DO UPDATE SET rev = excluded.rev, updated_at = excluded.updated_at, "
+                         "deleted = excluded.deleted, body = excluded.body"),
+          {userId, kind, id, revision, updatedAt, deleted, jsonText(record)});
+}
+
+} // namespace
+
+bool SqliteStore::deleteArticle(const QString &userId, const QString &id, qint64 now)
+{
+    Transaction t(m_db);
+    Runner r(m_db);
+    QSqlQuery q = r.run(QStringLiteral("DELETE FROM articles WHERE user_id = ? AND id = ?"), {userId, id});
+    if (q.numRowsAffected() <= 0)
+        return false;
+    q.finish();
+    // The article's highlights end with it: each becomes a tombstone, a change of its own, so that
+    // every device learns of the removal at its next pull (excerpts keep their own copy of the record).
+    QSqlQuery live = r.run(QStringLiteral("SELECT id, updated_at, body FROM annotations WHERE user_id = ? AND kind = "
+                                          "'highlight' AND deleted = 0 AND json_extract(body, '$.article_id') = ?"),
+        {userId, id});
+    QList<std::tuple<QString, qint64, Json>> highlights;
+    while (live.next())
+        highlights.append({live.value(0).toString(), live.value(1).toLongLong(), parseText(live.value(2))});
+    live.finish();
+    for (auto &[highlightId, updatedAt, body] : highlights) {
+        const qint64 removedAt = std::max(now, updatedAt);
+        body["deleted"] = true;
+        body["updated_at"] = removedAt;
+        writeAnnotation(r, userId, QStringLiteral("highlight"), highlightId, removedAt, true, body);
+    }
+    t.commit();
+    return true;
 }
 
 QList<ArticleRecord> SqliteStore::unfinishedArticles()
@@ -653,14 +701,8 @@ Json SqliteStore::putAnnotation(const QString &userId, const QString &kind, cons
                                {userId, kind, id});
     if (existing.next() && existing.value(0).toLongLong() > updatedAt)
         return parseText(existing.value(1)); // a newer version is already stored
-    r.run(QStringLiteral("UPDATE users SET annotation_rev = annotation_rev + 1 WHERE id = ?"), {userId});
-    QSqlQuery rev = r.run(QStringLiteral("SELECT annotation_rev FROM users WHERE id = ?"), {userId});
-    if (!rev.next())
-        throw StorageError("account vanished during an annotation change");
-    r.run(QStringLiteral("INSERT INTO annotations (user_id, kind, id, rev, updated_at, deleted, body) VALUES (?,?,?,?,?,?,?) "
-                         "ON CONFLICT (user_id, kind, id) DO UPDATE SET rev = excluded.rev, updated_at = excluded.updated_at, "
-                         "deleted = excluded.deleted, body = excluded.body"),
-          {userId, kind, id, rev.value(0).toLongLong(), updatedAt, deleted, jsonText(record)});
+    existing.finish();
+    writeAnnotation(r, userId, kind, id, updatedAt, deleted, record);
     t.commit();
     return record;
 }

@@ -40,6 +40,7 @@ public:
 
     void createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
                           qint64 expiresAt) override;
+    void deleteEmailToken(const QByteArray &tokenHash) override;
     std::optional<QString> consumeEmailToken(const QByteArray &tokenHash, TokenPurpose purpose,
                                              qint64 now) override;
 
@@ -47,7 +48,7 @@ public:
     std::optional<ArticleRecord> article(const QString &userId, const QString &id) override;
     QList<ArticleRecord> articles(const QString &userId) override;
     void updateArticle(const ArticleRecord &record) override;
-    bool deleteArticle(const QString &userId, const QString &id) override;
+    bool deleteArticle(const QString &userId, const QString &id, qint64 now) override;
     QList<ArticleRecord> unfinishedArticles() override;
     std::optional<int> startConversion(const QString &userId, const QString &id) override;
     int conversionAttempts(const QString &id) override;

@@ -106,6 +106,8 @@ public:
     // One-time e-mail tokens (verification, password reset).
     virtual void createEmailToken(const QByteArray &tokenHash, const QString &userId, TokenPurpose purpose,
                                   qint64 expiresAt) = 0;
+    // Removes a token that was never handed out (its mail could not be sent).
+    virtual void deleteEmailToken(const QByteArray &tokenHash) = 0;
     // Marks the token used and answers its account when it exists, is unused and has not expired.
     [[nodiscard]] virtual std::optional<QString> consumeEmailToken(const QByteArray &tokenHash,
                                                                    TokenPurpose purpose, qint64 now) = 0;
@@ -115,7 +117,9 @@ public:
     [[nodiscard]] virtual std::optional<ArticleRecord> article(const QString &userId, const QString &id) = 0;
     [[nodiscard]] virtual QList<ArticleRecord> articles(const QString &userId) = 0;
     virtual void updateArticle(const ArticleRecord &record) = 0;
-    virtual bool deleteArticle(const QString &userId, const QString &id) = 0;
+    // Removes the article and turns its highlights into tombstones (deleted, `updated_at` at least
+    // `now`), each a new annotation change; false when the account has no such article.
+    virtual bool deleteArticle(const QString &userId, const QString &id, qint64 now) = 0;
     // Articles of every account whose status is queued or converting (for resuming after a restart).
     [[nodiscard]] virtual QList<ArticleRecord> unfinishedArticles() = 0;
     // Moves a queued article to converting and counts one more attempt; answers the attempts so far

@@ -284,6 +284,10 @@
         <translation>Banco de dados indisponível</translation>
     </message>
     <message>
+        <source>Could not send the email. Try again later.</source>
+        <translation>Não foi possível enviar o e-mail. Tente de novo mais tarde.</translation>
+    </message>
+    <message>
         <source>Reconvert not allowed</source>
         <translation>Reconversão não permitida</translation>
     </message>
@@ -326,6 +330,10 @@
     <message>
         <source>No connection to the server. Is Tailscale connected?</source>
         <translation>Sem conexão com o servidor. O Tailscale está ligado?</translation>
+    </message>
+    <message>
+        <source>The PDF could not be converted</source>
+        <translation>Não foi possível converter o PDF</translation>
     </message>
 </context>
 <context>
@@ -1246,14 +1254,6 @@
     <message>
         <source>Error</source>
         <translation>Erro</translation>
-    </message>
-    <message>
-        <source>unknown</source>
-        <translation>desconhecido</translation>
-    </message>
-    <message>
-        <source>Error: </source>
-        <translation>Erro: </translation>
     </message>
 </context>
 <context>

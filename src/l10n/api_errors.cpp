@@ -83,6 +83,7 @@ constexpr CodeMessage codeMessages[] = {
     {"import_limit_reached", QT_TRANSLATE_NOOP("ApiErrors", "Import limit reached")},
     {"unauthorized", QT_TRANSLATE_NOOP("ApiErrors", "Unauthorized")},
     {"database_unavailable", QT_TRANSLATE_NOOP("ApiErrors", "Database unavailable")},
+    {"mail_unavailable", QT_TRANSLATE_NOOP("ApiErrors", "Could not send the email. Try again later.")},
     {"reconvert_not_allowed", QT_TRANSLATE_NOOP("ApiErrors", "Reconvert not allowed")},
     {"needs_connection", QT_TRANSLATE_NOOP("ApiErrors", "Needs a connection")},
     {"invalid_session", QT_TRANSLATE_NOOP("ApiErrors", "Invalid token")},
@@ -108,6 +109,17 @@ std::optional<qint64> numberPart(const QString &detail, int index)
     bool ok = false;
     const qint64 n = parts.at(index).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// The server may add its own words after the code: "pdf_read_failed: xref broken".
+bool isReadFailure(const QString &detail)
+{
+    return detail.startsWith(QLatin1String("pdf_read_failed"));
+}
+
+QString readFailureMessage(const AppLocalizations &l10n)
+{
+    return l10n.translate("ApiErrors", "Could not read the PDF");
 }
 
 QString attemptsMessage(const AppLocalizations &l10n, const QString &detail)
@@ -149,8 +161,8 @@ QString apiErrorMessage(const AppLocalizations &l10n, std::optional<int> status,
 
     // 6. The server answered with something else.
     if (status) {
-        if (detail.startsWith(QLatin1String("pdf_read_failed")))
-            return l10n.translate("ApiErrors", "Could not read the PDF");
+        if (isReadFailure(detail))
+            return readFailureMessage(l10n);
         // A sentence the server wrote in Portuguese is shown as it is.
         if (detail.startsWith(QLatin1String("senha")) || detail.contains(QStringLiteral("obrigatório"))
             || detail.contains(QLatin1String("caracteres")))
@@ -165,6 +177,17 @@ QString apiErrorMessage(const AppLocalizations &l10n, std::optional<int> status,
 QString localizeErrorCode(const AppLocalizations &l10n, const QString &code)
 {
     return apiErrorMessage(l10n, std::nullopt, code);
+}
+
+QString conversionErrorMessage(const AppLocalizations &l10n, const std::optional<QString> &code)
+{
+    if (code) {
+        if (const char *message = messageForCode(*code))
+            return l10n.translate(context, message); // texts marked in the table above
+        if (isReadFailure(*code))
+            return readFailureMessage(l10n);
+    }
+    return l10n.translate("ApiErrors", "The PDF could not be converted");
 }
 
 } // namespace velmo

@@ -66,7 +66,7 @@ bool SourceFilter::matches(const Article &article) const
         return article.journal == journal;
     if (publisher)
         return article.publisher == publisher;
-    return !article.publisher.has_value();
+    return !article.publisher && !article.journal; // what the shelf shows as "No journal"
 }
 
 QString SourceFilter::label(const QString &languageCode) const
@@ -139,12 +139,15 @@ QList<SourceOption> sourceOptions(const QList<LocalArticlePtr> &articles)
     QHash<QString, qsizetype> journals;
     qsizetype noJournal = 0;
     for (const LocalArticlePtr &entry : articles) {
+        // Counted under every source its row shows (shelf::sourceLabel): an article with only a
+        // journal, as conversion finds it in a PDF's header, counts under that journal.
         const Article &meta = entry->meta;
-        if (!meta.publisher) {
+        if (!meta.publisher && !meta.journal) {
             ++noJournal;
             continue;
         }
-        ++publishers[*meta.publisher];
+        if (meta.publisher)
+            ++publishers[*meta.publisher];
         if (meta.journal)
             ++journals[*meta.journal];
     }

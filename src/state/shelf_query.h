@@ -41,7 +41,8 @@ private:
     std::optional<T> m_value;
 };
 
-// A publisher filter, a journal filter (the journal decides alone), or, with neither, "no journal".
+// A publisher filter, a journal filter (the journal decides alone), or, with neither, "no journal":
+// the articles without a journal and without a publisher.
 struct SourceFilter
 {
     std::optional<QString> publisher;
@@ -82,7 +83,8 @@ struct TopicOption
     friend bool operator==(const TopicOption &, const TopicOption &) = default;
 };
 
-// Publisher set, journal set, or neither (the no-journal bucket).
+// Publisher set, journal set, or neither (the no-journal bucket). An article counts under its
+// publisher and under its journal, in the no-journal bucket only when it has neither.
 struct SourceOption
 {
     qsizetype count = 0;

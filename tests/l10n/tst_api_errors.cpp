@@ -96,6 +96,8 @@ const CodeRow codeTable[] = {
     {"import_limit_reached", "Import limit reached", "Limite de importação atingido"},
     {"unauthorized", "Unauthorized", "Não autorizado"},
     {"database_unavailable", "Database unavailable", "Banco de dados indisponível"},
+    {"mail_unavailable", "Could not send the email. Try again later.",
+     "Não foi possível enviar o e-mail. Tente de novo mais tarde."},
     {"reconvert_not_allowed", "Reconvert not allowed", "Reconversão não permitida"},
     {"needs_connection", "Needs a connection", "Precisa de conexão"},
     {"invalid_session", "Invalid token", "Token inválido"},

@@ -462,6 +462,36 @@ private Q_SLOTS:
         QVERIFY(!tokenFromOutbox(f.dataDir(), QStringLiteral("/auth/verify?token=")).isEmpty());
     }
 
+    // A reset mail that cannot be sent says so, as registration does, and leaves no token behind;
+    // an unknown address is answered as a known one whose mail went out.
+    void unsentResetMailLeavesNoToken()
+    {
+        ServerFixture f(production());
+        QVERIFY(registerAndConfirm(f, QStringLiteral("ana@example.org")));
+        const int tokens = rows(f.dataDir(), "email_tokens");
+        const QString outbox = f.dataDir() + QStringLiteral("/outbox");
+        QVERIFY(QDir(outbox).removeRecursively());
+        QFile blocker(outbox); // a file where the outbox folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const HttpResult failed = f.send("POST", QStringLiteral("/auth/forgot"), Json{{"email", "ana@example.org"}});
+        QCOMPARE(failed.status, 503);
+        QCOMPARE(failed.detail(), QStringLiteral("mail_unavailable"));
+        QCOMPARE(rows(f.dataDir(), "email_tokens"), tokens);
+
+        QVERIFY(QFile::remove(outbox));
+        const HttpResult sent = f.send("POST", QStringLiteral("/auth/forgot"), Json{{"email", "ana@example.org"}});
+        const HttpResult unknown = f.send("POST", QStringLiteral("/auth/forgot"), Json{{"email", "nobody@example.org"}});
+        QCOMPARE(sent.status, 200);
+        QCOMPARE(unknown.status, sent.status);
+        QCOMPARE(unknown.body, sent.body);
+        QCOMPARE(rows(f.dataDir(), "email_tokens"), tokens + 1);
+        const QString token = tokenFromOutbox(f.dataDir(), QStringLiteral("velmo://auth/reset?token="));
+        QCOMPARE(f.send("POST", QStringLiteral("/auth/reset"), Json{{"token", json::toStd(token)}, {"password", "new password"}})
+                     .status,
+            200);
+    }
+
     // Ended sessions and used or expired mail tokens leave the database, at start and periodically.
     void expiredSessionsAndTokensArePurged()
     {

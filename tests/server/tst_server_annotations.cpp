@@ -1,9 +1,11 @@
 // Annotation endpoints over real HTTP: records stored as sent, revisions, deletions as records,
-// stale versions, validation codes and isolation between accounts.
+// stale versions, highlights bound to their article, validation codes and isolation between accounts.
 
 #include "data/annotations.h"
+#include "pdf_samples.h"
 #include "server_fixture.h"
 
+#include <QHash>
 #include <QTest>
 
 using namespace velmo;
@@ -16,15 +18,22 @@ Json work(const char *id, qint64 updatedAt, bool deleted = false)
     return Json{{"id", id}, {"name", "Thesis"}, {"style", "apa"}, {"updated_at", updatedAt}, {"deleted", deleted}};
 }
 
-Json highlight(const char *id, qint64 updatedAt)
+Json highlight(const char *id, qint64 updatedAt, const QString &articleId)
 {
     return Json{{"id", id},
-                {"article_id", "a1"},
+                {"article_id", json::toStd(articleId)},
                 {"anchor", Json{{"start_block", 1}, {"start_offset", 2}, {"end_block", 1}, {"end_offset", 9}}},
                 {"text", "marked words"},
                 {"created_at", 10},
                 {"updated_at", updatedAt},
                 {"deleted", false}};
+}
+
+// An article of the account (queued for conversion), answering its id.
+QString uploadArticle(ServerFixture &f, const Account &account)
+{
+    const HttpResult up = f.upload(account.access, makeArticlePdf({.pages = 1, .figure = false}));
+    return up.status == 201 ? json::toQString(up.json()["id"].get<std::string>()) : QString();
 }
 
 } // namespace
@@ -51,7 +60,10 @@ private Q_SLOTS:
         QCOMPARE(Work::fromJson(page["items"][0]).style, CitationStyle::apa);
 
         // An id with "/" travels percent-encoded in one path segment.
-        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/highlight/h%2F1"), highlight("ignored", 200), a.access).status, 200);
+        const QString article = uploadArticle(f, a);
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/highlight/h%2F1"), highlight("ignored", 200, article), a.access)
+                     .status,
+            200);
         page = f.get(QStringLiteral("/annotations?since=1"), a.access).json();
         QCOMPARE_JSON(page["rev"], 2);
         QCOMPARE(page["items"].size(), size_t(1));
@@ -127,6 +139,84 @@ private Q_SLOTS:
         Json renamed = work("w1", 300, true);
         renamed["name"] = "Renamed";
         QCOMPARE_JSON(f.send("PUT", QStringLiteral("/annotations/work/w1"), renamed, a.access).json()["name"], "Renamed");
+    }
+
+    // A highlight lives in one of the account's articles: one for an unknown article or for
+    // another account's is refused as requests for such articles are, and deleting the article
+    // deletes its highlights as changes that a client following the pages receives.
+    void highlightsFollowTheirArticle()
+    {
+        ServerFixture f([](server::ServerConfig &c) { c.annotationPageItems = 2; });
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const Account b = f.signUp(QStringLiteral("bruno@example.org"));
+        const QString removed = uploadArticle(f, a);
+        const QString kept = uploadArticle(f, a);
+        const QString theirs = uploadArticle(f, b);
+        QVERIFY(!removed.isEmpty() && !kept.isEmpty() && !theirs.isEmpty());
+
+        for (const QString &elsewhere : {QStringLiteral("no-such-article"), theirs}) {
+            Json deletion = highlight("hx", 100, elsewhere);
+            deletion["deleted"] = true;
+            for (const Json &record : {highlight("hx", 100, elsewhere), deletion}) {
+                const HttpResult refused = f.send("PUT", QStringLiteral("/annotations/highlight/hx"), record, a.access);
+                QCOMPARE(refused.status, 404);
+                QCOMPARE(refused.detail(), QStringLiteral("article_not_found"));
+            }
+        }
+        QCOMPARE_JSON(f.get(QStringLiteral("/annotations?since=0"), a.access).json()["rev"], 0);
+
+        for (const char *id : {"h1", "h2", "h3"})
+            QCOMPARE(f.send("PUT", QStringLiteral("/annotations/highlight/") + QLatin1String(id),
+                         highlight(id, 100, removed), a.access)
+                         .status,
+                200);
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/highlight/h4"), highlight("h4", 100, kept), a.access).status,
+            200);
+        Json gone = highlight("h5", 150, removed); // deleted already: it stays as it is
+        gone["deleted"] = true;
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/highlight/h5"), gone, a.access).status, 200);
+        QCOMPARE(f.request("DELETE", QStringLiteral("/articles/") + removed, {}, a.access).status, 200);
+
+        // Every change after `since`, page after page as the client asks, by id; `rev` ends where
+        // the client would ask from next time.
+        qint64 rev = 0;
+        auto pull = [&](qint64 since) {
+            QHash<QString, Json> received;
+            rev = since;
+            for (bool more = true; more;) {
+                const Json page = f.get(QStringLiteral("/annotations?since=%1").arg(rev), a.access).json();
+                if (page["rev"].get<qint64>() <= rev)
+                    break;
+                rev = page["rev"].get<qint64>();
+                more = page.value("more", false);
+                for (const Json &item : page["items"])
+                    received.insert(json::toQString(item["id"].get<std::string>()), item);
+            }
+            return received;
+        };
+        // From the revision before the deletion: a change for each live highlight of the article.
+        const QHash<QString, Json> removals = pull(5);
+        QCOMPARE(rev, 8);
+        QStringList ids = removals.keys();
+        ids.sort();
+        QCOMPARE(ids, (QStringList{"h1", "h2", "h3"}));
+        for (const Json &item : removals) {
+            const Highlight h = Highlight::fromJson(item);
+            QVERIFY(h.deleted);
+            QCOMPARE(h.articleId, removed);
+            QCOMPARE(h.text, QStringLiteral("marked words"));
+            QVERIFY(h.updatedAt > 100);
+        }
+        // Nothing brings one back: a later edit is refused with its article.
+        const HttpResult late
+            = f.send("PUT", QStringLiteral("/annotations/highlight/h1"), highlight("h1", 1LL << 50, removed), a.access);
+        QCOMPARE(late.status, 404);
+        QCOMPARE(late.detail(), QStringLiteral("article_not_found"));
+        const QHash<QString, Json> everything = pull(0);
+        QCOMPARE(rev, 8);
+        QCOMPARE(everything.size(), 5);
+        for (auto it = everything.cbegin(); it != everything.cend(); ++it)
+            QCOMPARE(it.value()["deleted"].get<bool>(), it.key() != QLatin1String("h4"));
     }
 
     void refusals_data()

@@ -107,7 +107,7 @@ private slots:
                  QStringList({"springer-nature", "journal-only"}));
         QCOMPARE(with({.source = SourceFilter{QStringLiteral("Springer"), std::nullopt}}),
                  QStringList({"springer-nature", "springer"}));
-        QCOMPARE(with({.source = SourceFilter{}}), QStringList({"journal-only", "bare"}));
+        QCOMPARE(with({.source = SourceFilter{}}), QStringList({"bare"}));
         QCOMPARE(with({.source = SourceFilter{QStringLiteral("springer"), std::nullopt}}), QStringList());
         QCOMPARE(with({.topic = QStringLiteral("IA")}), QStringList({"springer-nature"}));
     }
@@ -173,8 +173,8 @@ private slots:
             {2, std::nullopt, QStringLiteral("Elsevier")},
             {1, std::nullopt, QStringLiteral("springer")},
             {1, QStringLiteral("cell"), std::nullopt},
-            {1, QStringLiteral("Nature"), std::nullopt}, // the journal-only article is not counted here
-            {2, std::nullopt, std::nullopt},
+            {2, QStringLiteral("Nature"), std::nullopt}, // the journal-only article counts under its journal
+            {1, std::nullopt, std::nullopt},
         };
         QCOMPARE(velmo::sourceOptions(shelf), expected);
         QVERIFY(velmo::sourceOptions({}).isEmpty());

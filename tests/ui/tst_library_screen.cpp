@@ -327,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(!model->selecting());
     }
 
-    // The list view, the offline banner and a keyboard refresh.
+    // The list view, a failed conversion's row, the offline banner and a keyboard refresh.
     void listAndBanners()
     {
         m_fixture->settings->setLibraryView(ShelfView::list);
@@ -336,6 +336,14 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(window, "shelf-list"));
         QVERIFY(isShown(window, "row-p1"));
         QVERIFY(!isShown(window, "offline-banner"));
+        // A row whose conversion failed says why in words, not in the server's code.
+        LocalArticlePtr failed = m_controller->byId(QStringLiteral("p2"));
+        failed->meta.status = ArticleStatus::error;
+        failed->meta.error = QStringLiteral("pdf_no_selectable_text");
+        failed->downloadedConvertedAt.reset();
+        m_controller->library().noteChanged(failed->meta.id);
+        m_controller->notifyListeners();
+        QTRY_COMPARE(textOf(window, "row-progress-p2"), QStringLiteral("PDF has no selectable text (scanned?)"));
         QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_F5);
         QTRY_VERIFY_WITH_TIMEOUT(isShown(window, "offline-banner"), 10000);
         QVERIFY(isShown(window, "row-p1")); // the shelf stays

@@ -10,6 +10,7 @@
 #include "data/wait.h"
 #include "fake_velmo.h"
 #include "library_screen_model.h"
+#include "picker_options_model.h"
 #include "profile_fixture.h"
 #include "shelf_model.h"
 #include "state/library_controller.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace velmo;
 using velmo::test::FakeVelmo;
 using velmo::test::RecordedRequest;
@@ -32,7 +35,8 @@ namespace {
 
 struct Rig
 {
-    Rig()
+    // `shape` changes article N's record (a1..a5) before the server hands it out.
+    explicit Rig(const std::function<void(int, Json &)> &shape = {})
         : api(std::make_shared<ApiClient>(
             fake.server.url(), QStringLiteral("token"), ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms}))
         , controller(api, store, [] { return qint64(777); })
@@ -41,6 +45,8 @@ struct Rig
         for (int i = 1; i <= 5; ++i) {
             Json a = FakeVelmo::article(QStringLiteral("a%1").arg(i), i);
             a["title"] = json::toStd(QStringLiteral("Title %1").arg(i));
+            if (shape)
+                shape(i, a);
             fake.putArticle(a);
         }
         velmo::waitFor(controller.sync());
@@ -123,6 +129,51 @@ private Q_SLOTS:
         QCOMPARE(rig.model.shelf()->count(), 5);
         rig.model.tapStateDot("");
         QCOMPARE(rig.model.queryState(), QString());
+    }
+
+    // The source picker counts each article under what its row shows as its source, and each of
+    // its entries shows exactly the rows that name it.
+    void sourcePickerCountsWhatRowsShow()
+    {
+        // a1, a2: a journal only (as conversion reads it from a PDF's header); a3: journal and
+        // publisher; a4: a publisher only; a5: neither.
+        Rig rig([](int i, Json &a) {
+            if (i <= 2)
+                a["journal"] = "Journal of Reading Studies";
+            if (i == 3)
+                a["journal"] = "Nature";
+            if (i == 3 || i == 4)
+                a["publisher"] = "Springer";
+        });
+        ShelfModel *shelf = rig.model.shelf();
+        PickerOptionsModel *picker = rig.model.pickerOptions();
+        rig.model.loadSourceOptions();
+        QStringList entries;
+        for (int row = 0; row < picker->count(); ++row) {
+            const QModelIndex at = picker->index(row);
+            entries.append(QStringLiteral("%1:%2:%3").arg(at.data(PickerOptionsModel::KindRole).toString(),
+                at.data(PickerOptionsModel::LabelRole).toString(), at.data(PickerOptionsModel::CountRole).toString()));
+        }
+        QCOMPARE(entries,
+            (QStringList{"heading:Publisher:0", "publisher:Springer:2", "heading:Journal:0",
+                "journal:Journal of Reading Studies:2", "journal:Nature:1", "noJournal:No journal:1"}));
+
+        for (int row = 0; row < picker->count(); ++row) {
+            const QModelIndex at = picker->index(row);
+            const QString kind = at.data(PickerOptionsModel::KindRole).toString();
+            if (kind == QLatin1String("heading"))
+                continue;
+            const QString label = at.data(PickerOptionsModel::LabelRole).toString();
+            rig.model.chooseSource(kind, at.data(PickerOptionsModel::ValueRole).toString());
+            QCOMPARE(rig.model.sourceLabel(), label);
+            QCOMPARE(shelf->count(), at.data(PickerOptionsModel::CountRole).toInt());
+            for (int shown = 0; shown < shelf->count(); ++shown) {
+                const QString source = shelf->data(shelf->index(shown), ShelfModel::SourceLabelRole).toString();
+                QVERIFY2(source.split(QStringLiteral(" · ")).contains(label), qPrintable(source + " / " + label));
+            }
+        }
+        rig.model.clearSource();
+        QCOMPARE(shelf->count(), 5);
     }
 
     // A click opens what is downloaded, asks to convert again what failed, and ignores the rest.

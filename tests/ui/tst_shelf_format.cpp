@@ -1,5 +1,5 @@
 // The shelf's small rules as tables: percent labels, short statuses, what a tap does, the cover
-// veils, source labels, the grid's column rule and tile size, and the summary count.
+// veils, why a conversion failed, source labels, the grid's column rule and tile size, and the summary count.
 
 #include "l10n/app_localizations.h"
 #include "shelf_format.h"
@@ -93,12 +93,12 @@ private Q_SLOTS:
                                          << ""
                                          << "";
         QTest::newRow("error without content") << S::error << false << "Error"
-                                               << "Error: unknown"
+                                               << "The PDF could not be converted"
                                                << "reconvert"
                                                << "error"
                                                << "error";
         QTest::newRow("error with old content") << S::error << true << "Error"
-                                                << "Error: unknown"
+                                                << "The PDF could not be converted"
                                                 << "open"
                                                 << ""
                                                 << "";
@@ -121,13 +121,41 @@ private Q_SLOTS:
         QCOMPARE(shelf::veilName(shelf::veilFor(entry, true)), veilOffline);
     }
 
-    void errorTextAndPortuguese()
+    // A failed conversion's row (and the tile's hint) says why in a sentence of the interface's
+    // language, never the server's code; a code this version does not know gets the general one.
+    void conversionErrorSentences_data()
     {
+        QTest::addColumn<QString>("code"); // "" for none
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("portuguese");
+        QTest::newRow("read failed") << "pdf_read_failed" << "Could not read the PDF" << "Não foi possível ler o PDF";
+        QTest::newRow("read failed, with the server's words") << "pdf_read_failed: xref broken"
+                                                             << "Could not read the PDF" << "Não foi possível ler o PDF";
+        QTest::newRow("no text") << "pdf_no_selectable_text" << "PDF has no selectable text (scanned?)"
+                                 << "PDF sem texto selecionável (escaneado?)";
+        QTest::newRow("too many pages") << "pdf_too_many_pages" << "This PDF has too many pages to convert"
+                                        << "Este PDF tem páginas demais para ser convertido";
+        QTest::newRow("too complex") << "pdf_too_complex" << "This PDF is too large or complex to convert"
+                                     << "Este PDF é grande ou complexo demais para ser convertido";
+        QTest::newRow("unknown code") << "pdf_damaged" << "The PDF could not be converted"
+                                      << "Não foi possível converter o PDF";
+        QTest::newRow("no code") << "" << "The PDF could not be converted" << "Não foi possível converter o PDF";
+    }
+    void conversionErrorSentences()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, english);
+        QFETCH(QString, portuguese);
         LocalArticle entry = article(ArticleStatus::error, false);
-        entry.meta.error = QStringLiteral("pdf_damaged");
-        QCOMPARE(*shelf::rowProgressText(entry, en()), QStringLiteral("Error: pdf_damaged"));
-        QCOMPARE(*shelf::rowProgressText(entry, pt()), QStringLiteral("Erro: pdf_damaged"));
-        QCOMPARE(*shelf::shortStatus(article(ArticleStatus::queued, false), pt()), QStringLiteral("Na fila"));
+        if (!code.isEmpty())
+            entry.meta.error = code;
+        QCOMPARE(shelf::rowProgressText(entry, en()).value_or(QString()), english);
+        QCOMPARE(shelf::rowProgressText(entry, pt()).value_or(QString()), portuguese);
+        QCOMPARE(shelf::conversionError(entry, pt()).value_or(QString()), portuguese);
+        // A code left over from an earlier attempt says nothing once the article converts again.
+        entry.meta.status = ArticleStatus::converting;
+        QVERIFY(!shelf::conversionError(entry, en()));
+        QCOMPARE(*shelf::rowProgressText(entry, pt()), QStringLiteral("Convertendo…"));
     }
 
     void sourceLabel_data()

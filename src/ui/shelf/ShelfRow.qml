@@ -101,6 +101,7 @@ Item {
             }
             // The progress: a status sentence, or a bar in the state's colour with the percent.
             Text {
+                objectName: "row-progress-" + row.articleId
                 visible: row.rowProgress !== ""
                 Layout.fillWidth: true
                 text: row.rowProgress

@@ -1,5 +1,6 @@
 #include "shelf_format.h"
 
+#include "l10n/api_errors.h"
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
@@ -53,12 +54,17 @@ std::optional<QString> shortStatus(const LocalArticle &article, const AppLocaliz
     return std::nullopt;
 }
 
+std::optional<QString> conversionError(const LocalArticle &article, const AppLocalizations &l10n)
+{
+    if (article.meta.status != ArticleStatus::error)
+        return std::nullopt;
+    return conversionErrorMessage(l10n, article.meta.error);
+}
+
 std::optional<QString> rowProgressText(const LocalArticle &article, const AppLocalizations &l10n)
 {
-    if (article.meta.status == ArticleStatus::error) {
-        const QString reason = article.meta.error.value_or(l10n.translate("Shelf", "unknown"));
-        return l10n.translate("Shelf", "Error: ") + reason;
-    }
+    if (std::optional<QString> why = conversionError(article, l10n))
+        return why;
     return shortStatus(article, l10n);
 }
 

@@ -35,6 +35,8 @@ namespace shelf {
 [[nodiscard]] QString percentLabel(const LocalArticle &article);
 // "Queued", "Converting…", "Downloading…" (ready but not downloaded), "Error"; none when readable.
 [[nodiscard]] std::optional<QString> shortStatus(const LocalArticle &article, const AppLocalizations &l10n);
+// Why the article's conversion failed, as a sentence; none unless it failed.
+[[nodiscard]] std::optional<QString> conversionError(const LocalArticle &article, const AppLocalizations &l10n);
 // The progress line of a list row: a status sentence, or none when the progress bar shows.
 [[nodiscard]] std::optional<QString> rowProgressText(const LocalArticle &article, const AppLocalizations &l10n);
 [[nodiscard]] TapAction tapFor(const LocalArticle &article);

@@ -319,7 +319,7 @@ QVariant ShelfModel::data(const QModelIndex &index, int role) const
         }
         return QString();
     case ErrorRole:
-        return meta.error.value_or(QString());
+        return shelf::conversionError(article, l10n).value_or(QString());
     case SourceLabelRole:
         return shelf::sourceLabel(meta, l10n);
     case TopicsRole:

@@ -44,7 +44,7 @@ public:
         RowProgressRole, // the list row's progress text, or "" for the bar
         VeilRole, // "", "queued", "converting", "error", "notDownloaded"
         TapRole, // "", "open", "reconvert"
-        ErrorRole, // the server's error text, or ""
+        ErrorRole, // why the conversion failed, as a sentence, or ""
         SourceLabelRole,
         TopicsRole, // list of strings
         CoverUrlRole, // file URL with the cover's stamp, or empty
