@@ -32,9 +32,6 @@ namespace velmo::server {
 
 namespace {
 
-// A cover taller than this many pixels (a page a few points wide and metres long) is not made.
-constexpr double maxCoverPixels = 16'000'000;
-
 Json optionalText(const std::optional<QString> &text)
 {
     return text ? Json(json::toStd(*text)) : Json(nullptr);
@@ -156,6 +153,14 @@ std::optional<QByteArray> readStandardInput()
     }
 }
 
+// Ends the child once its files are written: taking the libraries down costs time the server
+// would wait for, and the system frees everything anyway.
+[[noreturn]] void endWith(int code)
+{
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
 int convert(const ConversionJob &job)
 {
     try {
@@ -170,24 +175,7 @@ int convert(const ConversionJob &job)
                 exhaustMemory();
         }
 
-        ConversionOptions options;
-        {
-            std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(job.pdf);
-            if (!doc || doc->isLocked() || doc->numPages() < 1) {
-                writeResult(job.staging, failed(pdfReadFailed));
-                return 0;
-            }
-            if (doc->numPages() > job.maxPages) {
-                writeResult(job.staging, failed(pdfTooManyPages));
-                return 0;
-            }
-            std::unique_ptr<Poppler::Page> first = doc->page(0);
-            const QSizeF size = first ? first->pageSizeF() : QSizeF();
-            const double coverHeight = size.width() > 0 ? options.coverWidth * size.height() / size.width() : 0;
-            if (coverHeight * options.coverWidth > maxCoverPixels)
-                options.cover = false;
-        }
-
+        const ConversionOptions options{.maxPages = job.maxPages};
         ConversionOutput out = convertPdf(job.pdf, options);
         if (!out.error) {
             qint64 bytes = qint64(json::dump(out.content).size()) + out.cover.size();
@@ -291,7 +279,7 @@ int runConversionChild(int argc, char *argv[])
             return 2;
         }
         tellServer(spareTookJobLine);
-        return convert(*job);
+        endWith(convert(*job));
     }
 
     const std::optional<ConversionJob> job = parseConversionJob(args.mid(1), false);
@@ -301,7 +289,7 @@ int runConversionChild(int argc, char *argv[])
             stderr);
         return 2;
     }
-    return convert(*job);
+    endWith(convert(*job));
 }
 
 } // namespace velmo::server

@@ -115,8 +115,9 @@ void ConverterProcess::launch(const QStringList &arguments, bool spare)
     } // a spare reads its job on standard input and tells its progress on standard output
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); // poppler's complaints go to our log
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Each malloc arena reserves address space; a few keep the memory limit about real use.
-    environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
+    // Each malloc arena reserves address space; one per converting thread keeps the memory limit
+    // about real use without the threads queuing for an arena.
+    environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("4"));
     m_process.setProcessEnvironment(environment);
 
     const rlim_t memory = rlim_t(std::max<qint64>(m_limits.memoryBytes, 64LL * 1024 * 1024));

@@ -842,12 +842,14 @@ PagesRead readPagesOf(const QString &pdfPath, int from, int to, int step, bool f
     return readPages(reader, from, to, step, figures);
 }
 
-// The cover: page 1 rendered as poppler-qt6 renders it, `width` pixels wide, as a JPEG.
-QByteArray coverOf(const QString &pdfPath, int width)
+// The cover: page 1 rendered as poppler-qt6 renders it, `width` pixels wide, as a JPEG; none when
+// it would take more than `maxPixels`.
+QByteArray coverOf(const QString &pdfPath, int width, double maxPixels)
 {
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdfPath);
     std::unique_ptr<Poppler::Page> first = doc ? doc->page(0) : nullptr;
-    if (!first || first->pageSizeF().width() <= 0)
+    const QSizeF size = first ? first->pageSizeF() : QSizeF();
+    if (size.width() <= 0 || width * (width * size.height() / size.width()) > maxPixels)
         return {};
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
@@ -867,6 +869,10 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         return out;
     }
     const int pageCount = doc->numPages();
+    if (options.maxPages > 0 && pageCount > options.maxPages) {
+        out.error = QStringLiteral("pdf_too_many_pages");
+        return out;
+    }
 
     // 1. Lines of every page, with the figures of the pages that have room for one, while another
     // thread renders the cover. The pages are shared out among several threads, one share here;
@@ -874,7 +880,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     // of examples), so each thread takes every n-th page rather than a run of them.
     QFuture<QByteArray> cover;
     if (options.cover)
-        cover = QtConcurrent::run(coverOf, pdfPath, options.coverWidth);
+        cover = QtConcurrent::run(coverOf, pdfPath, options.coverWidth, options.maxCoverPixels);
     constexpr int pagesPerShare = 2;
     const int shares = std::clamp(std::min(QThread::idealThreadCount(), pageCount / pagesPerShare), 1, 4);
     QList<QFuture<PagesRead>> others;

@@ -30,11 +30,15 @@ struct ConversionOutput
 
 struct ConversionOptions
 {
-    bool figures = true; // look for figures on pages with room for one (renders those at a low resolution)
+    bool figures = true; // look for figures on pages with room for one
     bool cover = true;
     // The shelf shows covers at most about 290 logical pixels wide; 480 pixels stay sharp there up to
     // a 1.5x display scale (and at 2x on all but the widest tiles) at a third of the cost of 600.
     int coverWidth = 480;
+    // A document of more pages ends in "pdf_too_many_pages" before any is read; 0: no limit.
+    int maxPages = 0;
+    // A cover of more pixels (a page a few points wide and metres long) is not made.
+    double maxCoverPixels = 16'000'000;
 };
 
 [[nodiscard]] ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &options = {});
