@@ -279,7 +279,10 @@ int runConversionChild(int argc, char *argv[])
             return 2;
         }
         tellServer(spareTookJobLine);
-        endWith(convert(*job));
+        const int code = convert(*job);
+        if (code == 0)
+            tellServer(spareDoneLine);
+        endWith(code);
     }
 
     const std::optional<ConversionJob> job = parseConversionJob(args.mid(1), false);

@@ -67,6 +67,8 @@ struct ConversionJob
 inline constexpr const char *spareOption = "--spare";
 inline constexpr const char *spareReadyLine = "ready\n";
 inline constexpr const char *spareTookJobLine = "job\n";
+// Said once every file of the job is written: the server goes on without waiting for the exit.
+inline constexpr const char *spareDoneLine = "done\n";
 inline constexpr qsizetype maxJobMessageBytes = 16 * 1024;
 
 // The job from the arguments after the program's name (`PDF STAGING [--max-pages N]

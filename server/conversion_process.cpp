@@ -145,15 +145,26 @@ void ConverterProcess::readSpare()
 {
     // Only the first lines matter; the rest is read and dropped so that the child never blocks.
     const QByteArray said = m_process.readAllStandardOutput();
-    if (m_said.size() < 16)
-        m_said += said.left(16);
+    if (m_said.size() < 32)
+        m_said += said.left(32);
     const QByteArray ready(spareReadyLine);
     m_ready = m_said.startsWith(ready);
     m_took = m_said.startsWith(ready + spareTookJobLine);
+    // Its files are written and it is ending: the server need not wait for the exit (a few
+    // milliseconds of tearing down the process) to take them.
+    if (m_handed && m_said.startsWith(ready + spareTookJobLine + spareDoneLine) && m_done) {
+        report(ChildExit{});
+        // Should it not end by itself, it is ended.
+        m_deadline.start(5000);
+    }
 }
 
 void ConverterProcess::ended(int code, QProcess::ExitStatus status)
 {
+    if (m_deleteWhenEnded) {
+        deleteLater();
+        return;
+    }
     if (m_spare && !m_took) {
         // A spare that ends before it took its job never opened the PDF: the job goes to a child
         // started for it, with a deadline of its own. An idle spare that ends has nobody to tell.
@@ -196,7 +207,10 @@ void ConverterProcess::report(const ChildExit &exit)
     Done done = std::exchange(m_done, nullptr);
     if (!done)
         return;
-    deleteLater();
+    if (m_process.state() == QProcess::NotRunning)
+        deleteLater();
+    else
+        m_deleteWhenEnded = true; // reported early, by its last line
     done(exit);
 }
 

@@ -60,6 +60,8 @@ private:
     bool m_handed = false; // the spare was given its job
     bool m_took = false; // the spare took it
     bool m_cancelled = false;
+    bool m_deleteWhenEnded = false; // reported before its exit
+
     QByteArray m_said; // what the spare wrote so far
 };
 

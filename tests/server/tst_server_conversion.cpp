@@ -533,8 +533,10 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), exitCode);
+        // A job done says so once its files are written, before the child ends.
         QCOMPARE(child.readAllStandardOutput(),
-            QByteArray(server::spareReadyLine) + (converted ? QByteArray(server::spareTookJobLine) : QByteArray()));
+            QByteArray(server::spareReadyLine)
+                + (converted ? QByteArray(server::spareTookJobLine) + server::spareDoneLine : QByteArray()));
         QCOMPARE(QFileInfo::exists(staging + QStringLiteral("/result.json")), converted);
         QCOMPARE(QFileInfo::exists(staging + QStringLiteral("/content.json")), converted);
     }
