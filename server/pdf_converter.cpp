@@ -262,8 +262,11 @@ QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes,
         for (int y = px.top(); y <= px.bottom(); ++y)
             std::fill(text.begin() + qsizetype(y) * w + px.left(), text.begin() + qsizetype(y) * w + px.right() + 1, 1);
     }
-    auto ink
-        = [&](int x, int y) { return image.constScanLine(y)[x] < 225 && !text[size_t(y) * size_t(w) + size_t(x)]; };
+    const uchar *const grey = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    auto ink = [&](int x, int y) {
+        return grey[y * stride + x] < 225 && !text[size_t(y) * size_t(w) + size_t(x)];
+    };
 
     // Bands of rows with ink between rows `from` and `to`, looking at columns [x0, x1] only and
     // skipping rows in `blocked`; each band becomes the box of its ink when it is large enough.
