@@ -132,7 +132,7 @@ QList<Line> pageLines(const QList<PdfWord> &words, int pageNumber)
                 widths.append(width);
             const double usual = std::max(median(widths), 0.1 * current.size);
             for (const auto &[at, width] : std::as_const(spaces))
-                if (width > 3 * usual && width > 2 * current.charWidth)
+                if (width > 3 * usual && width > 1.5 * current.charWidth)
                     current.plain[at] = u'\t';
             static const QRegularExpression tabs(QStringLiteral(" *\t[ \t]*"));
             static const QRegularExpression spaces(QStringLiteral(" {2,}"));
