@@ -118,11 +118,22 @@ QList<Line> pageLines(const QList<PdfWord> &words, int pageNumber)
     double inkWidth = 0;
     qsizetype inkChars = 0;
     bool previousSpace = false;
+    // The spaces put into `plain` between words, with their widths (see flush).
+    QList<std::pair<qsizetype, double>> spaces;
     auto flush = [&] {
         if (!current.text.trimmed().isEmpty()) {
             current.size = median(heights);
             current.charWidth = inkChars > 0 ? inkWidth / double(inkChars) : 0;
             current.text = current.text.simplified();
+            // A space far wider than the line's usual one parts names set side by side too, where
+            // the font's boxes are so tall that a gap of one and a half heights is never reached.
+            QList<double> widths;
+            for (const auto &[at, width] : std::as_const(spaces))
+                widths.append(width);
+            const double usual = std::max(median(widths), 0.1 * current.size);
+            for (const auto &[at, width] : std::as_const(spaces))
+                if (width > 3 * usual && width > 1.5 * current.charWidth)
+                    current.plain[at] = u'\t';
             static const QRegularExpression tabs(QStringLiteral(" *\t[ \t]*"));
             static const QRegularExpression spaces(QStringLiteral(" {2,}"));
             current.plain
@@ -132,6 +143,7 @@ QList<Line> pageLines(const QList<PdfWord> &words, int pageNumber)
         current = Line{};
         current.page = pageNumber;
         heights.clear();
+        spaces.clear();
         inkWidth = 0;
         inkChars = 0;
     };
@@ -154,13 +166,22 @@ QList<Line> pageLines(const QList<PdfWord> &words, int pageNumber)
         current.text += text;
         inkWidth += box.width();
         inkChars += text.size();
-        // A mark is smaller than the word before it and stands higher.
+        // A mark is smaller than the word before it and stands higher, and is no word (a word
+        // after a taller one, "An R Package" with a large R, stays).
+        static const QRegularExpression aWord(QStringLiteral("\\p{L}{3}"));
         const bool raised = !current.plain.isEmpty() && box.height() < 0.8 * lastWord.height()
-            && box.bottom() < lastWord.bottom() - 0.15 * lastWord.height();
-        if (!current.plain.isEmpty())
-            current.plain += box.left() - previous.right() > 1.5 * std::max(box.height(), previous.height()) ? u"\t"_qs
-                : raised || previousSpace || box.left() - previous.right() > 0.15 * box.height()             ? u" "_qs
-                                                                                                 : QString();
+            && box.bottom() < lastWord.bottom() - 0.15 * lastWord.height() && !text.contains(aWord);
+        if (!current.plain.isEmpty()) {
+            const double gap = box.left() - previous.right();
+            if (gap > 1.5 * std::max(box.height(), previous.height())) {
+                current.plain += u'\t';
+            } else if (!raised && (previousSpace || gap > 0.15 * box.height())) {
+                spaces.append({current.plain.size(), gap});
+                current.plain += u' ';
+            } else if (raised) {
+                current.plain += u' ';
+            }
+        }
         if (!raised) {
             current.plain += text;
             lastWord = box;
@@ -912,6 +933,10 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         return out;
     }
 
+    // Page 1 as printed, for the record: a journal may repeat the title as the running head of
+    // odd pages, which takes it from the text below.
+    const QList<Line> firstPage = pages.isEmpty() ? QList<Line>() : pages[0];
+
     // 2. Running heads and page numbers: the first and last lines of pages that repeat.
     QHash<QString, int> repeats;
     for (const QList<Line> &lines : std::as_const(pages)) {
@@ -1093,7 +1118,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     for (int p = 0; p < std::min(2, pageCount); ++p)
         for (const Line &l : std::as_const(pages[p]))
             firstPagesText += l.text + u'\n';
-    Biblio biblio = gatherBiblio(*doc, blocks, firstPagesText, pages[0]);
+    Biblio biblio = gatherBiblio(*doc, blocks, firstPagesText, firstPage);
     out.csl = biblio.csl;
     out.cslIncomplete = !out.csl.contains("author") || out.csl["author"].empty() || !out.csl.contains("issued");
     out.title = biblio.title;

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPageSize>
 #include <QFile>
@@ -25,6 +26,17 @@ int drawWrapped(QPainter &p, int x, int y, int width, const QString &text)
     return bounds.height();
 }
 
+// Draws words side by side from x on one line in the painter's font, `gap` device units apart.
+int drawRow(QPainter &p, int x, int y, const QStringList &words, int gap)
+{
+    const QFontMetrics metrics(p.font(), p.device());
+    for (const QString &text : words) {
+        p.drawText(x, y + metrics.ascent(), text);
+        x += metrics.horizontalAdvance(text) + gap;
+    }
+    return metrics.height();
+}
+
 } // namespace
 
 QByteArray makeArticlePdf(const SamplePdf &sample)
@@ -36,7 +48,8 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setResolution(300);
     writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-    writer.setTitle(sample.title);
+    if (sample.titleInMetadata)
+        writer.setTitle(sample.title);
     QPainter p(&writer);
     const int width = p.viewport().width();
     const int height = p.viewport().height();
@@ -56,16 +69,27 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
         if (page == 1) {
             p.setFont(small);
             y += drawWrapped(p, 0, y, width, sample.header) + gap;
-            p.setFont(h1);
+            QFont titleFont(family);
+            titleFont.setPointSizeF(sample.titlePointSize);
+            titleFont.setBold(sample.titleBold);
+            p.setFont(titleFont);
             y += drawWrapped(p, 0, y, width, sample.title) + gap;
             p.setFont(body);
-            y += drawWrapped(p, 0, y, width, sample.authors) + gap;
+            if (!sample.authorsRow.isEmpty()) {
+                y += drawRow(p, 0, y, sample.authorsRow, int(sample.authorsGap * writer.resolution() / 72.0)) + gap;
+            } else {
+                y += drawWrapped(p, 0, y, width, sample.authors) + gap;
+            }
             if (!sample.copyright.isEmpty())
                 y += drawWrapped(p, 0, y, width, sample.copyright) + gap;
             y += gap;
             p.setFont(h2);
             y += drawWrapped(p, 0, y, width, QStringLiteral("1 Introduction")) + gap;
         } else {
+            if (sample.runningHeads) {
+                p.setFont(body);
+                y += drawWrapped(p, 0, y, width, page % 2 ? sample.title : sample.authors) + gap;
+            }
             p.setFont(h2);
             y += drawWrapped(p, 0, y, width, QStringLiteral("%1 Section %1").arg(page)) + gap;
         }

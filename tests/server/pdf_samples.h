@@ -29,6 +29,14 @@ struct SamplePdf
     bool list = true;
     QString title = QStringLiteral("Reading in the Age of Machines");
     QString authors = QStringLiteral("Ana Silva, Bruno Souza and Carla Lima");
+    double titlePointSize = 20;
+    bool titleBold = true;
+    bool titleInMetadata = true; // the title is the document's metadata title too
+    // The authors set side by side on one row, this many points apart, instead of `authors`.
+    QStringList authorsRow;
+    double authorsGap = 16;
+    // The title at the top of odd pages and the authors at the top of even ones, at the body's size.
+    bool runningHeads = false;
     QString header = QStringLiteral("Journal of Reading Studies, vol. 12, 2021");
     QString copyright = QStringLiteral("\u00A9 2021 The authors. https://doi.org/10.1234/jrs.2021.001.");
     int paragraphsPerPage = 3;

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(velmo::test::SamplePdf)
+
 using namespace velmo;
 using namespace velmo::server;
 
@@ -220,6 +222,51 @@ private slots:
         QCOMPARE(families, QStringList({u"Silva"_qs, u"Souza"_qs, u"Lima"_qs}));
         QVERIFY2(!out.csl.contains("issued"), out.csl.dump().c_str());
         QVERIFY(out.cslIncomplete); // no year: truly missing
+    }
+
+    // Title pages whose title is no heading and whose names are not parted by commas.
+    void recordReadsTitlesAndNamesSetPlainly_data()
+    {
+        QTest::addColumn<test::SamplePdf>("sample");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("families");
+        test::SamplePdf capitals{.pages = 5, .figure = false, .list = false};
+        capitals.title = u"ON LONG TEXTS AND SMALL SCREENS IN R"_qs;
+        capitals.authors = u"ANA SILVA, BRUNO SOUZA, AND CARLA LIMA"_qs;
+        capitals.titlePointSize = 11;
+        capitals.titleBold = false;
+        capitals.titleInMetadata = false;
+        capitals.runningHeads = true; // the title over odd pages, page 1 included
+        capitals.header.clear();
+        capitals.copyright.clear();
+        QTest::newRow("capitals at the body's size, the title repeated as running head")
+            << capitals << capitals.title << QStringList({u"Silva"_qs, u"Souza"_qs, u"Lima"_qs});
+        test::SamplePdf row{.pages = 2, .figure = false, .list = false};
+        row.title = u"velmo: An R Package for Reading Long Texts"_qs;
+        row.titlePointSize = 13; // not large enough for a heading in lower case
+        row.titleBold = false;
+        row.titleInMetadata = false;
+        row.authorsGap = 12;
+        row.authorsRow = {u"Ana Silva"_qs, u"Bruno Souza"_qs, u"Carla Lima"_qs, u"Dora Reis"_qs};
+        row.header.clear();
+        row.copyright.clear();
+        QTest::newRow("lower-case start, names on one row")
+            << row << row.title << QStringList({u"Silva"_qs, u"Souza"_qs, u"Lima"_qs, u"Reis"_qs});
+    }
+
+    void recordReadsTitlesAndNamesSetPlainly()
+    {
+        QFETCH(test::SamplePdf, sample);
+        QFETCH(QString, title);
+        QFETCH(QStringList, families);
+        QTemporaryDir dir;
+        const ConversionOutput out = convertPdf(test::writePdf(dir.path(), test::makeArticlePdf(sample)));
+        QVERIFY(!out.error);
+        QCOMPARE(QString::fromStdString(out.csl.value("title", std::string())), title);
+        QStringList found;
+        for (const Json &a : out.csl.value("author", Json::array()))
+            found << QString::fromStdString(a.value("family", std::string()));
+        QCOMPARE(found, families);
     }
 
     void articleWithoutFigureHasNone()
