@@ -18,6 +18,7 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -836,16 +837,18 @@ FigurePage figurePageOf(int pageIndex, const QList<Line> &lines, bool *candidate
 
 struct PagesRead
 {
-    QList<QList<Line>> lines; // one list per page read, in their order
+    QList<std::pair<int, QList<Line>>> lines; // the lines of each page read, by page index
     QList<CutFigure> figures;
 };
 
-// Reads the lines of pages from, from + step, ... before `to`, and finds and cuts the figures of
-// those with room for one.
-PagesRead readPages(PdfPageReader &reader, int from, int to, int step, bool figures)
+// Reads pages, with its own copy of the document (a document is not thread-safe), taking the next
+// page not yet taken from `next` (shared by every reader of the document) until none is left, and
+// finds and cuts the figures of those with room for one.
+PagesRead readPagesOf(const QString &pdfPath, std::atomic<int> *next, int pageCount, bool figures)
 {
+    PdfPageReader reader(pdfPath);
     PagesRead read;
-    for (int p = from; p < to; p += step) {
+    for (int p = (*next)++; p < pageCount; p = (*next)++) {
         QList<Line> lines = pageLines(reader.words(p), p + 1);
         bool candidate = false;
         const FigurePage figurePage = figurePageOf(p, lines, &candidate);
@@ -854,16 +857,9 @@ PagesRead readPages(PdfPageReader &reader, int from, int to, int step, bool figu
                 = detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes);
             cutFiguresOfPage(reader, p, boxes, read.figures);
         }
-        read.lines.append(std::move(lines));
+        read.lines.append({p, std::move(lines)});
     }
     return read;
-}
-
-// The same on another thread, with its own copy of the document (a document is not thread-safe).
-PagesRead readPagesOf(const QString &pdfPath, int from, int to, int step, bool figures)
-{
-    PdfPageReader reader(pdfPath);
-    return readPages(reader, from, to, step, figures);
 }
 
 // The cover: page 1 rendered as poppler-qt6 renders it, `width` pixels wide, as a JPEG; none when
@@ -899,29 +895,28 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     }
 
     // 1. Lines of every page, with the figures of the pages that have room for one, while another
-    // thread renders the cover. The pages are shared out among several threads, one share here;
-    // cutting figures costs more than reading text, and figures come in runs of pages (a section
-    // of examples), so each thread takes every n-th page rather than a run of them.
+    // thread renders the cover. Several threads read the pages, this one too, each taking the next
+    // page left: cutting figures costs far more than reading text, and figures come in runs of
+    // pages (a section of examples), so pages handed out as they are done keep the threads even.
     QFuture<QByteArray> cover;
     if (options.cover)
         cover = QtConcurrent::run(coverOf, pdfPath, options.coverWidth, options.maxCoverPixels);
-    constexpr int pagesPerShare = 2;
-    const int shares = std::clamp(std::min(QThread::idealThreadCount(), pageCount / pagesPerShare), 1, 4);
+    constexpr int pagesPerReader = 2;
+    const int readers = std::clamp(std::min(QThread::idealThreadCount(), pageCount / pagesPerReader), 1, 4);
+    std::atomic<int> nextPage{0};
     QList<QFuture<PagesRead>> others;
-    for (int r = 1; r < shares; ++r)
-        others.append(QtConcurrent::run(readPagesOf, pdfPath, r, pageCount, shares, options.figures));
-    QList<PagesRead> read{readPagesOf(pdfPath, 0, pageCount, shares, options.figures)};
+    for (int r = 1; r < readers; ++r)
+        others.append(QtConcurrent::run(readPagesOf, pdfPath, &nextPage, pageCount, options.figures));
+    QList<PagesRead> read{readPagesOf(pdfPath, &nextPage, pageCount, options.figures)};
     for (QFuture<PagesRead> &future : others)
         read.append(future.result());
-    QList<QList<Line>> pages;
+    QList<QList<Line>> pages(pageCount);
     QList<CutFigure> figuresCut;
-    for (int p = 0; p < pageCount; ++p) {
-        PagesRead &share = read[p % shares];
-        const qsizetype at = p / shares;
-        pages.append(at < share.lines.size() ? std::move(share.lines[at]) : QList<Line>());
-    }
-    for (PagesRead &share : read)
+    for (PagesRead &share : read) {
+        for (auto &[page, lines] : share.lines)
+            pages[page] = std::move(lines);
         figuresCut.append(std::move(share.figures));
+    }
     // Figures are numbered in page order.
     std::stable_sort(figuresCut.begin(), figuresCut.end(),
         [](const CutFigure &a, const CutFigure &b) { return a.pageIndex < b.pageIndex; });
