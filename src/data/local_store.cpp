@@ -256,8 +256,12 @@ QCoro::Task<PendingUpload> LocalStore::stageUpload(const QString &file, const QS
     if (!error.isEmpty())
         throw StoreError(error.toStdString());
     if (!isOpen(generation)) {
-        // Signed out while the copy ran: the user's file must not stay behind in the wiped library.
+        // Signed out while the copy ran: the user's file must not stay behind in the wiped library,
+        // nor the folders the copy made again after the wipe (removed only while empty: a library
+        // opened since keeps its own).
         QFile::remove(target);
+        QDir().rmdir(uploadsDir());
+        QDir().rmdir(m_root);
         throw StoreError("cannot stage " + file.toStdString() + ": the library was closed");
     }
     co_return PendingUpload{QFileInfo(target).absoluteFilePath(), filename, std::nullopt};
