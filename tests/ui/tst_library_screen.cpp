@@ -81,9 +81,12 @@ void tap(QObject *root, const QString &key, Qt::KeyboardModifiers modifiers = {}
 {
     QTRY_VERIFY2(overlayIdle(root), qPrintable(key));
     QTRY_VERIFY2(isShown(root, key), qPrintable(key));
-    QQuickItem *item = QmlHarness::find(root, key);
+    // Found again at every poll: a view may make the item anew meanwhile (a header that changes
+    // with the shelf), leaving an earlier one out of the window.
+    QQuickItem *item = nullptr;
     QPointF previous(-1, -1);
-    QTRY_VERIFY2(atRest(item, previous) && isShown(root, key), qPrintable(key));
+    QTRY_VERIFY2((item = QmlHarness::find(root, key)) && item->window() && atRest(item, previous) && isShown(root, key),
+        qPrintable(key));
     QTest::mouseClick(item->window(), Qt::LeftButton, modifiers, previous.toPoint());
 }
 
@@ -115,7 +118,9 @@ void tapInOverlay(QObject *root, const QString &key)
     QQuickItem *item = nullptr;
     QTRY_VERIFY2((item = overlayItem(root, key)) && item->isVisible() && item->width() > 0, qPrintable(key));
     QPointF previous(-1, -1);
-    QTRY_VERIFY2(popupsSettled(root) && insideWindow(item) && atRest(item, previous), qPrintable(key));
+    QTRY_VERIFY2((item = overlayItem(root, key)) && item->window() && popupsSettled(root) && insideWindow(item)
+            && atRest(item, previous),
+        qPrintable(key));
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, previous.toPoint());
 }
 
