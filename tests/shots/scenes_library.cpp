@@ -164,11 +164,24 @@ VELMO_SHOT_SCENE(library_offline)
         try {
             velmo::waitFor(controller.sync());
         } catch (const std::exception &) { }
-        QObject *window = stage.show("import Velmo\nLibraryScreen { wide: width >= 1000 }", size);
-        screenModel(window)->setControllers(&controller, nullptr);
-        stage.settle(800);
-        stage.shoot(window, QStringLiteral("library-offline-%1").arg(layout));
-        delete window;
-        stage.settle(100);
+        // One article whose conversion failed, as its tile and its row say it.
+        const QList<QString> ids = controller.library().articles.keys();
+        if (!ids.isEmpty()) {
+            velmo::LocalArticlePtr *failed = controller.library().articles.find(ids.last());
+            (*failed)->meta.status = velmo::ArticleStatus::error;
+            (*failed)->meta.error = QStringLiteral("pdf_no_selectable_text");
+            controller.library().noteChanged(ids.last());
+        }
+        for (const velmo::ShelfView view : {velmo::ShelfView::grid, velmo::ShelfView::list}) {
+            stage.settings().setLibraryView(view);
+            QObject *window = stage.show("import Velmo\nLibraryScreen { wide: width >= 1000 }", size);
+            screenModel(window)->setControllers(&controller, nullptr);
+            stage.settle(800);
+            stage.shoot(window,
+                QStringLiteral("library-offline-%1%2")
+                    .arg(view == velmo::ShelfView::list ? QStringLiteral("list-") : QString(), layout));
+            delete window;
+            stage.settle(100);
+        }
     }
 }

@@ -15,6 +15,7 @@ Item {
     required property double percent
     required property string percentLabel
     required property string rowProgress
+    required property string error // why its conversion failed, when it did
     required property string sourceLabel
     required property var topics
     required property url coverUrl
@@ -100,13 +101,16 @@ Item {
                 onChosen: state => row.screen.actions.setReadingState(row.articleId, state)
             }
             // The progress: a status sentence, or a bar in the state's colour with the percent.
+            // A failure reads in the error colour, whole (over two lines when narrow).
             Text {
                 objectName: "row-progress-" + row.articleId
                 visible: row.rowProgress !== ""
                 Layout.fillWidth: true
                 text: row.rowProgress
-                color: VelmoTheme.palette.inkMuted
+                color: row.error !== "" ? VelmoTheme.palette.error : VelmoTheme.palette.inkMuted
                 font.pixelSize: 12
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
             Rectangle {
