@@ -289,71 +289,124 @@ QImage imageOf(SplashBitmap *bitmap)
     return view.copy();
 }
 
-// Inks the pixels along a line in points, `half` points either side of it and at least the
-// pixels it runs through, within `clip` (pixels).
-template<typename Pixels>
-void stampLine(const QLineF &line, double half, double s, const QRect &clip, const Pixels &pixels, QImage &ink)
+// The page's ink at a resolution, drawn from its marks: no antialiasing, a mark that touches a
+// pixel inks it.
+class InkCanvas
 {
-    half = std::max(0.5 / s, half);
-    const double steps = std::max(1.0, std::ceil(line.length() * s / 0.5));
-    for (int i = 0; i <= int(steps); ++i) {
-        const QPointF p = line.pointAt(i / steps);
-        const QRect px = pixels(QRectF(p.x() - half, p.y() - half, 2 * half, 2 * half)).intersected(clip);
-        for (int y = px.top(); y <= px.bottom(); ++y)
-            std::fill(ink.scanLine(y) + px.left(), ink.scanLine(y) + px.right() + 1, uchar(0));
+public:
+    InkCanvas(QSizeF pageSize, double dpi)
+        : m_scale(dpi / 72.0)
+        , m_ink(std::max(1, int(std::ceil(pageSize.width() * m_scale))),
+              std::max(1, int(std::ceil(pageSize.height() * m_scale))), QImage::Format_Grayscale8)
+    {
+        m_ink.fill(255);
     }
-}
 
-// Fills a shape into the ink at `s` pixels a point, within its clip: the pixels whose centres lie
-// inside it by its fill rule. A dark shape also inks the pixels its edges run through, so that a
-// shape less than a pixel across (a rule, a thin frame) still shows, as without antialiasing; a
-// paper-coloured one covers only what lies inside it.
-template<typename Pixels>
-void fillShape(const InkMark &mark, double s, const Pixels &pixels, QImage &ink)
-{
-    const uchar value = mark.covers ? 255 : 0;
-    const QRect clip = pixels(mark.box);
-    if (!clip.isValid())
-        return;
-    Bounds bounds;
-    for (const auto &outline : mark.outlines) {
-        for (size_t i = 0; i < outline.size(); ++i) {
-            bounds.add(outline[i]);
-            if (!mark.covers)
-                stampLine(QLineF(outline[i], outline[(i + 1) % outline.size()]), 0, s, clip, pixels, ink);
+    void draw(const InkMark &mark)
+    {
+        const QRect clip = pixels(mark.box);
+        if (!clip.isValid())
+            return;
+        switch (mark.kind) {
+        case InkMark::paint:
+            fill(clip, 0);
+            break;
+        case InkMark::stroke: // along its length, at least a pixel wide, within its clip
+            stamp(mark.line, mark.width / 2, clip);
+            break;
+        case InkMark::shape:
+            fillShape(mark, clip);
+            break;
         }
     }
-    const QRect rows = pixels(bounds.rect()).intersected(clip);
-    std::vector<std::pair<double, int>> crossings; // x in pixels, direction
-    for (int y = rows.top(); y <= rows.bottom(); ++y) {
-        const double centre = (y + 0.5) / s;
-        crossings.clear();
+
+    [[nodiscard]] QImage image() const { return m_ink; }
+
+private:
+    // The pixels whose centres a box in points covers, at least one across and one down (a
+    // hairline inks the pixels it runs through), within the page.
+    [[nodiscard]] QRect pixels(const QRectF &r) const
+    {
+        auto span = [](double from, double to) {
+            int first = int(std::lround(from));
+            int last = int(std::lround(to)) - 1;
+            if (last < first)
+                first = last = int(std::floor((from + to) / 2));
+            return std::pair{first, last};
+        };
+        const auto [x0, x1] = span(r.left() * m_scale, r.right() * m_scale);
+        const auto [y0, y1] = span(r.top() * m_scale, r.bottom() * m_scale);
+        return QRect(QPoint(std::max(0, x0), std::max(0, y0)),
+            QPoint(std::min(m_ink.width() - 1, x1), std::min(m_ink.height() - 1, y1)));
+    }
+
+    void fill(const QRect &px, uchar value)
+    {
+        for (int y = px.top(); y <= px.bottom(); ++y)
+            std::fill(m_ink.scanLine(y) + px.left(), m_ink.scanLine(y) + px.right() + 1, value);
+    }
+
+    // Inks the pixels along a line in points, `half` points either side of it and at least the
+    // pixels it runs through, within `clip`.
+    void stamp(const QLineF &line, double half, const QRect &clip)
+    {
+        half = std::max(0.5 / m_scale, half);
+        const double steps = std::max(1.0, std::ceil(line.length() * m_scale / 0.5));
+        for (int i = 0; i <= int(steps); ++i) {
+            const QPointF p = line.pointAt(i / steps);
+            fill(pixels(QRectF(p.x() - half, p.y() - half, 2 * half, 2 * half)).intersected(clip), 0);
+        }
+    }
+
+    // The pixels whose centres lie inside a shape by its fill rule. A dark shape also inks the
+    // pixels its edges run through, so that a shape less than a pixel across (a rule, a thin
+    // frame) still shows; a paper-coloured one covers only what lies inside it.
+    void fillShape(const InkMark &mark, const QRect &clip)
+    {
+        const uchar value = mark.covers ? 255 : 0;
+        Bounds bounds;
         for (const auto &outline : mark.outlines) {
             for (size_t i = 0; i < outline.size(); ++i) {
-                const QPointF &a = outline[i];
-                const QPointF &b = outline[(i + 1) % outline.size()]; // closed for filling
-                if ((a.y() <= centre) == (b.y() <= centre))
-                    continue;
-                const double x = a.x() + (centre - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
-                crossings.emplace_back(x * s, b.y() > a.y() ? 1 : -1);
+                bounds.add(outline[i]);
+                if (!mark.covers)
+                    stamp(QLineF(outline[i], outline[(i + 1) % outline.size()]), 0, clip);
             }
         }
-        std::sort(crossings.begin(), crossings.end());
-        int winding = 0;
-        uchar *row = ink.scanLine(y);
-        for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-            winding += mark.evenOdd ? 1 : crossings[i].second;
-            const bool inside = mark.evenOdd ? (winding % 2) != 0 : winding != 0;
-            if (!inside)
-                continue;
-            // Pixels whose centres lie between this crossing and the next.
-            const int from = std::max(clip.left(), int(std::ceil(crossings[i].first - 0.5)));
-            const int to = std::min(clip.right(), int(std::ceil(crossings[i + 1].first - 0.5)) - 1);
-            if (from <= to)
-                std::fill(row + from, row + to + 1, value);
+        const QRect rows = pixels(bounds.rect()).intersected(clip);
+        std::vector<std::pair<double, int>> crossings; // x in pixels, direction
+        for (int y = rows.top(); y <= rows.bottom(); ++y) {
+            const double centre = (y + 0.5) / m_scale;
+            crossings.clear();
+            for (const auto &outline : mark.outlines) {
+                for (size_t i = 0; i < outline.size(); ++i) {
+                    const QPointF &a = outline[i];
+                    const QPointF &b = outline[(i + 1) % outline.size()]; // closed for filling
+                    if ((a.y() <= centre) == (b.y() <= centre))
+                        continue;
+                    const double x = a.x() + (centre - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+                    crossings.emplace_back(x * m_scale, b.y() > a.y() ? 1 : -1);
+                }
+            }
+            std::sort(crossings.begin(), crossings.end());
+            int winding = 0;
+            uchar *row = m_ink.scanLine(y);
+            for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+                winding += mark.evenOdd ? 1 : crossings[i].second;
+                const bool inside = mark.evenOdd ? (winding % 2) != 0 : winding != 0;
+                if (!inside)
+                    continue;
+                // Pixels whose centres lie between this crossing and the next.
+                const int from = std::max(clip.left(), int(std::ceil(crossings[i].first - 0.5)));
+                const int to = std::min(clip.right(), int(std::ceil(crossings[i + 1].first - 0.5)) - 1);
+                if (from <= to)
+                    std::fill(row + from, row + to + 1, value);
+            }
         }
     }
-}
+
+    double m_scale;
+    QImage m_ink;
+};
 
 } // namespace
 
@@ -422,48 +475,10 @@ QImage PdfPageReader::inkOfLastPage(double dpi) const
 {
     if (!d->text || d->text->pageSize.isEmpty())
         return {};
-    const double s = dpi / 72.0;
-    const int w = std::max(1, int(std::ceil(d->text->pageSize.width() * s)));
-    const int h = std::max(1, int(std::ceil(d->text->pageSize.height() * s)));
-    QImage ink(w, h, QImage::Format_Grayscale8);
-    ink.fill(255);
-    // The pixels whose centres a box in points covers, at least one across and one down (a
-    // hairline inks the pixels it runs through), within the page.
-    auto pixels = [&](const QRectF &r) {
-        auto span = [](double from, double to) {
-            int first = int(std::lround(from));
-            int last = int(std::lround(to)) - 1;
-            if (last < first)
-                first = last = int(std::floor((from + to) / 2));
-            return std::pair{first, last};
-        };
-        const auto [x0, x1] = span(r.left() * s, r.right() * s);
-        const auto [y0, y1] = span(r.top() * s, r.bottom() * s);
-        return QRect(QPoint(std::max(0, x0), std::max(0, y0)), QPoint(std::min(w - 1, x1), std::min(h - 1, y1)));
-    };
-    auto fillPixels = [&](const QRect &px, uchar value) {
-        for (int y = px.top(); y <= px.bottom(); ++y) {
-            uchar *row = ink.scanLine(y);
-            std::fill(row + px.left(), row + px.right() + 1, value);
-        }
-    };
-    for (const InkMark &mark : d->text->marks) {
-        if (mark.kind == InkMark::shape) {
-            fillShape(mark, s, pixels, ink);
-            continue;
-        }
-        if (mark.kind != InkMark::stroke) {
-            const QRect px = pixels(mark.box);
-            if (px.isValid())
-                fillPixels(px, 0);
-            continue;
-        }
-        // A stroke is stamped along its length, at least a pixel wide, within its clip.
-        const QRect clip = pixels(mark.box);
-        if (clip.isValid())
-            stampLine(mark.line, mark.width / 2, s, clip, pixels, ink);
-    }
-    return ink;
+    InkCanvas canvas(d->text->pageSize, dpi);
+    for (const InkMark &mark : d->text->marks)
+        canvas.draw(mark);
+    return canvas.image();
 }
 
 QImage PdfPageReader::render(int pageIndex, double dpi, const QRect &slice)
