@@ -18,6 +18,14 @@ const QString paragraph = QStringLiteral(
     "and the difference matters most for academic articles, whose arguments are built across many pages. This "
     "paragraph exists to give the converter several lines of ordinary body text in the same font size.");
 
+QFont fontOf(const QString &family, double pointSize, bool bold)
+{
+    QFont font(family);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
 // Draws text wrapped into the width and answers the height used, in device units.
 int drawWrapped(QPainter &p, int x, int y, int width, const QString &text)
 {
@@ -69,10 +77,7 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
         if (page == 1) {
             p.setFont(small);
             y += drawWrapped(p, 0, y, width, sample.header) + gap;
-            QFont titleFont(family);
-            titleFont.setPointSizeF(sample.titlePointSize);
-            titleFont.setBold(sample.titleBold);
-            p.setFont(titleFont);
+            p.setFont(fontOf(family, sample.titlePointSize, sample.titleBold));
             y += drawWrapped(p, 0, y, width, sample.title) + gap;
             p.setFont(body);
             if (!sample.authorsRow.isEmpty()) {
@@ -108,10 +113,7 @@ QByteArray makeArticlePdf(const SamplePdf &sample)
         }
         if (page == 1) {
             for (const SampleLine &line : sample.lines) {
-                QFont font(family);
-                font.setPointSizeF(line.pointSize);
-                font.setBold(line.bold);
-                p.setFont(font);
+                p.setFont(fontOf(family, line.pointSize, line.bold));
                 y += drawWrapped(p, 0, y, width, line.text) + gap;
                 p.setFont(body);
                 y += drawWrapped(p, 0, y, width, paragraph) + gap;
