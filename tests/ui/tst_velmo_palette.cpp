@@ -147,6 +147,18 @@ private Q_SLOTS:
         QVERIFY(VelmoPalette::light() != VelmoPalette::dark());
     }
 
+    // The keyboard's focus ring stands out (3:1, as for any control's outline) from every colour
+    // a control sits on, in both variants.
+    void focusRingContrasts()
+    {
+        for (const VelmoPalette *palette : {&VelmoPalette::light(), &VelmoPalette::dark()}) {
+            for (const QColor &under : {palette->background, palette->surface, palette->surfaceMuted}) {
+                const double ratio = VelmoPalette::contrastRatio(palette->focusRing, under);
+                QVERIFY2(ratio >= 3.0, qPrintable(describe(under) + QStringLiteral(": ") + QString::number(ratio)));
+            }
+        }
+    }
+
     void lerpEnds()
     {
         const VelmoPalette &light = VelmoPalette::light();

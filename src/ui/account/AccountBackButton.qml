@@ -18,6 +18,7 @@ AbstractButton {
     ToolTip.text: tip
 
     background: Rectangle {
+        FocusRing { control: control; radius: parent.radius + 3 }
         radius: width / 2
         color: control.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.12)
                             : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.06)

@@ -114,6 +114,7 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
+                FocusRing { control: toggle; radius: parent.radius + 3 }
                 radius: height / 2
                 color: toggle.down ? VelmoTheme.withOpacity(VelmoTheme.palette.link, 0.14)
                                    : toggle.hovered ? VelmoTheme.withOpacity(VelmoTheme.palette.link, 0.07) : "transparent"

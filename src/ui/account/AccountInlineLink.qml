@@ -22,6 +22,7 @@ AbstractButton {
         font: control.font
         color: VelmoTheme.palette.link
     }
+    FocusRing { radius: 6 }
     background: null
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }

@@ -51,10 +51,11 @@ Button {
         }
     }
     background: Rectangle {
+        FocusRing { control: control; radius: parent.radius + 3 }
         radius: AccountKit.accountRadius(Window.width)
         color: control.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.10)
                             : control.hovered ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.05) : "transparent"
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus ? VelmoTheme.palette.primary : VelmoTheme.palette.border
+        border.width: 1
+        border.color: VelmoTheme.palette.border
     }
 }

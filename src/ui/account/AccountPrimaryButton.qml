@@ -49,6 +49,7 @@ Button {
     }
 
     background: Rectangle {
+        FocusRing { control: control; radius: parent.radius + 3 }
         radius: AccountKit.accountRadius(Window.width)
         color: {
             const primary = VelmoTheme.palette.primary
@@ -56,7 +57,5 @@ Button {
                 return VelmoTheme.withOpacity(primary, 0.5)
             return control.down ? Qt.darker(primary, 1.15) : control.hovered ? Qt.lighter(primary, 1.08) : primary
         }
-        border.width: control.visualFocus ? 2 : 0
-        border.color: VelmoTheme.palette.link
     }
 }

@@ -36,6 +36,7 @@ Button {
         wrapMode: Text.Wrap
     }
     background: Rectangle {
+        FocusRing { control: control; radius: parent.radius + 3 }
         radius: AccountKit.accountRadius(Window.width)
         color: control.down ? VelmoTheme.withOpacity(control.color, 0.14)
                             : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(control.color, 0.07)

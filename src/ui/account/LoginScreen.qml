@@ -59,6 +59,7 @@ AccountShell {
                     }
                 }
             }
+            FocusRing { radius: 6 }
             background: null
         }
     }

@@ -51,6 +51,7 @@ AccountShell {
                     }
                 }
             }
+            FocusRing { radius: 6 }
             background: null
         }
     }

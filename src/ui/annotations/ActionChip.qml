@@ -25,6 +25,7 @@ AbstractButton {
     ToolTip.text: text
 
     background: Rectangle {
+        FocusRing { control: control; radius: parent.radius + 3 }
         radius: height / 2
         color: control.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.12)
                             : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.06)

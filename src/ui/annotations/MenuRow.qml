@@ -3,11 +3,12 @@ import QtQuick.Controls.Basic
 import Velmo
 
 // A 48-high item of a references menu, styled like the menus of the app; `marked` shows a check
-// mark (the current choice).
+// mark (the current choice); `destructive` draws it in the error colour.
 MenuItem {
     id: item
 
     property bool marked: false
+    property bool destructive: false
 
     implicitHeight: 48
     Accessible.checkable: marked
@@ -22,7 +23,8 @@ MenuItem {
             text: item.text
             font.pixelSize: 14
             font.weight: item.marked ? Font.DemiBold : Font.Normal
-            color: item.enabled ? VelmoTheme.palette.ink : VelmoTheme.palette.inkMuted
+            color: !item.enabled ? VelmoTheme.palette.inkMuted
+                 : item.destructive ? VelmoTheme.palette.error : VelmoTheme.palette.ink
             elide: Text.ElideRight
         }
         ReferenceIcon {
@@ -36,5 +38,6 @@ MenuItem {
     }
     background: Rectangle {
         color: item.highlighted ? VelmoTheme.palette.surfaceMuted : "transparent"
+        FocusRing { control: item; inset: 2; radius: 6 }
     }
 }

@@ -77,6 +77,7 @@ VelmoDialog {
                     Accessible.checked: checked
                     onClicked: model.styleIndex = index
                     background: Rectangle {
+                        FocusRing { control: segment; radius: parent.radius + 3 }
                         radius: 10
                         color: segment.checked ? VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.14)
                                                : segment.hovered ? VelmoTheme.palette.surfaceMuted : VelmoTheme.palette.surface

@@ -18,6 +18,7 @@ AbstractButton {
     Accessible.checked: selected
 
     background: Rectangle {
+        FocusRing { control: option; radius: parent.radius + 3 }
         radius: 10
         color: option.down ? VelmoTheme.palette.surfaceMuted
              : option.hovered ? VelmoTheme.withOpacity(VelmoTheme.palette.surfaceMuted, 0.6) : "transparent"

@@ -108,6 +108,7 @@ BottomSheet {
                 Accessible.name: text
                 onClicked: newWorkDialog.open()
                 background: Rectangle {
+                    FocusRing { control: newWork; radius: parent.radius + 3 }
                     radius: 10
                     color: newWork.hovered ? VelmoTheme.palette.surfaceMuted : "transparent"
                     border.width: newWork.visualFocus ? 1.5 : 0

@@ -82,6 +82,7 @@ Rectangle {
             onActivated: panelModel.chooseWork(currentValue)
             font.pixelSize: 15
             background: Rectangle {
+                FocusRing { control: workChoice; radius: parent.radius + 3 }
                 implicitHeight: 44
                 radius: 10
                 color: VelmoTheme.palette.surfaceMuted

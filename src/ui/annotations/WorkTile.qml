@@ -24,6 +24,7 @@ AbstractButton {
     Accessible.name: name + ", " + styleLabel + ", " + subtitle
 
     background: Rectangle {
+        FocusRing { control: tile; radius: parent.radius + 3 }
         radius: 12
         color: tile.selected ? Qt.tint(VelmoTheme.palette.surface, VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.12))
                              : tile.hovered ? VelmoTheme.palette.surfaceMuted : VelmoTheme.palette.surface

@@ -50,7 +50,7 @@ Rectangle {
     function confirmDelete() {
         deletePrompt.ask(qsTr("Delete project?"),
                          "\"" + workModel.name + "\"" + qsTr(" and its saved excerpts will be deleted from all devices."),
-                         qsTr("Delete"))
+                         qsTr("Delete"), true)
     }
     function editRecord(articleId) {
         const dialog = biblioComponent.createObject(T.Overlay.overlay, { library: view.library, articleId: articleId })
@@ -215,6 +215,7 @@ Rectangle {
                     objectName: "excerpt-delete"
                     iconOnly: true
                     iconName: "delete"
+                    tint: VelmoTheme.palette.error
                     text: qsTr("Delete excerpt")
                     onClicked: workModel.deleteExcerpt(card.key)
                 }
@@ -234,6 +235,7 @@ Rectangle {
         MenuRow {
             objectName: "work-delete"
             text: qsTr("Delete project")
+            destructive: true
             onTriggered: view.confirmDelete()
         }
     }

@@ -31,8 +31,7 @@ AbstractButton {
             height: card.width
             radius: 16
             color: VelmoTheme.palette.surfaceMuted
-            border.width: card.visualFocus ? 2 : 0
-            border.color: VelmoTheme.palette.primary
+            FocusRing { control: card; radius: 19 }
 
             Grid {
                 id: cells

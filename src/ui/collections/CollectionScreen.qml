@@ -210,16 +210,17 @@ Rectangle {
         id: optionsComponent
         VelmoMenu {
             objectName: "collection-options"
-            MenuItem {
+            VelmoMenuItem {
                 objectName: "collection-rename"
                 text: qsTr("Rename")
                 // Once the menu has closed, or the click would dismiss the dialog at once.
                 onTriggered: Qt.callLater(screen.rename)
             }
-            MenuItem {
+            VelmoMenuItem {
                 objectName: "collection-delete"
                 text: qsTr("Delete collection")
-                onTriggered: Qt.callLater(() => confirm.ask(screenModel.deleteTitle(), screenModel.deleteExplanation(), qsTr("Delete")))
+                destructive: true
+                onTriggered: Qt.callLater(() => confirm.ask(screenModel.deleteTitle(), screenModel.deleteExplanation(), qsTr("Delete"), true))
             }
         }
     }

@@ -30,14 +30,7 @@ AbstractButton {
         color: swatch.fill
         border.width: 2
         border.color: swatch.chosen ? VelmoTheme.palette.ink : VelmoTheme.palette.surface
-        Rectangle {
-            visible: swatch.visualFocus
-            anchors { fill: parent; margins: -4 }
-            radius: width / 2
-            color: "transparent"
-            border.width: 2
-            border.color: VelmoTheme.palette.primary
-        }
+        FocusRing { control: swatch; inset: -4; radius: width / 2 }
     }
     contentItem: Item {
         VelmoIcon {

@@ -2,9 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velmo
 
-// The filled button: brand teal with white text, radius 12, semibold label.
+// The filled button: brand teal with white text, radius 12, semibold label; in the error colour
+// when it destroys something.
 Button {
     id: control
+
+    property bool destructive: false
+    readonly property color fill: destructive ? VelmoTheme.palette.error : VelmoTheme.palette.primary
 
     implicitHeight: 44
     leftPadding: 20
@@ -16,7 +20,7 @@ Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: VelmoTheme.palette.onPrimary
+        color: control.destructive ? VelmoTheme.onColorFor(control.fill) : VelmoTheme.palette.onPrimary
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -24,10 +28,9 @@ Button {
     background: Rectangle {
         objectName: "button-background"
         radius: 12
-        color: control.down ? Qt.darker(VelmoTheme.palette.primary, 1.15)
-                            : control.hovered ? Qt.lighter(VelmoTheme.palette.primary, 1.08)
-                                              : VelmoTheme.palette.primary
-        border.width: control.visualFocus ? 2 : 0
-        border.color: VelmoTheme.palette.link
+        color: control.down ? Qt.darker(control.fill, 1.15)
+                            : control.hovered ? Qt.lighter(control.fill, 1.08)
+                                              : control.fill
     }
+    FocusRing { radius: 15 }
 }

@@ -26,6 +26,7 @@ AbstractButton {
         border.width: control.checked ? 0 : 1
         border.color: VelmoTheme.palette.border
     }
+    FocusRing { radius: height / 2 }
     contentItem: Item {
         Row {
             id: row

@@ -26,6 +26,7 @@ AbstractButton {
                             : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.06)
                                                                      : "transparent"
     }
+    FocusRing { radius: width / 2 }
     contentItem: Item {
         VelmoIcon {
             anchors.centerIn: parent

@@ -33,5 +33,6 @@ TextField {
         border.width: control.activeFocus || control.error ? 1.5 : 1
         border.color: control.error ? VelmoTheme.palette.error
                                     : control.activeFocus ? VelmoTheme.palette.primary : VelmoTheme.palette.border
+        FocusRing { control: control; radius: 15 }
     }
 }

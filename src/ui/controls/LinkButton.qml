@@ -27,4 +27,5 @@ Button {
                             : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(VelmoTheme.palette.link, 0.07)
                                                                      : "transparent"
     }
+    FocusRing { radius: 15 }
 }

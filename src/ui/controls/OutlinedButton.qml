@@ -2,9 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velmo
 
-// The outlined button: ink text on the page, a border outline, radius 12.
+// The outlined button: ink text on the page, a border outline, radius 12; text in the error colour
+// when it destroys something.
 Button {
     id: control
+
+    property bool destructive: false
 
     implicitHeight: 44
     leftPadding: 20
@@ -16,7 +19,7 @@ Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: VelmoTheme.palette.ink
+        color: control.destructive ? VelmoTheme.palette.error : VelmoTheme.palette.ink
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -26,7 +29,8 @@ Button {
         radius: 12
         color: control.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.10)
                             : control.hovered ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.05) : "transparent"
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus ? VelmoTheme.palette.primary : VelmoTheme.palette.border
+        border.width: 1
+        border.color: VelmoTheme.palette.border
     }
+    FocusRing { radius: 15 }
 }

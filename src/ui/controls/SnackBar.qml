@@ -60,6 +60,7 @@ Popup {
                 color: "#4FB3BE"
             }
             background: null
+            FocusRing { border.color: VelmoTheme.palette.onInverseSurface; radius: 8 }
             onClicked: {
                 control.action()
                 control.close()

@@ -16,6 +16,7 @@ CheckBox {
         color: control.checked ? VelmoTheme.palette.primary : "transparent"
         border.width: control.checked ? 0 : 2
         border.color: VelmoTheme.palette.inkMuted
+        FocusRing { control: control; radius: 8 }
         VelmoIcon {
             anchors.centerIn: parent
             visible: control.checked

@@ -9,21 +9,7 @@ Menu {
     topPadding: 6
     bottomPadding: 6
 
-    delegate: MenuItem {
-        id: item
-        implicitHeight: 40
-        leftPadding: 14
-        rightPadding: 14
-        contentItem: Text {
-            text: item.text
-            font.pixelSize: 14
-            color: item.enabled ? VelmoTheme.palette.ink : VelmoTheme.palette.inkMuted
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            color: item.highlighted ? VelmoTheme.palette.surfaceMuted : "transparent"
-        }
-    }
+    delegate: VelmoMenuItem { implicitHeight: 40 }
 
     background: Rectangle {
         objectName: "menu-background"

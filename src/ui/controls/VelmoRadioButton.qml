@@ -16,6 +16,7 @@ RadioButton {
         color: "transparent"
         border.width: 2
         border.color: control.checked ? VelmoTheme.palette.primary : VelmoTheme.palette.inkMuted
+        FocusRing { control: control; radius: 13 }
         Rectangle {
             anchors.centerIn: parent
             width: 10

@@ -34,7 +34,6 @@ Slider {
         implicitHeight: 20
         radius: 10
         color: VelmoTheme.palette.primary
-        border.width: control.visualFocus ? 3 : 0
-        border.color: VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.35)
+        FocusRing { control: control; radius: 13 }
     }
 }

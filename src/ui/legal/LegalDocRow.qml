@@ -19,6 +19,7 @@ AbstractButton {
     Accessible.name: title
 
     background: Rectangle {
+        FocusRing { control: row; inset: 2; radius: 6 }
         radius: 12
         color: VelmoTheme.palette.surfaceMuted
         Rectangle {

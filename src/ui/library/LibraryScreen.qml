@@ -45,7 +45,7 @@ Rectangle {
         // chose the entry would dismiss it at once.
         onConfirmDeleteRequested: (id, title, explanation) => Qt.callLater(() => {
             confirm.pending = id
-            confirm.ask(title, explanation, qsTr("Delete"))
+            confirm.ask(title, explanation, qsTr("Delete"), true)
         })
         onSavePdfRequested: (id, suggested) => {
             saveDialog.articleId = id
@@ -165,7 +165,7 @@ Rectangle {
         onDownload: libraryModel.saveSelected()
         onDeleteSelected: {
             confirm.pending = ""
-            confirm.ask(libraryModel.deleteSelectedTitle(), qsTr("They will be deleted from all devices."), qsTr("Delete"))
+            confirm.ask(libraryModel.deleteSelectedTitle(), qsTr("They will be deleted from all devices."), qsTr("Delete"), true)
         }
     }
 

@@ -27,6 +27,7 @@ AbstractButton {
     Accessible.name: value.length > 0 ? label + ", " + value : label
 
     background: Rectangle {
+        FocusRing { control: item; inset: 2; radius: 6 }
         Rectangle {
             visible: item.divider
             x: 16

@@ -67,7 +67,7 @@ Rectangle {
         confirm.wide = windowWide
         confirm.ask(qsTr("Sign out?"),
                     qsTr("Your articles, highlights, and references stay saved in your account. The copy downloaded on this device is removed, and anything that couldn't upload before sign-out is lost."),
-                    qsTr("Sign out"))
+                    qsTr("Sign out"), true)
     }
 
     function confirmDeletion() {
@@ -75,7 +75,7 @@ Rectangle {
         confirm.wide = windowWide
         confirm.ask(qsTr("Delete account?"),
                     qsTr("This permanently deletes your account, articles, and references on the server. The copy on this device is removed too. This cannot be undone."),
-                    qsTr("Delete"))
+                    qsTr("Delete"), true)
     }
 
     property string pendingAction
@@ -311,6 +311,8 @@ Rectangle {
                 width: parent.width
                 divider: true
                 label: qsTr("Sign out")
+                // Signing out removes this device's copy and what had not uploaded yet.
+                destructive: true
                 onClicked: screen.confirmSignOut()
             }
             ProfileListItem {

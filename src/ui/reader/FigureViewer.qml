@@ -89,6 +89,7 @@ Popup {
         onClicked: viewer.close()
         background: Rectangle {
             radius: 24
+            FocusRing { control: parent.parent; radius: 27 }
             color: parent.hovered ? "#14000000" : "transparent"
         }
         contentItem: Item {

@@ -24,6 +24,7 @@ AbstractButton {
     ToolTip.text: tip
 
     background: Rectangle {
+        FocusRing { control: control; radius: parent.radius + 3 }
         radius: width / 2
         color: control.selected || control.down ? VelmoTheme.withOpacity(control.tint, 0.12)
              : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(control.tint, 0.06)

@@ -241,20 +241,18 @@ Rectangle {
                 VelmoMenu {
                     id: moreMenu
                     objectName: "reader-more-menu"
-                    MenuItem {
+                    VelmoMenuItem {
                         objectName: "reader-edit-record"
                         text: qsTr("Edit metadata")
-                        implicitHeight: 48
                         enabled: screen.library !== null
                         onTriggered: Qt.callLater(() => biblioComponent.createObject(T.Overlay.overlay, {
                             library: screen.library,
                             articleId: screen.articleId
                         }).open())
                     }
-                    MenuItem {
+                    VelmoMenuItem {
                         objectName: "reader-reconvert"
                         text: qsTr("Reconvert")
-                        implicitHeight: 48
                         enabled: !reader.busy
                         onTriggered: reader.reconvert()
                     }
@@ -522,8 +520,8 @@ Rectangle {
             }
             background: Rectangle {
                 radius: 10
-                color: removeButton.down || removeButton.hovered || removeButton.visualFocus
-                       ? VelmoTheme.palette.surfaceMuted : "transparent"
+                color: removeButton.down || removeButton.hovered ? VelmoTheme.palette.surfaceMuted : "transparent"
+                FocusRing { control: removeButton; inset: 2; radius: 8 }
             }
             contentItem: Row {
                 leftPadding: 12
@@ -531,12 +529,12 @@ Rectangle {
                 VelmoIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "delete-outline"
-                    color: VelmoTheme.palette.ink
+                    color: VelmoTheme.palette.error
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: removeButton.text
-                    color: VelmoTheme.palette.ink
+                    color: VelmoTheme.palette.error
                     font.pixelSize: 15
                 }
             }

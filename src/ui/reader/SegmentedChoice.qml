@@ -45,6 +45,7 @@ Item {
 
                 // The ends are round on their outer side only.
                 background: Item {
+                    FocusRing { control: segment; inset: 2; radius: 8 }
                     Rectangle {
                         anchors.fill: parent
                         radius: segment.first || segment.last ? height / 2 : 0

@@ -30,8 +30,12 @@ Item {
         color: area.pressed ? VelmoTheme.withOpacity(VelmoTheme.palette.onInverseSurface, 0.18)
              : area.containsMouse || button.activeFocus ? VelmoTheme.withOpacity(VelmoTheme.palette.onInverseSurface, 0.10)
              : "transparent"
-        border.width: button.activeFocus ? 1.5 : 0
-        border.color: VelmoTheme.withOpacity(VelmoTheme.palette.onInverseSurface, 0.6)
+    }
+    FocusRing {
+        control: button
+        anchors.margins: 2
+        radius: 10
+        border.color: VelmoTheme.palette.onInverseSurface
     }
     Column {
         anchors.centerIn: parent

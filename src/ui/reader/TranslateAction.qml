@@ -54,6 +54,7 @@ Item {
         Accessible.name: text
         onClicked: action.toggled()
         background: Rectangle {
+            FocusRing { control: toggleText; radius: parent.radius + 3 }
             radius: height / 2
             color: toggleText.down ? VelmoTheme.withOpacity(action.tint, 0.12)
                  : toggleText.hovered || toggleText.visualFocus ? VelmoTheme.withOpacity(action.tint, 0.06) : "transparent"

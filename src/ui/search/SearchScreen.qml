@@ -312,6 +312,7 @@ Rectangle {
                             onClicked: searchModel.search(modelData)
                             background: Rectangle {
                                 radius: 8
+                                FocusRing { control: parent.parent; inset: 1; radius: 8 }
                                 color: parent.down || parent.hovered
                                        ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.06) : "transparent"
                             }

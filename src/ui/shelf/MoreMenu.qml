@@ -25,25 +25,13 @@ IconButton {
     }
     onClicked: openMenu(moreComponent)
 
-    component Entry: MenuItem {
-        id: entry
-        property color tint: VelmoTheme.palette.ink
+    component Entry: VelmoMenuItem {
         // Whether the screen offers this entry. The height follows it, not `visible`: an item's
         // visibility is false while its menu is still hidden, and heights taken from it then leave
         // the entries stacked on one another once the menu shows.
         property bool available: true
         visible: available
         implicitHeight: available ? 48 : 0
-        leftPadding: 14
-        rightPadding: 14
-        Accessible.name: text
-        contentItem: Text {
-            text: entry.text
-            font.pixelSize: 14
-            color: entry.tint
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle { color: entry.highlighted ? VelmoTheme.palette.surfaceMuted : "transparent" }
     }
 
     Component {
@@ -90,7 +78,7 @@ IconButton {
         Entry {
             objectName: "more-delete"
             text: qsTr("Delete")
-            tint: VelmoTheme.stateColor("abandoned")
+            destructive: true
             onTriggered: button.actions.confirmDelete(button.articleId)
         }
     }

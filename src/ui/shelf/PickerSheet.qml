@@ -74,6 +74,7 @@ BottomSheet {
                             sheet.close()
                         }
                         background: Rectangle {
+                            FocusRing { control: choice; inset: 2; radius: 6 }
                             color: choice.hovered || choice.visualFocus ? VelmoTheme.palette.surfaceMuted : "transparent"
                         }
                         contentItem: Item {

@@ -37,6 +37,7 @@ BottomSheet {
                     sheet.close()
                 }
                 background: Rectangle {
+                    FocusRing { control: choice; inset: 2; radius: 6 }
                     radius: 10
                     color: choice.hovered || choice.visualFocus ? VelmoTheme.palette.surfaceMuted : "transparent"
                 }

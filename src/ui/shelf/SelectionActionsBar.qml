@@ -30,6 +30,7 @@ Rectangle {
         hoverEnabled: true
         Accessible.name: text
         background: Rectangle {
+            FocusRing { control: action; radius: parent.radius + 3 }
             radius: height / 2
             color: action.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.12)
                                : action.hovered || action.visualFocus ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.06) : "transparent"
@@ -79,7 +80,7 @@ Rectangle {
             objectName: "selection-delete"
             iconName: "delete-outline"
             text: qsTr("Delete")
-            tint: VelmoTheme.stateColor("abandoned")
+            tint: VelmoTheme.palette.error
             onClicked: bar.deleteSelected()
         }
     }

@@ -41,6 +41,7 @@ Column {
         Accessible.role: Accessible.ButtonDropDown
         Accessible.name: active ? value : placeholder
         background: Rectangle {
+            FocusRing { control: chip; radius: parent.radius + 3 }
             radius: height / 2
             color: chip.active ? VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.15)
                                : chip.hovered || chip.visualFocus ? VelmoTheme.palette.surfaceMuted : VelmoTheme.palette.surface
@@ -102,6 +103,7 @@ Column {
             ToolTip.text: qsTr("Search by title")
             onClicked: filters.openSearch()
             background: Rectangle {
+                FocusRing { control: searchButton; radius: parent.radius + 3 }
                 radius: 12
                 color: searchButton.hovered || searchButton.visualFocus
                        ? Qt.darker(VelmoTheme.palette.surfaceMuted, 1.05) : VelmoTheme.palette.surfaceMuted
@@ -210,6 +212,7 @@ Column {
 
     // Reading states.
     Flickable {
+        id: stateRow
         objectName: "state-row"
         width: parent.width
         height: 48
@@ -217,15 +220,36 @@ Column {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // Brings a dot the keyboard moved to into view.
+        function reveal(item) {
+            const left = item.x + dots.x
+            if (left < contentX)
+                contentX = left - 8
+            else if (left + item.width > contentX + width)
+                contentX = Math.min(contentWidth - width, left + item.width + 8 - width)
+        }
         Row {
             id: dots
             x: 8
+            // Every dot reserves the widest pill of the row.
+            readonly property real slotWidth: {
+                let widest = 32
+                for (let i = 0; i < dotRepeater.count; ++i) {
+                    const dot = dotRepeater.itemAt(i)
+                    if (dot)
+                        widest = Math.max(widest, dot.expandedWidth)
+                }
+                return widest
+            }
             Repeater {
+                id: dotRepeater
                 model: ["", "reading", "want", "notStarted", "read", "abandoned"]
                 StateDot {
                     required property string modelData
                     objectName: "state-dot-" + (modelData === "" ? "all" : modelData)
                     readingState: modelData
+                    slotWidth: dots.slotWidth
+                    onActiveFocusChanged: if (activeFocus) stateRow.reveal(this)
                     expanded: filters.screen ? filters.screen.queryState === modelData : modelData === ""
                     onClicked: filters.screen.tapStateDot(modelData)
                 }

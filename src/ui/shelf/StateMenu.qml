@@ -48,7 +48,10 @@ VelmoMenu {
                     color: VelmoTheme.palette.ink
                 }
             }
-            background: Rectangle { color: entry.highlighted ? VelmoTheme.palette.surfaceMuted : "transparent" }
+            background: Rectangle {
+                color: entry.highlighted ? VelmoTheme.palette.surfaceMuted : "transparent"
+                FocusRing { control: entry; inset: 2; radius: 6 }
+            }
         }
     }
 }

@@ -27,6 +27,7 @@ AbstractButton {
     }
 
     background: Rectangle {
+        FocusRing { control: tag; radius: parent.radius + 3 }
         radius: 6
         color: VelmoTheme.stateColor(tag.readingState)
         border.width: tag.hovered || tag.visualFocus ? 1 : 0

@@ -61,6 +61,7 @@ IconButton {
                             popup.close()
                         }
                         background: Rectangle {
+                            FocusRing { control: option; radius: parent.radius + 3 }
                             radius: 10
                             color: option.current ? VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.15)
                                                   : option.hovered || option.visualFocus ? VelmoTheme.palette.surfaceMuted : "transparent"

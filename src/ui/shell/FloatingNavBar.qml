@@ -71,6 +71,7 @@ Item {
                         color: item.selected
                                ? VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.15)
                                : item.hovered ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.06) : "transparent"
+                        FocusRing { control: item; radius: 18 }
                         VelmoIcon {
                             anchors.centerIn: parent
                             name: item.selected ? item.modelData.selectedIcon : item.modelData.icon

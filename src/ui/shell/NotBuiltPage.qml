@@ -25,6 +25,7 @@ Rectangle {
         }
 
         AbstractButton {
+            id: backButton
             objectName: "back-button"
             visible: page.showBack
             Layout.leftMargin: 8
@@ -34,6 +35,7 @@ Rectangle {
             Accessible.name: qsTr("Back")
             onClicked: page.back()
             background: Rectangle {
+                FocusRing { control: backButton; radius: parent.radius + 3 }
                 radius: 24
                 color: parent.pressed ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.12) : "transparent"
             }

@@ -39,6 +39,7 @@ Rectangle {
                 onClicked: bar.profile()
 
                 background: Rectangle {
+                    FocusRing { control: profileButton; radius: parent.radius + 3 }
                     radius: width / 2
                     color: profileButton.pressed || profileButton.hovered
                            ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, profileButton.pressed ? 0.12 : 0.06)

@@ -56,6 +56,7 @@ VelmoPalette makeLight()
     p.inverseSurface = argb(0xFF1E1E1E);
     p.onInverseSurface = argb(0xFFF2F2F2);
     p.neutral = argb(0xFFD9D9D9);
+    p.focusRing = argb(0xFF0F6E78);
     p.stateColors = {argb(0xFF7A859C), argb(0xFF4A63D9), argb(0xFFE89A00), argb(0xFF12A886), argb(0xFFD0574F)};
     p.collectionColors = {argb(0xFF0F6E78), argb(0xFFA64C08), argb(0xFFC11C52),
                           argb(0xFF4A63D9), argb(0xFF7B2CBF), argb(0xFF047454)};
@@ -87,6 +88,7 @@ VelmoPalette makeDark()
     p.inverseSurface = argb(0xFF1E1E1E);
     p.onInverseSurface = argb(0xFFF2F2F2);
     p.neutral = argb(0xFF3A3A3A);
+    p.focusRing = argb(0xFF4FB3BE);
     p.stateColors = {argb(0xFF5C5C5C), argb(0xFF6C8CFF), argb(0xFFFFB020), argb(0xFF48E5C2), argb(0xFFFF6B6B)};
     p.collectionColors = {argb(0xFF4FB3BE), argb(0xFFFFA94D), argb(0xFFFF5B8F),
                           argb(0xFF6C8CFF), argb(0xFFC084FC), argb(0xFF34D399)};
@@ -102,9 +104,9 @@ double linearChannel(double c)
 
 } // namespace
 
-const std::array<std::pair<const char *, VelmoPalette::Role>, 20> &VelmoPalette::roles()
+const std::array<std::pair<const char *, VelmoPalette::Role>, 21> &VelmoPalette::roles()
 {
-    static const std::array<std::pair<const char *, Role>, 20> all = {{
+    static const std::array<std::pair<const char *, Role>, 21> all = {{
         {"background", &VelmoPalette::background},
         {"surface", &VelmoPalette::surface},
         {"surfaceTranslucent", &VelmoPalette::surfaceTranslucent},
@@ -125,6 +127,7 @@ const std::array<std::pair<const char *, VelmoPalette::Role>, 20> &VelmoPalette:
         {"inverseSurface", &VelmoPalette::inverseSurface},
         {"onInverseSurface", &VelmoPalette::onInverseSurface},
         {"neutral", &VelmoPalette::neutral},
+        {"focusRing", &VelmoPalette::focusRing},
     }};
     return all;
 }

@@ -42,6 +42,7 @@ class VelmoPalette
     Q_PROPERTY(QColor inverseSurface MEMBER inverseSurface)
     Q_PROPERTY(QColor onInverseSurface MEMBER onInverseSurface)
     Q_PROPERTY(QColor neutral MEMBER neutral)
+    Q_PROPERTY(QColor focusRing MEMBER focusRing)
     // The error colour of the whole interface: the abandoned state's colour.
     Q_PROPERTY(QColor error READ error)
 
@@ -66,6 +67,8 @@ public:
     QColor inverseSurface;
     QColor onInverseSurface;
     QColor neutral;
+    // The ring around the control that has the keyboard focus.
+    QColor focusRing;
 
     // Indexed by ReadingState and CollectionColor.
     std::array<QColor, 5> stateColors;
@@ -75,7 +78,7 @@ public:
 
     using Role = QColor VelmoPalette::*;
     // Every colour role with its name, in the palette's order.
-    [[nodiscard]] static const std::array<std::pair<const char *, Role>, 20> &roles();
+    [[nodiscard]] static const std::array<std::pair<const char *, Role>, 21> &roles();
 
     [[nodiscard]] static const VelmoPalette &light();
     [[nodiscard]] static const VelmoPalette &dark();

@@ -10,6 +10,7 @@ ColumnLayout {
     property string title
     property string explanation
     property string confirmLabel
+    property bool destructive: false
     signal confirmed()
     signal cancelled()
 
@@ -38,6 +39,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.topMargin: 8
         text: body.confirmLabel
+        destructive: body.destructive
         onClicked: body.confirmed()
     }
     OutlinedButton {

@@ -4,7 +4,8 @@ import QtQuick.Templates as T
 import Velmo
 
 // Asks for a confirmation: a dialog at most 440 wide on wide windows, a bottom sheet otherwise.
-// ask() opens it; answered(true) follows only the confirming button, anything else (Cancel,
+// ask() opens it, with the confirming button in the error colour when `destructive` is true (the
+// answer destroys something); answered(true) follows only the confirming button, anything else (Cancel,
 // Escape, a click outside, a swipe) answers false.
 Item {
     id: prompt
@@ -14,17 +15,19 @@ Item {
     property string title
     property string explanation
     property string confirmLabel
+    property bool destructive: false
     property bool confirmed: false
     // The dialog or sheet on screen, made for each question.
     property var popup: null
     signal answered(bool yes)
 
-    function ask(titleText, explanationText, confirmText) {
+    function ask(titleText, explanationText, confirmText, destroys) {
         if (popup)
             return
         title = titleText
         explanation = explanationText
         confirmLabel = confirmText
+        destructive = destroys === true
         confirmed = false
         popup = (wide ? dialogComponent : sheetComponent).createObject(prompt)
         popup.open()
@@ -56,6 +59,7 @@ Item {
                 title: prompt.title
                 explanation: prompt.explanation
                 confirmLabel: prompt.confirmLabel
+                destructive: prompt.destructive
                 onConfirmed: prompt.finish(true)
                 onCancelled: prompt.finish(false)
             }
@@ -73,6 +77,7 @@ Item {
                 title: prompt.title
                 explanation: prompt.explanation
                 confirmLabel: prompt.confirmLabel
+                destructive: prompt.destructive
                 onConfirmed: prompt.finish(true)
                 onCancelled: prompt.finish(false)
             }

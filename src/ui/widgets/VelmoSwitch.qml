@@ -25,6 +25,7 @@ Switch {
         border.width: control.checked ? 0 : 1
         border.color: VelmoTheme.palette.border
         Behavior on color { ColorAnimation { duration: 150 } }
+        FocusRing { control: control; radius: height / 2 + 3 }
 
         Rectangle {
             width: 20
