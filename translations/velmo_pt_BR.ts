@@ -2263,4 +2263,198 @@
         <translation>Não foi possível abrir a página</translation>
     </message>
 </context>
+<context>
+    <name>Shortcuts</name>
+    <message>
+        <source>Move between articles</source>
+        <translation>Mover-se entre os artigos</translation>
+    </message>
+    <message>
+        <source>Open the article</source>
+        <translation>Abrir o artigo</translation>
+    </message>
+    <message>
+        <source>Close the title search</source>
+        <translation>Fechar a busca por título</translation>
+    </message>
+    <message>
+        <source>Sync the library now</source>
+        <translation>Sincronizar a estante agora</translation>
+    </message>
+    <message>
+        <source>Import PDFs</source>
+        <translation>Importar PDFs</translation>
+    </message>
+    <message>
+        <source>Select or deselect the article</source>
+        <translation>Selecionar ou desmarcar o artigo</translation>
+    </message>
+    <message>
+        <source>Select the articles up to this one</source>
+        <translation>Selecionar os artigos até este</translation>
+    </message>
+    <message>
+        <source>Select all the articles shown</source>
+        <translation>Selecionar todos os artigos mostrados</translation>
+    </message>
+    <message>
+        <source>End the selection</source>
+        <translation>Sair da seleção</translation>
+    </message>
+    <message>
+        <source>Open the collection (collections view)</source>
+        <translation>Abrir a coleção (modo coleções)</translation>
+    </message>
+    <message>
+        <source>Go to the search box</source>
+        <translation>Ir para a caixa de busca</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Clear the search</source>
+        <translation>Limpar a busca</translation>
+    </message>
+    <message>
+        <source>New project</source>
+        <translation>Novo trabalho</translation>
+    </message>
+    <message>
+        <source>Scroll down or up a little</source>
+        <translation>Rolar um pouco para baixo ou para cima</translation>
+    </message>
+    <message>
+        <source>Scroll down a page</source>
+        <translation>Descer uma página</translation>
+    </message>
+    <message>
+        <source>Scroll up a page</source>
+        <translation>Subir uma página</translation>
+    </message>
+    <message>
+        <source>Go to the beginning or the end</source>
+        <translation>Ir para o início ou o fim</translation>
+    </message>
+    <message>
+        <source>Larger text</source>
+        <translation>Texto maior</translation>
+    </message>
+    <message>
+        <source>Smaller text</source>
+        <translation>Texto menor</translation>
+    </message>
+    <message>
+        <source>Select all the text</source>
+        <translation>Selecionar todo o texto</translation>
+    </message>
+    <message>
+        <source>Copy the selection</source>
+        <translation>Copiar a seleção</translation>
+    </message>
+    <message>
+        <source>Highlight the selection</source>
+        <translation>Marcar a seleção com marca-texto</translation>
+    </message>
+    <message>
+        <source>Save the selection as a reference</source>
+        <translation>Salvar a seleção como referência</translation>
+    </message>
+    <message>
+        <source>Save the selection as a reference, choosing the project</source>
+        <translation>Salvar a seleção como referência, escolhendo o trabalho</translation>
+    </message>
+    <message>
+        <source>Go to the selection&apos;s actions</source>
+        <translation>Ir para as ações da seleção</translation>
+    </message>
+    <message>
+        <source>Run the selection action in focus</source>
+        <translation>Executar a ação da seleção em foco</translation>
+    </message>
+    <message>
+        <source>Clear the selection, or go back without one</source>
+        <translation>Limpar a seleção, ou voltar quando não houver</translation>
+    </message>
+    <message>
+        <source>Close the PDF</source>
+        <translation>Fechar o PDF</translation>
+    </message>
+    <message>
+        <source>Go to the next field, or send the form</source>
+        <translation>Ir para o próximo campo, ou enviar o formulário</translation>
+    </message>
+    <message>
+        <source>Go to Home</source>
+        <translation>Ir para Início</translation>
+    </message>
+    <message>
+        <source>Go to Search</source>
+        <translation>Ir para Buscar</translation>
+    </message>
+    <message>
+        <source>Go to Library</source>
+        <translation>Ir para Estante</translation>
+    </message>
+    <message>
+        <source>Go to References</source>
+        <translation>Ir para Referências</translation>
+    </message>
+    <message>
+        <source>Go to Profile</source>
+        <translation>Ir para Perfil</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>Show the keyboard shortcuts</source>
+        <translation>Mostrar os atalhos de teclado</translation>
+    </message>
+    <message>
+        <source>Go to the next or the previous control</source>
+        <translation>Ir para o controle seguinte ou o anterior</translation>
+    </message>
+    <message>
+        <source>Press the button in focus</source>
+        <translation>Acionar o botão em foco</translation>
+    </message>
+    <message>
+        <source>Quit Velmo</source>
+        <translation>Sair do Velmo</translation>
+    </message>
+    <message>
+        <source>On this screen</source>
+        <translation>Nesta tela</translation>
+    </message>
+    <message>
+        <source>Moving around</source>
+        <translation>Navegação</translation>
+    </message>
+    <message>
+        <source>Everywhere</source>
+        <translation>Em qualquer tela</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Espaço</translation>
+    </message>
+    <message>
+        <source>Back key</source>
+        <translation>Tecla Voltar</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsSheet</name>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>Atalhos de teclado</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fechar</translation>
+    </message>
+</context>
 </TS>

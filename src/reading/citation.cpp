@@ -62,7 +62,29 @@ QString joinNames(const QStringList &names, CitationStyle style)
     return names.first() + etAl;
 }
 
+// The family (or literal) name of every author that has one, in order.
+QStringList authorNames(const Json &csl)
+{
+    QStringList names;
+    if (const Json *authors = find(csl, "author"); authors && authors->is_array()) {
+        for (const Json &author : *authors) {
+            QString name = textMember(author, "family");
+            if (name.isEmpty())
+                name = textMember(author, "literal");
+            if (!name.isEmpty())
+                names.append(name);
+        }
+    }
+    return names;
+}
+
 } // namespace
+
+std::optional<QString> firstAuthor(const Json &csl)
+{
+    const QStringList names = authorNames(csl);
+    return names.isEmpty() ? std::nullopt : std::optional<QString>(names.first());
+}
 
 QString shortTitle(const QString &title)
 {
@@ -92,16 +114,7 @@ std::optional<qint64> cslYear(const Json &csl)
 
 QString shortCitation(const Json &csl, CitationStyle style, const std::optional<QString> &fallbackTitle)
 {
-    QStringList names;
-    if (const Json *authors = find(csl, "author"); authors && authors->is_array()) {
-        for (const Json &author : *authors) {
-            QString name = textMember(author, "family");
-            if (name.isEmpty())
-                name = textMember(author, "literal");
-            if (!name.isEmpty())
-                names.append(name);
-        }
-    }
+    const QStringList names = authorNames(csl);
 
     QString namesPart;
     if (names.isEmpty()) {

@@ -23,6 +23,9 @@ namespace velmo {
 // whole number; none otherwise.
 [[nodiscard]] std::optional<qint64> cslYear(const Json &csl);
 
+// The family name (or the literal name) of the first author who has one; none without.
+[[nodiscard]] std::optional<QString> firstAuthor(const Json &csl);
+
 // "Silva; Souza, 2021" (ABNT), "Silva & Souza, 2021" (APA, IEEE), "WHO, s.d.": the names part
 // (or the short title when no author has a name) and the year. `csl` null or not an object counts
 // as an empty record; the title falls back to `fallbackTitle`, then to "Sem título".

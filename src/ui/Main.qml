@@ -88,6 +88,40 @@ ThemedWindow {
         onActivated: root.close()
     }
 
+    // F1 and Ctrl+/ list the keys of the screen shown (never while a dialog is open).
+    Shortcut {
+        objectName: "shortcuts-shortcut"
+        sequences: ["F1", "Ctrl+/"]
+        onActivated: root.showShortcuts()
+    }
+
+    // The screen the keyboard works on, as the shortcuts sheet names it.
+    function currentScreen() {
+        if (navigator.depth > 1)
+            return "account"
+        const home = homeLoader.item
+        if (home && home.currentScreen !== undefined)
+            return home.currentScreen
+        return "sign-in"
+    }
+
+    property var shortcutsSheet: null
+    function showShortcuts() {
+        if (shortcutsSheet)
+            return
+        shortcutsSheet = shortcutsComponent.createObject(navigator, { screen: currentScreen() })
+        shortcutsSheet.closed.connect(() => {
+            shortcutsSheet.destroy()
+            shortcutsSheet = null
+        })
+        shortcutsSheet.open()
+    }
+
+    Component {
+        id: shortcutsComponent
+        ShortcutsSheet { }
+    }
+
     onHomeKeyChanged: rebuildHome()
     Component.onCompleted: {
         rebuildHome()

@@ -189,6 +189,34 @@ private Q_SLOTS:
         QCOMPARE(shelf::sourceLabel(meta, en()), label);
     }
 
+    // A tile's name adds the first named author and the year of the record to the title.
+    void tileName_data()
+    {
+        QTest::addColumn<QString>("csl");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no record") << "null"
+                                   << "Deep nets";
+        QTest::newRow("author and year")
+            << R"({"author": [{"family": "Silva", "given": "Ana"}, {"family": "Souza"}],
+                   "issued": {"date-parts": [[2021, 3]]}})"
+            << "Deep nets — Silva, 2021";
+        QTest::newRow("first named author") << R"({"author": [{"given": "Ana"}, {"literal": "WHO"}]})"
+                                            << "Deep nets — WHO";
+        QTest::newRow("year only") << R"({"issued": {"date-parts": [[1999]]}})"
+                                   << "Deep nets — 1999";
+        QTest::newRow("year as text is not a year") << R"({"issued": {"date-parts": [["1999"]]}})"
+                                                    << "Deep nets";
+    }
+    void tileName()
+    {
+        QFETCH(QString, csl);
+        QFETCH(QString, name);
+        Article meta;
+        meta.filename = QStringLiteral("Deep nets.pdf");
+        meta.csl = SharedJson(Json::parse(csl.toStdString()));
+        QCOMPARE(shelf::tileName(meta), name);
+    }
+
     void columns_data()
     {
         QTest::addColumn<double>("width");

@@ -29,6 +29,12 @@ Item {
     readonly property var shellNavigator: rootLoader.item && rootLoader.item.navigator !== undefined
                                           ? rootLoader.item.navigator : null
 
+    // The screen shown, as the shortcuts sheet names it.
+    readonly property string currentScreen: !model || !model.ready ? "loading"
+                                          : model.termsRequired ? "terms"
+                                          : rootLoader.item && rootLoader.item.currentScreen !== undefined
+                                            ? rootLoader.item.currentScreen : "loading"
+
     Loader {
         id: rootLoader
         anchors.fill: parent

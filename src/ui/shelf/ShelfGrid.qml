@@ -83,6 +83,7 @@ GridView {
             index: cell.index
             articleId: cell.model.articleId
             title: cell.model.title
+            tileName: cell.model.tileName
             stateKey: cell.model.stateKey
             shortStatus: cell.model.shortStatus
             percentLabel: cell.model.percentLabel

@@ -10,6 +10,8 @@ Item {
     required property int index
     required property string articleId
     required property string title
+    // The title with the first author and the year, for the tooltip and screen readers.
+    required property string tileName
     required property string stateKey
     required property string shortStatus
     required property string percentLabel
@@ -26,12 +28,17 @@ Item {
 
     objectName: "tile-" + articleId
     Accessible.role: Accessible.ListItem
-    Accessible.name: title
+    Accessible.name: tileName
     Accessible.selected: selected
 
     Item {
         id: card
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: statusRow.top }
+        // The cover may show no title at all: hovering it names the article.
+        HoverHandler { id: cardHover }
+        ToolTip.visible: cardHover.hovered
+        ToolTip.delay: 600
+        ToolTip.text: tile.tileName
 
         CoverImage {
             anchors.fill: parent

@@ -2,6 +2,7 @@
 
 #include "l10n/api_errors.h"
 #include "l10n/app_localizations.h"
+#include "reading/citation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,17 @@ QString veilName(Veil veil)
         return QStringLiteral("notDownloaded");
     }
     return {};
+}
+
+QString tileName(const Article &article)
+{
+    QStringList source;
+    if (const std::optional<QString> author = firstAuthor(article.csl.get()))
+        source.append(*author);
+    if (const std::optional<qint64> year = cslYear(article.csl.get()))
+        source.append(QString::number(*year));
+    const QString title = article.displayTitle();
+    return source.isEmpty() ? title : title + QStringLiteral(" — ") + source.join(QStringLiteral(", "));
 }
 
 QString sourceLabel(const Article &article, const AppLocalizations &l10n)

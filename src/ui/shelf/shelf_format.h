@@ -45,6 +45,10 @@ namespace shelf {
 // "Journal · Publisher", the one that is set, or "No journal".
 [[nodiscard]] QString sourceLabel(const Article &article, const AppLocalizations &l10n);
 
+// The name of a tile for tooltips and screen readers: the display title, then the first author
+// and the year of its record where known: "Title — Silva, 2021".
+[[nodiscard]] QString tileName(const Article &article);
+
 // Columns of the cover grid for an available width (after its side padding).
 [[nodiscard]] int columnsFor(double width);
 // Width and height of one tile, and the decode width of its cover for a device pixel ratio.

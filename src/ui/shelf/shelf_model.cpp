@@ -331,6 +331,8 @@ QVariant ShelfModel::data(const QModelIndex &index, int role) const
     }
     case SelectedRole:
         return m_selection.contains(meta.id);
+    case TileNameRole:
+        return shelf::tileName(meta);
     default:
         return {};
     }
@@ -341,6 +343,7 @@ QHash<int, QByteArray> ShelfModel::roleNames() const
     return {
         {IdRole, "articleId"},
         {TitleRole, "title"},
+        {TileNameRole, "tileName"},
         {StateRole, "readingState"},
         {StateKeyRole, "stateKey"},
         {StatusRole, "status"},

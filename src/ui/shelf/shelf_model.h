@@ -49,6 +49,7 @@ public:
         TopicsRole, // list of strings
         CoverUrlRole, // file URL with the cover's stamp, or empty
         SelectedRole,
+        TileNameRole, // title, first author and year, for tooltips and screen readers
     };
     Q_ENUM(Role)
 

@@ -24,7 +24,31 @@ Item {
         { key: "profile", label: qsTr("Profile"), icon: "person-circle", selectedIcon: "person-circle" }
     ]
 
+    // The screen shown, as the shortcuts sheet names it: the page on top (its route name), else the
+    // destination.
+    readonly property string currentScreen: navigator.depth > 1 && navigator.currentItem
+                                            ? navigator.currentItem.objectName
+                                            : destinations[shellModel.selectedIndex].key
+
     function select(index) { shellModel.select(index) }
+    // Shows a destination, closing the pages over the tabs first.
+    function goTo(index) {
+        if (navigator.depth > 1)
+            navigator.pop(null, StackView.Immediate)
+        shellModel.select(index)
+    }
+
+    // Ctrl+1 ... Ctrl+5 go to the five destinations, in their order.
+    component DestinationKey: Shortcut {
+        required property int tab
+        enabled: shell.visible
+        onActivated: shell.goTo(tab)
+    }
+    DestinationKey { sequence: "Ctrl+1"; tab: AppShellModel.Home }
+    DestinationKey { sequence: "Ctrl+2"; tab: AppShellModel.Search }
+    DestinationKey { sequence: "Ctrl+3"; tab: AppShellModel.Library }
+    DestinationKey { sequence: "Ctrl+4"; tab: AppShellModel.References }
+    DestinationKey { sequence: "Ctrl+5"; tab: AppShellModel.Profile }
     function openAt(articleId, startBlock) { shellModel.openAt(articleId, startBlock) }
 
     AppShellModel {
