@@ -110,16 +110,17 @@ ThemedWindow {
         if (shortcutsSheet)
             return
         shortcutsSheet = shortcutsComponent.createObject(navigator, { screen: currentScreen() })
-        shortcutsSheet.closed.connect(() => {
-            shortcutsSheet.destroy()
-            shortcutsSheet = null
-        })
         shortcutsSheet.open()
     }
 
     Component {
         id: shortcutsComponent
-        ShortcutsSheet { }
+        ShortcutsSheet {
+            onClosed: {
+                root.shortcutsSheet = null
+                destroy()
+            }
+        }
     }
 
     onHomeKeyChanged: rebuildHome()
