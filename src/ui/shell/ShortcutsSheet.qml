@@ -68,7 +68,6 @@ VelmoDialog {
         function flickBy(dy) {
             contentY = Math.max(originY, Math.min(contentY + dy, originY + contentHeight - height))
         }
-        FocusRing { inset: 1; radius: 8 }
 
         section.property: "section"
         section.delegate: Text {
