@@ -329,17 +329,24 @@ private Q_SLOTS:
         QVERIFY(window);
         activate(window);
         const QColor error = VelmoTheme::instance()->palette().error();
-        QQuickItem *more = nullptr;
-        QTRY_VERIFY((more = QmlHarness::find(window, QStringLiteral("more-p1"))) && more->isVisible());
-        QmlHarness::click(more);
-        QQuickItem *entry = nullptr;
-        QTRY_VERIFY((entry = overlayItem(window, QStringLiteral("more-delete"))) && entry->isVisible()
-                    && entry->height() > 0 && popupsSettled(window));
-        QCOMPARE(entry->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>(), error);
-        QmlHarness::click(entry);
+        const auto askToDelete = [&] {
+            QQuickItem *more = nullptr;
+            QTRY_VERIFY((more = QmlHarness::find(window, QStringLiteral("more-p1"))) && more->isVisible());
+            QmlHarness::click(more);
+            QQuickItem *entry = nullptr;
+            QTRY_VERIFY((entry = overlayItem(window, QStringLiteral("more-delete"))) && entry->isVisible()
+                        && entry->height() > 0 && popupsSettled(window));
+            QCOMPARE(entry->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>(), error);
+            QmlHarness::click(entry);
+            QTRY_VERIFY(overlayItem(window, QStringLiteral("confirm-yes")) && popupsSettled(window));
+        };
+        // The question has the keyboard: Escape answers no.
+        askToDelete();
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
+        QTRY_VERIFY(!overlayItem(window, QStringLiteral("confirm-yes")));
 
-        QQuickItem *yes = nullptr;
-        QTRY_VERIFY((yes = overlayItem(window, QStringLiteral("confirm-yes"))) && yes->isVisible());
+        askToDelete();
+        QQuickItem *yes = overlayItem(window, QStringLiteral("confirm-yes"));
         QCOMPARE(QmlHarness::find(yes, QStringLiteral("button-background"))->property("color").value<QColor>(), error);
         QVERIFY(tabTo(window, QStringLiteral("confirm-yes"), 4));
         QVERIFY(ringShown(yes));

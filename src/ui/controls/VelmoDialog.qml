@@ -8,8 +8,6 @@ Dialog {
     id: control
 
     modal: true
-    // Takes the keys while open: Tab moves between its own controls.
-    focus: true
     anchors.centerIn: T.Overlay.overlay
     width: Math.min(parent ? parent.width - 48 : 420, 440)
     padding: 24
