@@ -50,6 +50,7 @@ BottomSheet {
                     sheet.chosen(modelData.code)
                 }
                 background: Rectangle {
+                    FocusRing { control: row; inset: 1; radius: 10 }
                     radius: 10
                     color: row.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.08)
                                     : row.hovered ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.04) : "transparent"

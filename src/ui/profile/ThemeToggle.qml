@@ -83,7 +83,9 @@ Rectangle {
                         }
                     }
                 }
-                background: Item {}
+                background: Item {
+                    FocusRing { control: half; inset: 1; radius: 9 }
+                }
             }
         }
     }
