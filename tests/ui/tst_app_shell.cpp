@@ -1,7 +1,9 @@
 // The shell of a signed-in user: the tab state and the navigation form in the view model, and the
-// QML shell driven through its keys (rail on wide windows, floating bar on narrow ones).
+// QML shell driven through its keys (rail on wide windows, floating bar on narrow ones), with the
+// keyboard: the focus ring of the destinations and Ctrl+1 to Ctrl+5.
 
 #include "app_shell_model.h"
+#include "keyboard_kit.h"
 #include "qml_harness.h"
 #include "velmo_theme.h"
 
@@ -167,6 +169,66 @@ private Q_SLOTS:
         QmlHarness::click(QmlHarness::find(reader, QStringLiteral("reader-back")));
         QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("reader")));
         QVERIFY(isShown(window, "references-screen"));
+        VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Tab to a destination of the rail: its ring shows. A click on another gives that one the
+    // keyboard without a ring, and the first loses its own.
+    void focusRingFollowsTheKeyboard()
+    {
+        QmlHarness harness;
+        QObject *window = loadShell(harness, 1200);
+        QVERIFY(window);
+        QVERIFY(velmo::test::activateWindow(window));
+        QQuickItem *references = QmlHarness::find(window, QStringLiteral("nav-references"));
+        QVERIFY(!velmo::test::ringShown(references));
+        QVERIFY(velmo::test::tabTo(window, QStringLiteral("nav-references")));
+        QVERIFY(velmo::test::ringShown(references));
+
+        QQuickItem *home = QmlHarness::find(window, QStringLiteral("nav-home"));
+        QmlHarness::click(home);
+        QTRY_VERIFY(isShown(window, "home-screen"));
+        QTRY_VERIFY(home->hasActiveFocus());
+        QVERIFY(!velmo::test::ringShown(home));
+        QVERIFY(!velmo::test::ringShown(references));
+        VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void destinationKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("screen");
+        QTest::newRow("Ctrl+1") << int(Qt::Key_1) << QByteArray("home-screen");
+        QTest::newRow("Ctrl+2") << int(Qt::Key_2) << QByteArray("search-screen");
+        QTest::newRow("Ctrl+3") << int(Qt::Key_3) << QByteArray("library-screen");
+        QTest::newRow("Ctrl+4") << int(Qt::Key_4) << QByteArray("references-screen");
+        QTest::newRow("Ctrl+5") << int(Qt::Key_5) << QByteArray("profile-screen");
+    }
+
+    // Ctrl+1 ... Ctrl+5 show the destinations, also from the reader over the tabs, which closes.
+    void destinationKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(QByteArray, screen);
+        QmlHarness harness;
+        QObject *window = loadShell(harness, 1200);
+        QVERIFY(window);
+        QVERIFY(velmo::test::activateWindow(window));
+        QWindow *keys = QmlHarness::windowOf(window);
+        QQuickItem *shell = QmlHarness::find(window, QStringLiteral("app-shell"));
+        // Start elsewhere, so that every key changes the screen.
+        QTest::keyClick(keys, key == Qt::Key_4 ? Qt::Key_1 : Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY(!isShown(window, screen));
+        QTest::keyClick(keys, Qt::Key(key), Qt::ControlModifier);
+        QTRY_VERIFY(isShown(window, screen));
+
+        QMetaObject::invokeMethod(shell, "openAt", Q_ARG(QVariant, QStringLiteral("a1")), Q_ARG(QVariant, 0));
+        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("reader")));
+        QObject *navigator = shell->property("navigator").value<QObject *>();
+        QTRY_VERIFY(!navigator->property("busy").toBool());
+        QTest::keyClick(keys, Qt::Key(key), Qt::ControlModifier);
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("reader")));
+        QVERIFY(isShown(window, screen));
         VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -2,13 +2,16 @@
 // uploads, the grid and list with their filters, pickers, menus, selection and its bar, the delete
 // confirmation and the banners - and, end to end in the main window against the in-process server,
 // importing two generated PDFs through the picker's path, conversion and sync, filtering, selecting
-// both, changing their state and deleting one.
+// both, changing their state and deleting one. And the keyboard: state dots that keep their places
+// and carry their names, their focus ring, tiles named for tooltips and screen readers, and the
+// delete question in the error colour with the ring on the button that has the keyboard.
 
 #include "app/messages.h"
 #include "app/velmo_app.h"
 #include "data/api_client.h"
 #include "data/local_store.h"
 #include "data/wait.h"
+#include "keyboard_kit.h"
 #include "library_screen_model.h"
 #include "pdf_samples.h"
 #include "profile_fixture.h"
@@ -30,6 +33,8 @@
 
 using namespace velmo;
 using velmo::test::QmlHarness;
+using velmo::test::accessibleName;
+using velmo::test::ringShown;
 using velmo::test::ServerFixture;
 using namespace std::chrono_literals;
 
@@ -428,6 +433,122 @@ private Q_SLOTS:
         QTRY_COMPARE(model->shelf()->count(), 1);
         // The state went to the server with the next pass.
         QTRY_VERIFY_WITH_TIMEOUT(!library->byId(oceans)->markDirty, 10000);
+    }
+
+    // Choosing a state with the mouse moves none of the dots; each is named by its state for
+    // screen readers and in its tooltip.
+    void stateDotsKeepTheirPlaces()
+    {
+        QObject *window = showScreen(deadSession(), 1280, 6);
+        QVERIFY(window);
+        const QStringList keys{"all", "reading", "want", "notStarted", "read", "abandoned"};
+        const QStringList names{"All", "Reading", "Want to read", "Not started", "Read", "Abandoned"};
+        QList<QQuickItem *> dots;
+        for (const QString &key : keys) {
+            QTRY_VERIFY(isShown(window, QStringLiteral("state-dot-") + key));
+            dots << QmlHarness::find(window, QStringLiteral("state-dot-") + key);
+        }
+        const auto places = [&] {
+            QList<double> xs;
+            for (QQuickItem *dot : dots)
+                xs << dot->mapToScene(QPointF(0, 0)).x();
+            return xs;
+        };
+        const QList<double> before = places();
+        for (const QString &chosen : {QStringLiteral("read"), QStringLiteral("notStarted"), QStringLiteral("all")}) {
+            QQuickItem *dot = dots.at(keys.indexOf(chosen));
+            tap(window, QStringLiteral("state-dot-") + chosen);
+            QTRY_VERIFY(dot->property("expanded").toBool());
+            QTRY_COMPARE(dot->property("progress").toDouble(), 1.0);
+            // The row lays its dots out when it is polished, before the next frame.
+            QSignalSpy frame(QmlHarness::windowOf(window), &QQuickWindow::frameSwapped);
+            QmlHarness::windowOf(window)->requestUpdate();
+            QTRY_VERIFY(frame.count() > 0);
+            QCOMPARE(places(), before);
+        }
+        for (int i = 0; i < dots.size(); ++i) {
+            QCOMPARE(accessibleName(dots.at(i)), names.at(i));
+            QObject *toolTip = velmo::test::attachedOf(dots.at(i), "QQuickToolTipAttached");
+            QVERIFY(toolTip);
+            QCOMPARE(toolTip->property("text").toString(), names.at(i));
+        }
+    }
+
+    // Tab to a state dot: its ring shows; a click on it keeps the keyboard there without one.
+    void stateDotRing()
+    {
+        QObject *window = showScreen(deadSession(), 1280, 2);
+        QVERIFY(window);
+        QVERIFY(velmo::test::activateWindow(window));
+        QTRY_VERIFY(isShown(window, "state-dot-reading"));
+        QVERIFY(velmo::test::tabTo(window, QStringLiteral("state-dot-reading")));
+        QQuickItem *reading = QmlHarness::find(window, "state-dot-reading");
+        QVERIFY(ringShown(reading));
+        tap(window, "state-dot-reading");
+        QTRY_VERIFY(reading->property("expanded").toBool());
+        QVERIFY(reading->hasActiveFocus());
+        QVERIFY(!ringShown(reading));
+    }
+
+    // A tile is named by its title, first author and year, for screen readers and when hovered.
+    void tilesAreNamed()
+    {
+        QObject *window = showScreen(deadSession(), 1280, 2);
+        QVERIFY(window);
+        m_controller->byId("p1")->meta.csl = SharedJson(Json{{"author", Json::array({Json{{"family", "Silva"}}})},
+            {"issued", Json{{"date-parts", Json::array({Json::array({2021})})}}}});
+        m_controller->library().noteChanged("p1");
+        m_controller->notifyListeners();
+        const QString name = QStringLiteral("Paper 1 — Silva, 2021");
+        QTRY_COMPARE(accessibleName(QmlHarness::find(window, "tile-p1")), name);
+        QCOMPARE(accessibleName(QmlHarness::find(window, "tile-p2")), QStringLiteral("Paper 2"));
+
+        QQuickItem *cover = QmlHarness::find(window, "cover-p1");
+        QObject *toolTip = velmo::test::attachedOf(cover->parentItem(), "QQuickToolTipAttached");
+        QVERIFY(toolTip);
+        QCOMPARE(toolTip->property("text").toString(), name);
+        QVERIFY(!toolTip->property("visible").toBool());
+        QTest::mouseMove(QmlHarness::windowOf(window),
+            cover->mapToScene(QPointF(cover->width() / 2, cover->height() / 2)).toPoint());
+        QTRY_VERIFY(toolTip->property("visible").toBool());
+        auto *popup = toolTip->property("toolTip").value<QObject *>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QCOMPARE(popup->property("text").toString(), name);
+    }
+
+    // Deleting an article: its menu entry and the confirming button are in the error colour;
+    // Escape answers no, and Tab shows which button has the keyboard before Space presses it.
+    void deleteQuestionInTheErrorColour()
+    {
+        QObject *window = showScreen(deadSession(), 1280, 2);
+        QVERIFY(window);
+        QVERIFY(velmo::test::activateWindow(window));
+        const QColor error = VelmoTheme::instance()->palette().error();
+        const auto askToDelete = [&] {
+            tap(window, "more-p1");
+            QQuickItem *entry = nullptr;
+            QTRY_VERIFY((entry = overlayItem(window, "more-delete")) && entry->isVisible() && popupsSettled(window));
+            QCOMPARE(entry->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>(), error);
+            tapInOverlay(window, "more-delete");
+            QTRY_VERIFY(overlayItem(window, "confirm-yes") && popupsSettled(window));
+        };
+        askToDelete();
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Escape);
+        QTRY_VERIFY(!overlayItem(window, "confirm-yes"));
+
+        askToDelete();
+        QQuickItem *yes = overlayItem(window, "confirm-yes");
+        QCOMPARE(QmlHarness::find(yes, "button-background")->property("color").value<QColor>(), error);
+        QVERIFY(velmo::test::tabTo(window, QStringLiteral("confirm-yes"), 4));
+        QVERIFY(ringShown(yes));
+        QQuickItem *no = overlayItem(window, "confirm-no");
+        QVERIFY(!ringShown(no));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Tab);
+        QTRY_VERIFY(ringShown(no));
+        QVERIFY(!ringShown(yes));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Space);
+        QTRY_VERIFY(!overlayItem(window, "confirm-yes"));
     }
 
 private:

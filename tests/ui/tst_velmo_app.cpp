@@ -1,7 +1,8 @@
 // The application root with real settings (a preferences file and an in-memory secure store) and the
 // real window: what it shows for each session state, that a new server address builds a new library
 // root, that the theme mode and the language switch live, and the account flows end to end against
-// the local server (registration, sign-in, sign-out, password reset by mail and by reset link).
+// the local server (registration, sign-in, sign-out, password reset by mail and by reset link), and
+// the shortcuts sheet over the screen shown.
 
 #include "app/velmo_app.h"
 #include "data/local_store.h"
@@ -12,6 +13,7 @@
 #include "platform/qsettings_preferences_store.h"
 #include "qml_harness.h"
 #include "server_fixture.h"
+#include "shortcuts_model.h"
 #include "state/settings.h"
 #include "velmo_theme.h"
 
@@ -472,7 +474,72 @@ private Q_SLOTS:
         QVERIFY(!QmlHarness::find(window, QStringLiteral("new-password-screen")));
     }
 
+    // F1 lists the keys of the library, Escape closes the sheet, Ctrl+/ opens the list of the
+    // screen shown then; a language switch rewrites it; signed out, the sign-in screen's keys show,
+    // without destinations.
+    void shortcutsSheetListsTheScreensKeys()
+    {
+        QObject *window = loadMain();
+        QVERIFY(window);
+        QQuickWindow *quick = qobject_cast<QQuickWindow *>(QmlHarness::windowOf(window));
+        quick->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(quick));
+        // A session on a closed port: the library opens offline.
+        velmo::waitFor(m_settings->setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("tok")));
+        QTRY_VERIFY(isShown(window, "library-screen"));
+
+        QTest::keyClick(quick, Qt::Key_F1);
+        QQuickItem *sheet = nullptr;
+        QTRY_VERIFY((sheet = sheetList(window)) && sheet->isVisible());
+        QStringList actions = sheetActions(window);
+        QCOMPARE(actions.size(), int(velmo::ShortcutsModel::entriesFor(QStringLiteral("library")).size()));
+        QVERIFY(actions.contains(QStringLiteral("Import PDFs")));
+        QVERIFY(actions.contains(QStringLiteral("Go to References")));
+        // The sheet has the keyboard: Escape closes it.
+        QTRY_VERIFY(quick->activeFocusItem() && sheet->isAncestorOf(quick->activeFocusItem()));
+        QTest::keyClick(quick, Qt::Key_Escape);
+        QTRY_VERIFY(!sheetList(window));
+
+        QTest::keyClick(quick, Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(isShown(window, "search-screen"));
+        QTest::keyClick(quick, Qt::Key_Slash, Qt::ControlModifier);
+        QTRY_VERIFY(sheetList(window));
+        actions = sheetActions(window);
+        QVERIFY(actions.contains(QStringLiteral("Go to the search box")));
+        QVERIFY(!actions.contains(QStringLiteral("Import PDFs")));
+        m_settings->setAppLocale(QStringLiteral("pt"));
+        QTRY_VERIFY(sheetActions(window).contains(QStringLiteral("Ir para a caixa de busca")));
+        QTest::keyClick(quick, Qt::Key_Escape);
+        QTRY_VERIFY(!sheetList(window));
+
+        velmo::waitFor(m_settings->clearSession());
+        QTRY_VERIFY(isShown(window, "sign-in"));
+        QTest::keyClick(quick, Qt::Key_F1);
+        QTRY_VERIFY(sheetList(window));
+        actions = sheetActions(window);
+        QCOMPARE(actions.size(), int(velmo::ShortcutsModel::entriesFor(QStringLiteral("sign-in")).size()));
+        QVERIFY(actions.contains(QStringLiteral("Ir para o próximo campo, ou enviar o formulário")));
+        QVERIFY(!actions.contains(QStringLiteral("Ir para Estante")));
+    }
+
 private:
+    // The list of the open shortcuts sheet (on the window's overlay), or null.
+    static QQuickItem *sheetList(QObject *window)
+    {
+        return QmlHarness::find(QmlHarness::windowOf(window)->contentItem(), QStringLiteral("shortcuts-list"));
+    }
+
+    // The actions the open sheet lists, in order.
+    static QStringList sheetActions(QObject *window)
+    {
+        QQuickItem *list = sheetList(window);
+        auto *model = list ? list->property("model").value<QAbstractItemModel *>() : nullptr;
+        QStringList actions;
+        for (int row = 0; model && row < model->rowCount(); ++row)
+            actions << model->index(row, 0).data(velmo::ShortcutsModel::ActionRole).toString();
+        return actions;
+    }
+
     void signIn(QObject *window, const QString &password)
     {
         type(window, "login-password", password);
