@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <tuple>
 
 using velmo::test::QmlHarness;
 
@@ -58,19 +59,20 @@ VELMO_SHOT_SCENE(keys)
             throw std::runtime_error("the window did not become active");
         stage.settle(500);
 
-        QTest::keyClick(windowOf(window), Qt::Key_F1);
-        stage.settle(400);
-        stage.shoot(window, QStringLiteral("keys-sheet-library-") + layout);
-        QTest::keyClick(windowOf(window), Qt::Key_Escape);
-        stage.settle(300);
-
-        QTest::keyClick(windowOf(window), Qt::Key_2, Qt::ControlModifier);
-        stage.settle(300);
-        QTest::keyClick(windowOf(window), Qt::Key_Slash, Qt::ControlModifier);
-        stage.settle(400);
-        stage.shoot(window, QStringLiteral("keys-sheet-search-") + layout);
-        QTest::keyClick(windowOf(window), Qt::Key_Escape);
-        stage.settle(300);
+        // The sheet over a destination: its key, then the sheet's own key.
+        const std::tuple<Qt::Key, Qt::Key, Qt::KeyboardModifiers, const char *> sheets[] = {
+            {Qt::Key_3, Qt::Key_F1, Qt::NoModifier, "library"},
+            {Qt::Key_2, Qt::Key_Slash, Qt::ControlModifier, "search"},
+        };
+        for (const auto &[destination, key, modifiers, name] : sheets) {
+            QTest::keyClick(windowOf(window), destination, Qt::ControlModifier);
+            stage.settle(300);
+            QTest::keyClick(windowOf(window), key, modifiers);
+            stage.settle(400);
+            stage.shoot(window, QStringLiteral("keys-sheet-%1-%2").arg(QLatin1String(name), layout));
+            QTest::keyClick(windowOf(window), Qt::Key_Escape);
+            stage.settle(300);
+        }
 
         QTest::keyClick(windowOf(window), Qt::Key_3, Qt::ControlModifier);
         stage.settle(500);
