@@ -13,6 +13,7 @@
 #include "pdf_samples.h"
 #include "profile_fixture.h"
 #include "qml_harness.h"
+#include "ui_input.h"
 #include "server_fixture.h"
 #include "shelf_model.h"
 #include "state/library_controller.h"
@@ -330,6 +331,69 @@ private Q_SLOTS:
         QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Needs a connection"));
         QVERIFY(m_controller->byId("p6"));
         QVERIFY(!model->selecting());
+    }
+
+    // Every way a user scrolls the shelf reaches its last article: the wheel in notches and in
+    // touchpad pixels, the keyboard (Down, Page Down, End move the current entry and keep it in
+    // sight), and the scroll bar dragged with the mouse; in the grid and the list, wide and narrow.
+    void shelfScrollsToItsEnd_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("way");
+        for (const bool list : {false, true})
+            for (const int width : {1280, 420})
+                for (const char *way : {"notches", "pixels", "down", "page", "end", "bar"})
+                    QTest::addRow("%s %d %s", list ? "list" : "grid", width, way) << list << width << QString::fromLatin1(way);
+    }
+    void shelfScrollsToItsEnd()
+    {
+        QFETCH(bool, list);
+        QFETCH(int, width);
+        QFETCH(QString, way);
+        if (list)
+            m_fixture->settings->setLibraryView(ShelfView::list);
+        QObject *window = showScreen(deadSession(), width, 40);
+        QVERIFY(window);
+        const QString viewKey = list ? QStringLiteral("shelf-list") : QStringLiteral("shelf-grid");
+        QTRY_VERIFY(isShown(window, viewKey));
+        QQuickItem *view = QmlHarness::find(window, viewKey);
+        auto *shelf = screenModel(window)->shelf();
+        QTRY_COMPARE(shelf->count(), 40);
+        const QString last = (list ? QStringLiteral("row-") : QStringLiteral("tile-")) + shelf->at(39)->meta.id;
+        const auto lastInSight = [&] { return velmo::test::inSight(view, QmlHarness::find(view, last)); };
+        QVERIFY(!lastInSight());
+        QVERIFY2(velmo::test::scrollBarOf(view) && velmo::test::scrollBarOf(view)->isVisible(), "no scroll bar");
+
+        QQuickWindow *win = QmlHarness::windowOf(window);
+        if (way == u"notches" || way == u"pixels") {
+            const auto kind = way == u"notches" ? velmo::test::WheelKind::notches : velmo::test::WheelKind::pixels;
+            QVERIFY(velmo::test::wheelUntil(view, kind, lastInSight));
+        } else if (way == u"bar") {
+            QVERIFY(velmo::test::dragScrollBarToEnd(view));
+            QTRY_VERIFY(velmo::test::atRest(view));
+            QTRY_VERIFY(lastInSight());
+        } else {
+            // The keyboard reaches the view by Tab, as a user's would.
+            view->forceActiveFocus(Qt::TabFocusReason);
+            const int key = way == u"down" ? Qt::Key_Down : way == u"page" ? Qt::Key_PageDown : Qt::Key_End;
+            // Pressed until the current entry stops moving: it is then in the last row.
+            for (int press = 0, before = -2; press < 60 && view->property("currentIndex").toInt() != before; ++press) {
+                before = view->property("currentIndex").toInt();
+                QTest::keyClick(win, Qt::Key(key));
+                // The current entry stays in sight at every step.
+                QQuickItem *current = view->property("currentItem").value<QQuickItem *>();
+                QTRY_VERIFY(velmo::test::atRest(view));
+                QTRY_VERIFY(velmo::test::inSight(view, current));
+            }
+            const int columns = list ? 1 : view->property("columns").toInt();
+            QVERIFY2(view->property("currentIndex").toInt() >= 40 - columns, qPrintable(view->property("currentIndex").toString()));
+            QTRY_VERIFY(lastInSight());
+            // And back: Home shows the first entry again.
+            QTest::keyClick(win, Qt::Key_Home);
+            QTRY_COMPARE(view->property("currentIndex").toInt(), 0);
+            QTRY_VERIFY(velmo::test::inSight(view, view->property("currentItem").value<QQuickItem *>()));
+        }
     }
 
     // The list view, a failed conversion's row, the offline banner and a keyboard refresh.

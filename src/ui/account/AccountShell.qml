@@ -115,7 +115,7 @@ Rectangle {
                 contentWidth: width
                 contentHeight: Math.max(height, stack.implicitHeight + 64)
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: VelmoScrollBar { }
 
                 // The content, centred in the visible area while it fits.
                 Column {

@@ -141,7 +141,7 @@ Rectangle {
                         boundsBehavior: Flickable.StopAtBounds
                         leftMargin: 20
                         rightMargin: 20
-                        ScrollBar.vertical: ScrollBar { }
+                        ScrollBar.vertical: VelmoScrollBar { }
                         footer: Item { height: 24 + screen.bottomInset }
                         delegate: WorkTile {
                             required property var model

@@ -46,7 +46,7 @@ BottomSheet {
         contentHeight: content.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: VelmoScrollBar { }
 
         ColumnLayout {
             id: content

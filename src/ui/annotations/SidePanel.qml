@@ -151,7 +151,7 @@ Rectangle {
             spacing: 8
             model: panelModel.excerpts
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
             delegate: Item {
                 id: row
                 required property string key

@@ -167,7 +167,7 @@ Rectangle {
             spacing: 10
             model: workModel.excerpts
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
             footer: Item { height: 96 }
 
             delegate: ExcerptCard {

@@ -79,7 +79,7 @@ BottomSheet {
             clip: true
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
             Accessible.role: Accessible.List
             delegate: Item {
                 id: row

@@ -100,7 +100,7 @@ Item {
         activeFocusOnTab: true
         keyNavigationEnabled: true
         currentIndex: -1
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: VelmoScrollBar { }
         Accessible.role: Accessible.List
         model: viewModel.cards
 

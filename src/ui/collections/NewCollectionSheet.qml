@@ -128,7 +128,7 @@ BottomSheet {
             reuseItems: true
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
             Accessible.role: Accessible.List
             delegate: VelmoCheckBox {
                 id: row

@@ -47,7 +47,7 @@ Rectangle {
         contentHeight: content.implicitHeight + 40
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: VelmoScrollBar { }
 
         ColumnLayout {
             id: content

@@ -86,7 +86,7 @@ Rectangle {
         contentWidth: width
         contentHeight: page.implicitHeight + 32 + screen.bottomInset
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: VelmoScrollBar { }
 
         GridLayout {
             id: page

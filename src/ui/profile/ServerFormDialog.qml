@@ -24,6 +24,7 @@ Popup {
         implicitHeight: content.implicitHeight
         contentHeight: content.implicitHeight
         clip: true
+        ScrollBar.vertical: VelmoScrollBar { }
         boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {

@@ -113,7 +113,7 @@ Rectangle {
         contentHeight: list.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: VelmoScrollBar { }
 
         ColumnLayout {
             id: list

@@ -43,6 +43,7 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
         contentHeight: Math.max(height, form.implicitHeight + 48)
         clip: true
+        ScrollBar.vertical: VelmoScrollBar { }
         boundsBehavior: Flickable.StopAtBounds
 
         SetupForm {

@@ -47,7 +47,7 @@ BottomSheet {
             clip: true
             model: sheet.options
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
             delegate: Loader {
                 id: entry
                 required property string kind
