@@ -116,4 +116,58 @@ bool dragScrollBarToEnd(QQuickItem *view)
     return true;
 }
 
+const char *nameOf(ScrollWay way)
+{
+    switch (way) {
+    case ScrollWay::notches: return "notches";
+    case ScrollWay::pixels: return "pixels";
+    case ScrollWay::pageKeys: return "page keys";
+    case ScrollWay::bar: return "bar";
+    }
+    return "";
+}
+
+bool lastEntryInSight(QQuickItem *view)
+{
+    const int count = view->property("count").toInt();
+    if (count <= 0)
+        return false;
+    QQuickItem *last = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, count - 1));
+    return inSight(view, last);
+}
+
+QString scrollToEnd(QQuickItem *view, ScrollWay way, const std::function<bool()> &atEnd)
+{
+    if (!view || !view->window())
+        return QStringLiteral("no view in a window");
+    // A view lays its entries out a frame after they arrive: the bar shows once it has.
+    if (!QTest::qWaitFor([view] { QQuickItem *bar = scrollBarOf(view); return bar && bar->isVisible(); }, 5000))
+        return QStringLiteral("no scroll bar shows");
+    if (atEnd())
+        return QStringLiteral("already at the end before scrolling");
+    switch (way) {
+    case ScrollWay::notches:
+    case ScrollWay::pixels:
+        if (!wheelUntil(view, way == ScrollWay::notches ? WheelKind::notches : WheelKind::pixels, atEnd))
+            return QStringLiteral("the wheel did not reach the end");
+        return {};
+    case ScrollWay::pageKeys:
+        view->forceActiveFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 100 && !atEnd(); ++press) {
+            QTest::keyClick(view->window(), Qt::Key_PageDown);
+            if (!QTest::qWaitFor([view] { return atRest(view); }, 5000))
+                return QStringLiteral("the view never came to rest");
+        }
+        return atEnd() ? QString() : QStringLiteral("Page Down did not reach the end");
+    case ScrollWay::bar:
+        if (!dragScrollBarToEnd(view))
+            return QStringLiteral("no scroll bar handle to drag");
+        if (!QTest::qWaitFor([&] { return atRest(view) && atEnd(); }, 5000))
+            return QStringLiteral("dragging the scroll bar did not reach the end");
+        return {};
+    }
+    return QStringLiteral("unknown way");
+}
+
 } // namespace velmo::test

@@ -8,6 +8,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <QMetaType>
+#include <QString>
+
 #include <functional>
 
 namespace velmo::test {
@@ -40,4 +43,26 @@ void wheel(QQuickWindow *window, QPointF at, int steps, WheelKind kind);
 // steps and releases it there. Answers false when the view shows no scroll bar to drag.
 [[nodiscard]] bool dragScrollBarToEnd(QQuickItem *view);
 
+// The ways a user scrolls.
+enum class ScrollWay { notches, pixels, pageKeys, bar };
+[[nodiscard]] const char *nameOf(ScrollWay way);
+
+// Whether the last entry of a ListView or GridView is made and wholly in sight.
+[[nodiscard]] bool lastEntryInSight(QQuickItem *view);
+
+// Scrolls `view` towards its end the given way (the keys go to the view, which takes the focus as
+// by Tab) until `atEnd` answers true; answers an empty text, or what went wrong.
+[[nodiscard]] QString scrollToEnd(QQuickItem *view, ScrollWay way, const std::function<bool()> &atEnd);
+
 } // namespace velmo::test
+
+// Rows "notches", "pixels", "page keys" and "bar" of a column "way".
+#define VELMO_SCROLL_WAYS_DATA()                                                                        \
+    do {                                                                                                \
+        QTest::addColumn<velmo::test::ScrollWay>("way");                                                \
+        for (const auto way : {velmo::test::ScrollWay::notches, velmo::test::ScrollWay::pixels,          \
+                 velmo::test::ScrollWay::pageKeys, velmo::test::ScrollWay::bar})                         \
+            QTest::newRow(velmo::test::nameOf(way)) << way;                                             \
+    } while (false)
+
+Q_DECLARE_METATYPE(velmo::test::ScrollWay)

@@ -116,6 +116,7 @@ Rectangle {
                 contentHeight: Math.max(height, stack.implicitHeight + 64)
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: VelmoScrollBar { }
+                Keys.onPressed: event => event.accepted = ScrollKeys.scroll(scrollArea, event.key, event.modifiers)
 
                 // The content, centred in the visible area while it fits.
                 Column {

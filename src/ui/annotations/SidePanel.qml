@@ -152,6 +152,8 @@ Rectangle {
             model: panelModel.excerpts
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: VelmoScrollBar { }
+            activeFocusOnTab: true
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(cards, event.key, event.modifiers)
             delegate: Item {
                 id: row
                 required property string key

@@ -168,6 +168,8 @@ Rectangle {
             model: workModel.excerpts
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: VelmoScrollBar { }
+            activeFocusOnTab: true
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(excerptList, event.key, event.modifiers)
             footer: Item { height: 96 }
 
             delegate: ExcerptCard {

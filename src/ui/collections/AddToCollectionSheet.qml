@@ -80,6 +80,7 @@ BottomSheet {
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: VelmoScrollBar { }
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(list, event.key, event.modifiers)
             Accessible.role: Accessible.List
             delegate: Item {
                 id: row

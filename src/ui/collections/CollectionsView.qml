@@ -105,6 +105,11 @@ Item {
         model: viewModel.cards
 
         Keys.onPressed: event => {
+            // The arrows, Page Up/Down, Home and End move the current card and keep it in sight.
+            if (ScrollKeys.moveCurrent(grid, event.key, event.modifiers, grid.columns)) {
+                event.accepted = true
+                return
+            }
             if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) && currentItem) {
                 view.openCollection(currentItem.collectionId)
                 event.accepted = true

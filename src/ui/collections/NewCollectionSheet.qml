@@ -129,6 +129,7 @@ BottomSheet {
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: VelmoScrollBar { }
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(articleList, event.key, event.modifiers)
             Accessible.role: Accessible.List
             delegate: VelmoCheckBox {
                 id: row

@@ -48,6 +48,7 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: VelmoScrollBar { }
+        Keys.onPressed: event => event.accepted = ScrollKeys.scroll(flick, event.key, event.modifiers)
 
         ColumnLayout {
             id: content

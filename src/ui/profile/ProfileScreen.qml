@@ -87,6 +87,7 @@ Rectangle {
         contentHeight: page.implicitHeight + 32 + screen.bottomInset
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: VelmoScrollBar { }
+        Keys.onPressed: event => event.accepted = ScrollKeys.scroll(flick, event.key, event.modifiers)
 
         GridLayout {
             id: page

@@ -388,6 +388,8 @@ Rectangle {
             cacheBuffer: 400
             bottomMargin: screen.bottomInset + 16
             ScrollBar.vertical: VelmoScrollBar { }
+            activeFocusOnTab: true
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(list, event.key, event.modifiers)
             header: Text {
                 objectName: "search-summary"
                 x: 20

@@ -44,6 +44,7 @@ Rectangle {
         contentHeight: Math.max(height, form.implicitHeight + 48)
         clip: true
         ScrollBar.vertical: VelmoScrollBar { }
+        Keys.onPressed: event => event.accepted = ScrollKeys.scroll(flick, event.key, event.modifiers)
         boundsBehavior: Flickable.StopAtBounds
 
         SetupForm {

@@ -48,6 +48,8 @@ BottomSheet {
             model: sheet.options
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: VelmoScrollBar { }
+            activeFocusOnTab: true
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(rows, event.key, event.modifiers)
             delegate: Loader {
                 id: entry
                 required property string kind
