@@ -396,6 +396,44 @@ private Q_SLOTS:
         }
     }
 
+    // The search box keeps the keyboard while its results change: typing that removes the grid's
+    // current entry (left there by the arrow keys), or a sync pass that changes the shelf, must not
+    // hand the focus to an entry, where Ctrl+A would select every article.
+    void searchKeepsTheFocusWhileResultsChange()
+    {
+        QObject *window = showScreen(deadSession(), 1280, 12);
+        QVERIFY(window);
+        QQuickWindow *w = QmlHarness::windowOf(window);
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY((grid = QmlHarness::find(window, QStringLiteral("shelf-grid"))) && isShown(window, "shelf-grid"));
+        grid->forceActiveFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 4; ++press)
+            QTest::keyClick(w, Qt::Key_Right);
+        // Paper 9: the filter below removes it.
+        QTRY_COMPARE(grid->property("currentIndex").toInt(), 3);
+
+        tap(window, "shelf-search");
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = QmlHarness::find(window, "search")) && field->hasActiveFocus());
+        typeText(w, "paper 1");
+        QTRY_COMPARE(screenModel(window)->shelf()->count(), 4); // 1, 10, 11, 12
+        QVERIFY2(field->hasActiveFocus(), qPrintable(focusHolder(window)));
+        // An article arriving from the server changes the shelf under the typing.
+        Article meta;
+        meta.id = QStringLiteral("late");
+        meta.filename = QStringLiteral("late.pdf");
+        meta.title = QStringLiteral("Paper 13");
+        meta.status = ArticleStatus::ready;
+        meta.createdAt = 99;
+        m_controller->library().addArticle(std::make_shared<LocalArticle>(meta));
+        m_controller->notifyListeners();
+        QTRY_COMPARE(screenModel(window)->shelf()->count(), 5);
+        QVERIFY2(field->hasActiveFocus(), qPrintable(focusHolder(window)));
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!screenModel(window)->selecting());
+        QCOMPARE(field->property("selectedText").toString(), QStringLiteral("paper 1"));
+    }
+
     // The list view, a failed conversion's row, the offline banner and a keyboard refresh.
     void listAndBanners()
     {
