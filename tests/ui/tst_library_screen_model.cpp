@@ -308,7 +308,7 @@ private Q_SLOTS:
         velmo::test::writeBytes(rig.store->pdfFile("a1"), pdf);
         rig.model.actions()->savePdf("a1");
         QCOMPARE(dialog.size(), 1);
-        QVERIFY(dialog.at(0).at(1).toUrl().toLocalFile().endsWith("/a1.pdf"));
+        QVERIFY(dialog.at(0).at(2).toUrl().toLocalFile().endsWith("/a1.pdf"));
 
         // A place that cannot be written (its folder is a file: the test may run as root, whom
         // permissions do not stop).

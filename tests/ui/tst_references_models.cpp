@@ -245,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(requests[exportAt].queryValue(QStringLiteral("comments")), QStringLiteral("1"));
 
         // The suggested file keeps the name, without characters a file name cannot hold.
-        const QUrl suggested = WorkViewModel::suggestedFile(QStringLiteral("Thesis/draft.docx"));
+        const QUrl suggested = model.suggestedFile(QStringLiteral("Thesis/draft.docx"));
         QCOMPARE(QFileInfo(suggested.toLocalFile()).fileName(), QStringLiteral("Thesis-draft.docx"));
         QTemporaryDir out;
         const QString target = out.filePath(QStringLiteral("Thesis.docx"));
@@ -255,6 +255,9 @@ private Q_SLOTS:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("PK-document"));
         QCOMPARE(Messages::instance()->last(), QStringLiteral("Saved “Thesis.docx”"));
+        // The next save dialog starts where this one was answered.
+        QCOMPARE(model.saveFolder(), QUrl::fromLocalFile(out.path()));
+        QCOMPARE(model.suggestedFile(QStringLiteral("Thesis.pdf")), QUrl::fromLocalFile(out.filePath("Thesis.pdf")));
 
         // Without comments; a cancelled save writes nothing.
         model.setIncludeComments(false);

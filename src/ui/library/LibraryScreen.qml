@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Velmo
@@ -18,6 +17,8 @@ Rectangle {
     // Room under the content for the shell's floating bar.
     property real bottomInset: 0
     readonly property alias model: libraryModel
+    readonly property alias importDialog: importDialog
+    readonly property alias saveDialog: saveDialog
 
     signal profile()
     signal search()
@@ -47,14 +48,19 @@ Rectangle {
             confirm.pending = id
             confirm.ask(title, explanation, qsTr("Delete"))
         })
-        onSavePdfRequested: (id, suggested) => {
+        onImportRequested: folder => {
+            importDialog.currentFolder = folder
+            importDialog.open()
+        }
+        onSavePdfRequested: (id, folder, suggested) => {
             saveDialog.articleId = id
+            saveDialog.currentFolder = folder
             saveDialog.selectedFile = suggested
             saveDialog.open()
         }
     }
 
-    function importPdfs() { importDialog.open() }
+    function importPdfs() { libraryModel.askImport() }
     // The window's overlay is found from the screen (not from the model's handlers, whose object
     // is not an item and has no window).
     function editRecord(articleId) {
@@ -332,18 +338,24 @@ Rectangle {
         onChosen: state => libraryModel.changeSelectedState(state)
     }
 
-    FileDialog {
+    FilePicker {
         id: importDialog
+        objectName: "import-dialog"
         title: qsTr("Import PDFs")
-        fileMode: FileDialog.OpenFiles
+        acceptLabel: qsTr("Import")
+        fileMode: FilePicker.OpenFiles
         nameFilters: [qsTr("PDF files (*.pdf)")]
         onAccepted: libraryModel.importFiles(selectedFiles)
     }
 
-    FileDialog {
+    FilePicker {
         id: saveDialog
         property string articleId
-        fileMode: FileDialog.SaveFile
+        objectName: "save-pdf-dialog"
+        title: qsTr("Save PDF")
+        acceptLabel: qsTr("Save")
+        fileMode: FilePicker.SaveFile
+        defaultSuffix: "pdf"
         onAccepted: libraryModel.savePdfAnswered(articleId, selectedFile)
         onRejected: libraryModel.savePdfAnswered(articleId, "")
     }
