@@ -13,10 +13,12 @@
 #include "references_model.h"
 #include "references_rig.h"
 #include "row_list_model.h"
+#include "test_support.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 #include "work_view_model.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -287,6 +289,43 @@ private Q_SLOTS:
         QVERIFY(!unreachable.exporting());
         QCOMPARE(Messages::instance()->last(), QStringLiteral("Needs a connection"));
         QTRY_VERIFY(!offlineLibrary.syncing());
+    }
+
+    // The exported document goes exactly to the chosen file (the format's extension added to a
+    // bare name, also one answered without "file:"); a place that cannot take it says why and
+    // holds nothing.
+    void exportSavesExactlyWhereChosen()
+    {
+        ReferencesRig rig;
+        const Work work = rig.annotations.createWork(QStringLiteral("Thesis"), CitationStyle::apa);
+        rig.excerpt(QStringLiteral("a1"), 1, 0, work.id, QStringLiteral("quote"));
+        rig.fake.hook = [](const test::RecordedRequest &request) -> std::optional<Reply> {
+            if (!request.decodedPath().startsWith(QLatin1String("/works/")))
+                return std::nullopt;
+            return Reply::bytes(200, "PK-document");
+        };
+        WorkViewModel model(*rig.fixture.settings);
+        model.setLibrary(&rig.library);
+        model.setAnnotations(&rig.annotations);
+        model.setWorkId(work.id);
+        QTemporaryDir out;
+        velmo::test::writeBytes(out.filePath(QStringLiteral("not-a-folder")), "x");
+
+        QVERIFY(velmo::waitFor(model.runExport(QStringLiteral("docx"))));
+        QVERIFY(model.saveExport(QUrl(out.filePath(QStringLiteral("Chapter")))));
+        QCOMPARE(Messages::instance()->last(), QStringLiteral("Saved “Chapter.docx”"));
+        QFile written(out.filePath(QStringLiteral("Chapter.docx")));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("PK-document"));
+
+        QVERIFY(velmo::waitFor(model.runExport(QStringLiteral("pdf"))));
+        QVERIFY(!model.saveExport(QUrl::fromLocalFile(out.filePath(QStringLiteral("not-a-folder/Thesis.pdf")))));
+        QVERIFY(!model.exporting());
+        QCOMPARE(Messages::instance()->last(),
+            QStringLiteral("Could not save “Thesis.pdf”: “%1” is not a folder.")
+                .arg(out.filePath(QStringLiteral("not-a-folder"))));
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{QStringLiteral("Chapter.docx"), QStringLiteral("not-a-folder")}));
     }
 
     void exportErrorSentences_data()
