@@ -4,6 +4,7 @@
 // importing two generated PDFs through the picker's path, conversion and sync, filtering, selecting
 // both, changing their state and deleting one.
 
+#include "app/file_picker.h"
 #include "app/messages.h"
 #include "app/velmo_app.h"
 #include "data/api_client.h"
@@ -19,7 +20,10 @@
 #include "state/library_controller.h"
 #include "velmo_theme.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -152,6 +156,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The file dialog that shows, if one does.
+QFileDialog *fileDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 // Types ASCII text into the window's focused item, key by key.
@@ -454,6 +467,65 @@ private Q_SLOTS:
         QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_F5);
         QTRY_VERIFY_WITH_TIMEOUT(isShown(window, "offline-banner"), 10000);
         QVERIFY(isShown(window, "row-p1")); // the shelf stays
+    }
+
+    // The import button opens the file dialog for several PDFs in the folder the user was last in;
+    // an article's "Download PDF" opens a dialog labelled for saving there, with the article's file
+    // name filled in. The dialogs are only looked at, then closed.
+    void fileDialogsOpenWhereTheUserWasLast()
+    {
+        QTemporaryDir places;
+        const QString papers = places.filePath(QStringLiteral("papers"));
+        QVERIFY(QDir().mkpath(papers));
+        m_fixture->settings->setLastFolder(papers);
+        QObject *window = showScreen(deadSession(), 1280, 2);
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "shelf-grid"));
+        QQuickItem *screen = QmlHarness::find(window, QStringLiteral("library-screen"));
+
+        tap(window, "import");
+        auto *importDialog = qvariant_cast<QObject *>(screen->property("importDialog"));
+        QVERIFY(importDialog);
+        QTRY_VERIFY(importDialog->property("visible").toBool());
+        QCOMPARE(importDialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(papers));
+        QCOMPARE(importDialog->property("fileMode").toInt(), int(FilePicker::OpenFiles));
+        QFileDialog *shown = fileDialog();
+        QVERIFY(shown);
+        QCOMPARE(shown->windowTitle(), QStringLiteral("Import PDFs"));
+        QCOMPARE(shown->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(shown->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(shown->directory().absolutePath(), papers);
+        QCOMPARE(shown->nameFilters(), QStringList{QStringLiteral("PDF files (*.pdf)")});
+        QCOMPARE(shown->windowModality(), Qt::WindowModal);
+        QVERIFY(QMetaObject::invokeMethod(importDialog, "close"));
+        QTRY_VERIFY(!importDialog->property("visible").toBool());
+        QTRY_VERIFY(!fileDialog());
+
+        QVERIFY(QDir().mkpath(m_store->articleDir(QStringLiteral("p1"))));
+        writeFile(m_store->pdfFile(QStringLiteral("p1")), "%PDF-1.4 p1");
+        QSignalSpy messages(Messages::instance(), &Messages::shown);
+        tap(window, "more-p1");
+        tapInOverlay(window, "more-pdf");
+        auto *saveDialog = qvariant_cast<QObject *>(screen->property("saveDialog"));
+        QVERIFY(saveDialog);
+        QTRY_VERIFY(saveDialog->property("visible").toBool());
+        QCOMPARE(saveDialog->property("title").toString(), QStringLiteral("Save PDF"));
+        QCOMPARE(saveDialog->property("acceptLabel").toString(), QStringLiteral("Save"));
+        QCOMPARE(saveDialog->property("fileMode").toInt(), int(FilePicker::SaveFile));
+        QCOMPARE(saveDialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(papers));
+        QCOMPARE(saveDialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(papers + "/p1.pdf"));
+        shown = fileDialog();
+        QVERIFY(shown);
+        QCOMPARE(shown->windowTitle(), QStringLiteral("Save PDF"));
+        QCOMPARE(shown->labelText(QFileDialog::Accept), QStringLiteral("Save"));
+        QCOMPARE(shown->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(shown->directory().absolutePath(), papers);
+        QCOMPARE(shown->selectedFiles(), QStringList{papers + "/p1.pdf"});
+        QVERIFY(QMetaObject::invokeMethod(saveDialog, "close"));
+        QTRY_VERIFY(!fileDialog());
+        // Cancelled: nothing written, nothing said.
+        QCOMPARE(messages.size(), 0);
+        QCOMPARE(QDir(papers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     // End to end in the main window: two PDFs imported through the picker's path are uploaded,
