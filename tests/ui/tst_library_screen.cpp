@@ -28,6 +28,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -474,9 +475,22 @@ private Q_SLOTS:
     // name filled in. The dialogs are only looked at, then closed.
     void fileDialogsOpenWhereTheUserWasLast()
     {
+        // A home of its own, with Documents and Downloads but no Desktop, for the side bar.
         QTemporaryDir places;
         const QString papers = places.filePath(QStringLiteral("papers"));
-        QVERIFY(QDir().mkpath(papers));
+        for (const char *folder : {"papers", "Documents", "Downloads"})
+            QVERIFY(QDir(places.path()).mkpath(QLatin1String(folder)));
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(places.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(places.filePath(QStringLiteral(".config"))));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            if (config.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", config);
+        });
         m_fixture->settings->setLastFolder(papers);
         QObject *window = showScreen(deadSession(), 1280, 2);
         QVERIFY(window);
@@ -497,6 +511,10 @@ private Q_SLOTS:
         QCOMPARE(shown->directory().absolutePath(), papers);
         QCOMPARE(shown->nameFilters(), QStringList{QStringLiteral("PDF files (*.pdf)")});
         QCOMPARE(shown->windowModality(), Qt::WindowModal);
+        QCOMPARE(shown->sidebarUrls(),
+            (QList<QUrl>{QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(places.path()),
+                QUrl::fromLocalFile(places.filePath(QStringLiteral("Documents"))),
+                QUrl::fromLocalFile(places.filePath(QStringLiteral("Downloads")))}));
         QVERIFY(QMetaObject::invokeMethod(importDialog, "close"));
         QTRY_VERIFY(!importDialog->property("visible").toBool());
         QTRY_VERIFY(!fileDialog());

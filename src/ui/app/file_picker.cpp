@@ -1,12 +1,32 @@
 #include "file_picker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 
 namespace velmo {
+
+namespace {
+
+// The widget dialog's side bar: the computer, home, and the usual folders that exist.
+QList<QUrl> places()
+{
+    QList<QUrl> urls{QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(QDir::homePath())};
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+             QStandardPaths::DownloadLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        const QUrl url = QUrl::fromLocalFile(folder);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !urls.contains(url))
+            urls.append(url);
+    }
+    return urls;
+}
+
+} // namespace
 
 FilePicker::FilePicker(QObject *parent)
     : QObject(parent)
@@ -112,6 +132,7 @@ void FilePicker::open()
     if (!m_nameFilters.isEmpty())
         dialog->setNameFilters(m_nameFilters);
     dialog->setDefaultSuffix(m_defaultSuffix);
+    dialog->setSidebarUrls(places());
     const QUrl suggested = selectedFile();
     if (m_currentFolder.isValid())
         dialog->setDirectoryUrl(m_currentFolder);
