@@ -511,6 +511,7 @@ private Q_SLOTS:
         QCOMPARE(shown->directory().absolutePath(), papers);
         QCOMPARE(shown->nameFilters(), QStringList{QStringLiteral("PDF files (*.pdf)")});
         QCOMPARE(shown->windowModality(), Qt::WindowModal);
+        QCOMPARE(shown->size(), QSize(900, 620)); // a long list shows, in a 1280 x 820 window
         QCOMPARE(shown->sidebarUrls(),
             (QList<QUrl>{QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(places.path()),
                 QUrl::fromLocalFile(places.filePath(QStringLiteral("Documents"))),

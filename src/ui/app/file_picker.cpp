@@ -141,9 +141,10 @@ void FilePicker::open()
     if (saving && suggested.isLocalFile())
         dialog->selectFile(QFileInfo(suggested.toLocalFile()).fileName());
 
-    // Modal to the window that asked, and above it.
+    // Modal to the window that asked, and above it; Qt's own dialog large enough for a long list.
     dialog->setWindowModality(Qt::WindowModal);
     if (QWindow *parentWindow = window()) {
+        dialog->resize(QSize(900, 620).boundedTo(parentWindow->size() * 0.9));
         dialog->winId();
         if (QWindow *handle = dialog->windowHandle())
             handle->setTransientParent(parentWindow);
