@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 using velmo::test::QmlHarness;
 using velmo::test::ReferencesRig;
 using velmo::test::ServerFixture;
@@ -312,6 +314,7 @@ private Q_SLOTS:
             const char *format;
             bool comments;
         };
+        bool first = true;
         for (const Case c : {Case{"docx", true}, Case{"pdf", false}, Case{"pdf", true}, Case{"docx", false}}) {
             QQuickItem *commentsChip = QmlHarness::find(window, QStringLiteral("work-include-comments"));
             if (commentsChip->property("checked").toBool() != c.comments)
@@ -326,6 +329,13 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), 120000);
             QCOMPARE(QFileInfo(dialog->property("selectedFile").toUrl().toLocalFile()).fileName(),
                 QStringLiteral("Thesis.") + QLatin1String(c.format));
+            QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("Save"));
+            // After the first save, the dialog starts in the folder it was saved in.
+            if (!std::exchange(first, false)) {
+                QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(out.path()));
+                QCOMPARE(dialog->property("selectedFile").toUrl(),
+                    QUrl::fromLocalFile(out.filePath(QStringLiteral("Thesis.") + QLatin1String(c.format))));
+            }
             const QString target
                 = out.filePath(QStringLiteral("export-%1-%2.%3").arg(c.comments).arg(c.format).arg(c.format));
             QmlHarness::saveShot(window, QStringLiteral("references-save-dialog"));
