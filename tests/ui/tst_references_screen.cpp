@@ -229,10 +229,15 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(window, QStringLiteral("work-name")));
         QCOMPARE(QmlHarness::find(window, QStringLiteral("work-style-apa"))->property("checked").toBool(), true);
         QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("work-name"))->hasActiveFocus());
-        typeInto(QmlHarness::find(window, QStringLiteral("work-name")), QStringLiteral("   "));
+        QQuickItem *name = QmlHarness::find(window, QStringLiteral("work-name"));
+        typeInto(name, QStringLiteral("   "));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("   "));
         tap(window, QStringLiteral("new-work-create"));
-        QVERIFY(isShown(window, QStringLiteral("work-name")));
+        // Refused: nothing is made, and the name field takes the focus back from the button.
         QVERIFY(rig.annotations.works().isEmpty());
+        QTRY_VERIFY(name->hasActiveFocus());
+        QVERIFY(isShown(window, QStringLiteral("work-name")));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("   "));
 
         typeInto(QmlHarness::find(window, QStringLiteral("work-name")), QStringLiteral("Chapter one"));
         tap(window, QStringLiteral("work-style-abnt"));
