@@ -20,6 +20,7 @@
 
 using velmo::test::QmlHarness;
 using velmo::test::ReferencesRig;
+using velmo::test::documentText;
 using velmo::test::ServerFixture;
 
 namespace {
@@ -61,21 +62,6 @@ void typeInto(QQuickItem *field, const QString &text)
     QTest::keyClick(field->window(), Qt::Key_Backspace);
     for (const QChar c : text)
         QTest::keyClick(field->window(), c.toLatin1());
-}
-
-// The text of an exported document: Word through pandoc, PDF through pdftotext.
-QString documentText(const QString &path)
-{
-    QProcess process;
-    if (path.endsWith(QLatin1String(".docx")))
-        process.start(QStringLiteral("pandoc"),
-            {QStringLiteral("-s"), QStringLiteral("-t"), QStringLiteral("plain"), QStringLiteral("--wrap=none"), path});
-    else
-        process.start(
-            QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
 } // namespace
