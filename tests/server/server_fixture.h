@@ -51,6 +51,8 @@ public:
     // Stops the server and starts a new one on the same data directory (a restart of the process), with
     // the configuration of the constructor changed further by `configure`. The port changes.
     void restart(const Configure &configure = {});
+    // Stops the server, as a process that died: clients find nobody until restart().
+    void stop() { m_server.reset(); }
     // Moves the server's clock forward.
     void advance(qint64 ms) { *m_offset += ms; }
 

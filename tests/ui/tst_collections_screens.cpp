@@ -95,6 +95,8 @@ private Q_SLOTS:
         // The name field has the focus at once when creating.
         QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("collection-name"))->hasActiveFocus());
         typeText(QmlHarness::windowOf(window), QStringLiteral("   "));
+        // The blanks are in the field, and a blank name still cannot be saved.
+        QCOMPARE(textOf(window, QStringLiteral("collection-name")), QStringLiteral("   "));
         QVERIFY(!QmlHarness::find(window, QStringLiteral("collection-save"))->isEnabled());
         typeInto(window, QStringLiteral("collection-name"), QStringLiteral("Field notes"));
         QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("color-teal"))->property("chosen").toBool());

@@ -277,7 +277,12 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.byId("a1")->currentState(), ReadingState::want);
         actions->select("a5");
         QCOMPARE(rig.selected(), QStringList{"a5"});
+        QSignalSpy opening(&rig.model, &LibraryScreenModel::openRequested);
         actions->openArticle("missing"); // an id that is gone does nothing
+        QCOMPARE(opening.size(), 0);
+        actions->openArticle("a3");
+        QCOMPARE(opening.size(), 1);
+        QCOMPARE(opening.at(0).at(0).toString(), QStringLiteral("a3"));
     }
 
     void importReportsWhatCouldNotBeStaged()

@@ -172,13 +172,14 @@ private Q_SLOTS:
 
     void messagesAndTheSidePanel()
     {
-        ServerFixture server([](server::ServerConfig &c) {
-            c.search.openAlexUrl = QStringLiteral("http://127.0.0.1:1");
-            c.search.arxivUrl = QStringLiteral("http://127.0.0.1:1");
-            c.search.crossrefUrl = QStringLiteral("http://127.0.0.1:1");
-            c.search.respectRateLimits = false;
-        });
+        // The one source searched is down: every search of the screen reaches it once, so its
+        // requests count the screen's searches.
+        ScholarlyUpstream upstream;
+        upstream.answer(QStringLiteral("openalex"), Reply::empty(503));
+        ServerFixture server([&](server::ServerConfig &c) { upstream.configure(c.search); });
         const Account account = server.signUp(QStringLiteral("ana@example.org"));
+        for (const QString &id : AppSettings::knownSources())
+            m_fixture->settings->setSourceEnabled(id, id == QLatin1String("openalex"));
         LibraryController library(std::make_shared<ApiClient>(QUrl(server.baseUrl()), account.access), m_store);
         velmo::waitFor(library.init());
         for (const int width : {999, 1000}) {
@@ -194,14 +195,19 @@ private Q_SLOTS:
             QmlHarness::find(window, QStringLiteral("search-screen"))->property("model"));
         model->search(QStringLiteral("protein folding"));
         QTRY_VERIFY(isShown(window, QStringLiteral("search-offline")));
+        QCOMPARE(upstream.searchCount(QStringLiteral("openalex")), 1);
         tap(window, QStringLiteral("search-message-button"));
-        QTRY_COMPARE(model->phase(), SearchScreenModel::Offline);
-        // A refusal of the server: the error message with its sentence.
+        QTRY_COMPARE(upstream.searchCount(QStringLiteral("openalex")), 2);
+        QTRY_VERIFY(isShown(window, QStringLiteral("search-offline")));
+        QCOMPARE(model->phase(), SearchScreenModel::Offline);
+        QCOMPARE(upstream.requests().last().queryValue(QStringLiteral("search")), QStringLiteral("protein folding"));
+        // A refusal of the server: the error message with its sentence; no source is asked.
         model->search(QStringLiteral("a"));
         QTRY_VERIFY(isShown(window, QStringLiteral("search-error")));
         QCOMPARE(
             textOf(QmlHarness::find(window, QStringLiteral("search-error")), QStringLiteral("search-message-text")),
             QStringLiteral("Search query too short"));
+        QCOMPARE(upstream.searchCount(QStringLiteral("openalex")), 2);
         delete window;
     }
 
