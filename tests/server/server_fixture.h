@@ -98,6 +98,7 @@ QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 50
 } // namespace velmo::test
 
 // Compares two JSON values by their compact text (QtTest cannot print nlohmann values).
+#undef QCOMPARE_JSON
 #define QCOMPARE_JSON(actual, expected)                                                                                \
     QCOMPARE(QString::fromUtf8(velmo::json::dump(velmo::Json(actual))),                                                \
              QString::fromUtf8(velmo::json::dump(velmo::Json(expected))))
