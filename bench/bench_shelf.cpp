@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(VelmoPlugin)
@@ -199,8 +200,26 @@ void BM_FilterKeystrokeToNextFrame(benchmark::State &state)
     state.counters["rows_shown_avg"] = double(shownAfter) / double(state.iterations());
 }
 
-// Scrolls the grid from the first to the last row, one screen at a time, waiting at each stop
-// until the covers on screen have been decoded; reports the process's peak resident memory.
+// One touchpad gesture over `at` that moves the content up by about `pixels`: a begin, updates of
+// 40 pixels stamped 16 ms apart, an end, delivered to the window as the platform does.
+void swipeUp(QQuickWindow *window, QPointF at, double pixels)
+{
+    static ulong stamp = 100000;
+    const auto send = [&](QPoint delta, Qt::ScrollPhase phase) {
+        QWheelEvent event(at, window->mapToGlobal(at), delta, delta * 3, Qt::NoButton, Qt::NoModifier, phase, false,
+            Qt::MouseEventSynthesizedBySystem);
+        event.setTimestamp(stamp += 16);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    send({}, Qt::ScrollBegin);
+    for (double moved = 0; moved < pixels; moved += 40)
+        send(QPoint(0, -40), Qt::ScrollUpdate);
+    send({}, Qt::ScrollEnd);
+}
+
+// Scrolls the grid from the first to the last row, one screen at a time by touchpad gestures on the
+// window, waiting at each stop until the covers on screen have been decoded; reports the process's
+// peak resident memory.
 void BM_ScrollWholeGridPeakMemory(benchmark::State &state)
 {
     Shelf &s = shelf();
@@ -219,7 +238,12 @@ void BM_ScrollWholeGridPeakMemory(benchmark::State &state)
             const double originY = grid->property("originY").toDouble();
             if (y + grid->height() >= originY + contentHeight)
                 break;
-            grid->setProperty("contentY", y + grid->height());
+            swipeUp(screen.window, grid->mapToScene(QPointF(grid->width() / 2, grid->height() / 2)), grid->height());
+            runUntil([grid] { return !grid->property("moving").toBool(); }, 5000);
+            if (grid->property("contentY").toDouble() <= y) {
+                state.SkipWithError("the grid did not move");
+                return;
+            }
             screen.nextFrame();
             runUntil([] { return CoverImageProvider::decodePool()->activeThreadCount() == 0; }, 5000);
             screen.nextFrame();

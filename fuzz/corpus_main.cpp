@@ -9,6 +9,10 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// A target that sends its input to a server defines this: how many inputs were answered.
+extern "C" int velmoFuzzAnswered() __attribute__((weak));
+// Tells a target that the seeds run, not the fuzzer.
+extern "C" const int velmoFuzzSeedRun = 1;
 
 int main(int argc, char **argv)
 {
@@ -27,5 +31,17 @@ int main(int argc, char **argv)
         }
     }
     std::printf("%d inputs\n", count);
-    return count > 0 ? 0 : 1;
+    if (count == 0) {
+        std::fprintf(stderr, "no input was fed: the corpus is missing or empty\n");
+        return 1;
+    }
+    if (velmoFuzzAnswered) {
+        const int answered = velmoFuzzAnswered();
+        std::printf("%d answered\n", answered);
+        if (answered < count) {
+            std::fprintf(stderr, "%d of %d inputs got no answer\n", count - answered, count);
+            return 1;
+        }
+    }
+    return 0;
 }

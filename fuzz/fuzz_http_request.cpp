@@ -69,7 +69,19 @@ struct Harness
     std::unique_ptr<HttpServer> server;
 };
 
+int answered = 0;
+
 } // namespace
+
+// Defined by the seed runner (corpus_main.cpp), absent in the fuzzer.
+extern "C" const int velmoFuzzSeedRun __attribute__((weak));
+
+// Inputs the server answered with at least one byte, for the seed runner: a seed left unanswered
+// means the exchange itself is broken.
+extern "C" int velmoFuzzAnswered()
+{
+    return answered;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -86,30 +98,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     fcntl(fd, F_SETFL, O_NONBLOCK);
+    // Qt takes the end of the sending side for the end of the connection, so the input is
+    // half-closed only once the server went quiet after answering, or gave no answer within the
+    // patience (a request still waiting for bytes then ends). The seed runner is patient; the
+    // fuzzer, which makes many such requests, is not.
+    const qint64 patienceMs = &velmoFuzzSeedRun ? 5000 : 20;
     size_t sent = 0;
     bool closed = false;
+    bool halfClosed = false;
+    bool gotAnswer = false;
+    int quietRounds = 0;
     char sink[65536];
+    QElapsedTimer sinceSent;
     QElapsedTimer timer;
     timer.start();
-    // Bounded: a request the server keeps waiting on is abandoned after a second.
-    while (!closed && timer.elapsed() < 1000) {
+    // Bounded: a request the server keeps waiting on is abandoned.
+    while (!closed && timer.elapsed() < patienceMs + 1000) {
         if (sent < size) {
             const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL);
             if (n > 0)
                 sent += size_t(n);
             else if (n < 0 && errno != EAGAIN)
                 sent = size;
-            if (sent == size)
-                shutdown(fd, SHUT_WR);
-        } else if (size == 0) {
-            shutdown(fd, SHUT_WR);
         }
+        if (sent == size && !sinceSent.isValid())
+            sinceSent.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const ssize_t got = recv(fd, sink, sizeof sink, 0);
+        quietRounds = got > 0 ? 0 : quietRounds + 1;
+        gotAnswer = gotAnswer || got > 0;
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
             closed = true;
+        if (!halfClosed && sinceSent.isValid()
+            && ((gotAnswer && quietRounds >= 2) || sinceSent.elapsed() >= patienceMs)) {
+            shutdown(fd, SHUT_WR);
+            halfClosed = true;
+        }
     }
     close(fd);
+    answered += gotAnswer ? 1 : 0;
     // Let the server see the close and free the connection.
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

@@ -149,7 +149,7 @@ QCoro::Task<std::optional<QList<SearchHit>>> SearchService::ask(const SearchSour
 
     const QString id = QLatin1String(source->id);
     const qint64 started = steadyNow();
-    const qint64 deadline = started + m_config.sourceTimeoutMs;
+    const qint64 deadline = started + m_config.sourceTimeoutsMs.value(id, m_config.sourceTimeoutMs);
     // Keep the service's pace: this request takes the next free slot, or fails when that slot
     // lies beyond the time limit (a source paused after a 429 fails at once).
     const qint64 slot = std::max(started, m_nextRequestAt.value(id, 0));

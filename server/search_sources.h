@@ -6,6 +6,7 @@
 // missing field is not an error, a field of the wrong type is skipped.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QNetworkRequest>
 #include <QString>
@@ -45,6 +46,9 @@ struct SearchConfig
     QString semanticScholarKey;
     // Each source must answer within this time, or it counts as failed for that page.
     int sourceTimeoutMs = 8000;
+    // A source's own time limit in place of that one, by source id (tests: a short one for a
+    // broken stand-in, a long one for the healthy).
+    QHash<QString, int> sourceTimeoutsMs;
     // How long a source's answer to (query, page) is reused.
     qint64 cacheTtlMs = 10LL * 60 * 1000;
     int cacheEntries = 500;

@@ -19,7 +19,7 @@
 #include "velmo_version.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -66,15 +66,17 @@ int main(int argc, char *argv[])
         break;
     }
 
-    QGuiApplication::setOrganizationName(QStringLiteral("Velmo"));
-    QGuiApplication::setApplicationName(QStringLiteral("Velmo"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmo"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmo"));
-    QGuiApplication::setApplicationVersion(QString::fromLatin1(velmo::velmoVersionText));
-    QGuiApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Velmo"));
+    QApplication::setApplicationName(QStringLiteral("Velmo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmo"));
+    QApplication::setDesktopFileName(QStringLiteral("velmo"));
+    QApplication::setApplicationVersion(QString::fromLatin1(velmo::velmoVersionText));
+    // A QApplication, so that the file dialogs can be Qt's widget dialog where the desktop offers
+    // none of its own.
+    QApplication application(argc, argv);
     // The Basic style is the one Velmo restyles; it renders fully on every platform.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Velmo/icons/velmo-256.png")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/Velmo/icons/velmo-256.png")));
 
     // Files and links this launch was given; paths are made absolute here, where they were meant.
     const velmo::LaunchRequest launch =
@@ -154,7 +156,7 @@ int main(int argc, char *argv[])
         root.handleDeepLink(link);
     waitingLinks.clear();
 
-    const int code = QGuiApplication::exec();
+    const int code = QApplication::exec();
     placement.save();
     velmo::waitFor(preferences->flush());
     // A launch from now on starts a new instance instead of handing over to this closing one.

@@ -488,6 +488,25 @@
     </message>
 </context>
 <context>
+    <name>FilePlaces</name>
+    <message>
+        <source>“%1” is a folder.</source>
+        <translation>“%1” é uma pasta.</translation>
+    </message>
+    <message>
+        <source>The folder “%1” does not exist.</source>
+        <translation>A pasta “%1” não existe.</translation>
+    </message>
+    <message>
+        <source>“%1” is not a folder.</source>
+        <translation>“%1” não é uma pasta.</translation>
+    </message>
+    <message>
+        <source>“%1” is not a file on this computer.</source>
+        <translation>“%1” não é um arquivo deste computador.</translation>
+    </message>
+</context>
+<context>
     <name>ForgotPasswordScreen</name>
     <message>
         <source>Back</source>
@@ -675,6 +694,18 @@
     <message>
         <source>Could not save the PDF: </source>
         <translation>Não foi possível salvar o PDF: </translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importar</translation>
+    </message>
+    <message>
+        <source>Save PDF</source>
+        <translation>Salvar PDF</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salvar</translation>
     </message>
 </context>
 <context>
@@ -1841,6 +1872,10 @@
         <source>Save the exported document</source>
         <translation>Salvar o documento exportado</translation>
     </message>
+    <message>
+        <source>Save</source>
+        <translation>Salvar</translation>
+    </message>
 </context>
 <context>
     <name>WorkViewModel</name>
@@ -1861,8 +1896,8 @@
         <translation>“%1” foi salvo</translation>
     </message>
     <message>
-        <source>Could not save “%1”</source>
-        <translation>Não foi possível salvar “%1”</translation>
+        <source>Could not save “%1”: %2</source>
+        <translation>Não foi possível salvar “%1”: %2</translation>
     </message>
 </context>
 <context>

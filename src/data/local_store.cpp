@@ -240,7 +240,9 @@ QCoro::Task<PendingUpload> LocalStore::stageUpload(const QString &file, const QS
     const quint64 generation = this->generation();
     const QString name = QStringLiteral("%1-%2.pdf").arg(m_clock()).arg(QRandomGenerator::global()->generate());
     const QString target = uploadsDir() + QLatin1Char('/') + name;
-    auto copy = [source = file, dir = uploadsDir(), target]() -> QString {
+    auto copy = [source = file, dir = uploadsDir(), target, before = m_beforeStagingCopy]() -> QString {
+        if (before)
+            before();
         if (!QDir().mkpath(dir))
             return QStringLiteral("cannot create %1").arg(dir);
         std::error_code ec;

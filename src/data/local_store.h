@@ -62,6 +62,8 @@ public:
     QCoro::Task<PendingUpload> stageUpload(const QString &file, const QString &filename);
     // Deletes the article's directory, if any.
     QCoro::Task<> deleteArticleFiles(const QString &id);
+    // For tests: runs on the copying thread just before stageUpload copies (to let a wipe run first).
+    void setBeforeStagingCopy(std::function<void()> hook) { m_beforeStagingCopy = std::move(hook); }
 
     [[nodiscard]] QString libraryFile() const;
     [[nodiscard]] QString uploadsDir() const;
@@ -87,6 +89,7 @@ private:
     QThreadPool m_writer;
     struct Passes;
     std::shared_ptr<Passes> m_passes;
+    std::function<void()> m_beforeStagingCopy;
 };
 
 } // namespace velmo

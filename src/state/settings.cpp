@@ -551,4 +551,21 @@ void AppSettings::setReadTranslated(bool readTranslated)
     Q_EMIT changed();
 }
 
+std::optional<QString> AppSettings::lastFolder() const
+{
+    const std::optional<QString> folder = m_preferences->getString(key(Keys::lastFolder));
+    if (!folder || folder->isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+void AppSettings::setLastFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        m_preferences->remove(key(Keys::lastFolder));
+    else
+        m_preferences->setString(key(Keys::lastFolder), folder);
+    Q_EMIT changed();
+}
+
 } // namespace velmo

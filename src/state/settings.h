@@ -61,6 +61,7 @@ inline constexpr char fontFamily[] = "font_family";
 inline constexpr char fontSize[] = "font_size";
 inline constexpr char libraryView[] = "library_view";
 inline constexpr char readTranslated[] = "read_translated";
+inline constexpr char lastFolder[] = "last_folder";
 // Session tokens: in the secure store; in the preferences store only as a legacy location.
 inline constexpr char token[] = "token";
 inline constexpr char refreshToken[] = "refresh_token";
@@ -135,6 +136,8 @@ public:
     [[nodiscard]] double fontSize() const;
     [[nodiscard]] ShelfView libraryView() const;
     [[nodiscard]] bool readTranslated() const;
+    // The folder the last file dialog was answered in (opened from or saved into); none at first.
+    [[nodiscard]] std::optional<QString> lastFolder() const;
 
     // Plain setters: each writes its key and notifies; none waits for the write to reach the disk.
     void setAppTheme(AppTheme theme);
@@ -145,6 +148,7 @@ public:
     void setLibraryView(ShelfView view);
     void setReadTranslated(bool readTranslated);
     void setLastWorkId(const std::optional<QString> &workId); // none removes the key
+    void setLastFolder(const QString &folder); // empty removes the key
 
     void setSourceEnabled(const QString &source, bool enabled);
     void addRecentSearch(const QString &query);

@@ -31,7 +31,11 @@ echo "$out" | grep -q "address in use" || fail "the log's last lines are not sho
 # starting it.
 mkdir -p "$tmp/build/server"
 ln -s "$server" "$tmp/build/server/velmo-server"
-port=$((20000 + $$ % 20000))
+# A port the kernel chose as free (bound to port 0 and read back, then let go).
+port=$(python3 -c 'import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])') || fail "no free port"
 VELMO_NO_BUILD=1 VELMO_BUILD_DIR="$tmp/build" VELMO_DATA_DIR="$tmp/data" VELMO_LISTEN="127.0.0.1:$port" \
   "$root/velmo" run >"$tmp/out" 2>&1 || fail "the server did not start: $(cat "$tmp/out")"
 for entry in /proc/[0-9]*; do

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -200,10 +201,16 @@ private slots:
     {
         QTemporaryDir dir;
         LocalStore store(dir.filePath("library"));
-        writeBytes(dir.filePath("paper.pdf"), QByteArray(8 << 20, 'x'));
+        writeBytes(dir.filePath("paper.pdf"), "%PDF-1.4 paper");
         velmo::waitFor(store.save(LocalLibrary()));
+        // The copy starts only once the wipe is done, so it makes the folders again.
+        QSemaphore wiped;
+        store.setBeforeStagingCopy([&wiped] { wiped.acquire(); });
         QCoro::Task<PendingUpload> staging = store.stageUpload(dir.filePath("paper.pdf"), "paper.pdf");
         velmo::waitFor(store.clear());
+        const bool wipedFirst = !QFileInfo::exists(store.root());
+        wiped.release();
+        QVERIFY(wipedFirst);
         QVERIFY_THROWS_EXCEPTION(StoreError, velmo::waitFor(std::move(staging)));
         QVERIFY_THROWS_EXCEPTION(StoreError, velmo::waitFor(store.stageUpload(dir.filePath("paper.pdf"), "p.pdf")));
         QVERIFY(!QFileInfo::exists(store.uploadsDir()));

@@ -51,6 +51,8 @@ public:
     // Stops the server and starts a new one on the same data directory (a restart of the process), with
     // the configuration of the constructor changed further by `configure`. The port changes.
     void restart(const Configure &configure = {});
+    // Stops the server, as a process that died: clients find nobody until restart().
+    void stop() { m_server.reset(); }
     // Moves the server's clock forward.
     void advance(qint64 ms) { *m_offset += ms; }
 
@@ -96,6 +98,7 @@ QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 50
 } // namespace velmo::test
 
 // Compares two JSON values by their compact text (QtTest cannot print nlohmann values).
+#undef QCOMPARE_JSON
 #define QCOMPARE_JSON(actual, expected)                                                                                \
     QCOMPARE(QString::fromUtf8(velmo::json::dump(velmo::Json(actual))),                                                \
              QString::fromUtf8(velmo::json::dump(velmo::Json(expected))))

@@ -159,8 +159,10 @@ private Q_SLOTS:
         limits.maxConnectionsPerAddress = 8;
         HttpServer server(echo, limits);
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        constexpr int attempts = 300;
         std::vector<std::unique_ptr<QTcpSocket>> attackers;
-        for (int i = 0; i < 300; ++i) {
+        std::vector<QByteArray> received(attempts);
+        for (int i = 0; i < attempts; ++i) {
             auto socket = std::make_unique<QTcpSocket>();
             socket->connectToHost(QHostAddress::LocalHost, server.port());
             QVERIFY(socket->waitForConnected(2000));
@@ -168,7 +170,21 @@ private Q_SLOTS:
             attackers.push_back(std::move(socket));
             QCoreApplication::processEvents(); // the server accepts as they come
         }
-        QTest::qWait(100); // the server accepts every pending connection
+        // The server has taken every connection: it holds the address's share and has refused
+        // the rest.
+        const auto held = [&server] {
+            return int(server.findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size());
+        };
+        const auto refusedSoFar = [&] {
+            int n = 0;
+            for (int i = 0; i < attempts; ++i) {
+                received[size_t(i)] += attackers[size_t(i)]->readAll();
+                n += received[size_t(i)].contains("too_many_connections") ? 1 : 0;
+            }
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(refusedSoFar(), attempts - limits.maxConnectionsPerAddress, 10000);
+        QCOMPARE(held(), limits.maxConnectionsPerAddress);
         QTcpSocket other;
         QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
         other.connectToHost(QHostAddress::LocalHost, server.port());
@@ -177,12 +193,7 @@ private Q_SLOTS:
         QByteArray response;
         QTRY_VERIFY_WITH_TIMEOUT((response += other.readAll()).contains(R"(["other"])"), 5000);
         QCOMPARE(statusOf(response), 200);
-        int refused = 0;
-        for (const auto &socket : attackers) {
-            socket->waitForReadyRead(0);
-            refused += socket->readAll().contains("too_many_connections") ? 1 : 0;
-        }
-        QVERIFY2(refused >= 250, QByteArray::number(refused).constData());
+        QCOMPARE(refusedSoFar(), attempts - limits.maxConnectionsPerAddress);
     }
 
     // A head or a body trickled a byte at a time ends at its deadline, although every byte

@@ -130,15 +130,22 @@ private Q_SLOTS:
     // nor the JSON rule may refuse it (the attempt's state does).
     void providerReturnsAreNotRefusedAsForeign()
     {
-        ServerFixture f;
+        ServerFixture f([](ServerConfig &c) {
+            server::OAuthProviderConfig apple = server::defaultProviderConfig(QStringLiteral("apple"));
+            apple.clientId = QStringLiteral("velmo-client");
+            c.oauth.providers.insert(QStringLiteral("apple"), apple);
+        });
         const QByteArray body = "state=unknown&code=abc";
         const QByteArray response = rawExchange(f.server().port(),
             "POST /auth/oauth/apple/callback HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: https://appleid.apple.com\r\n"
             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
                 + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        QVERIFY2(
-            statusOf(response) != 403 && statusOf(response) != 415 && statusOf(response) != 0, response.constData());
-        QVERIFY(!response.contains("origin_not_allowed"));
+        // The sign-in page that tells of an unknown state, in both languages.
+        QCOMPARE(statusOf(response), 400);
+        QVERIFY2(response.contains("This sign-in link is no longer valid. Return to Velmo and start again."),
+            response.constData());
+        QVERIFY2(response.contains("Este link de login não vale mais. Volte ao Velmo e comece de novo."),
+            response.constData());
     }
 
     // A stranger's upload is refused from its head: the answer comes while the body is still to

@@ -242,7 +242,7 @@ void TestServerOAuth::configurationFile_data()
     QTest::newRow("plain HTTP endpoint") << QByteArray(
         R"({"providers":{"google":{"client_id":"a","client_secret":"s3cr3t","token_endpoint":"http://evil.example/token"}}})")
                                          << "\"token_endpoint\" must be an https address";
-    QTest::newRow("not JSON") << QByteArray("client_secret = s3cr3t") << "";
+    QTest::newRow("not JSON") << QByteArray("client_secret = s3cr3t") << "the file invalid JSON";
 }
 
 // A wrong file is refused with a message that names the problem and never the secret.

@@ -306,7 +306,8 @@ private Q_SLOTS:
         QFETCH(Reply, reply);
         ScholarlyUpstream upstream;
         upstream.answer(source, reply);
-        auto f = serverOn(upstream, 700);
+        // The broken source's limit is short; the healthy ones have one no slow machine reaches.
+        auto f = serverOn(upstream, 120000, [&](server::SearchConfig &c) { c.sourceTimeoutsMs.insert(source, 700); });
         const Account a = f->signUp(QStringLiteral("ana@example.org"));
         const HttpResult r = f->get(searchPath(QStringLiteral("protein folding")), a.access);
         QCOMPARE(r.status, 200);

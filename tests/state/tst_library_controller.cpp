@@ -665,7 +665,8 @@ void TestLibraryController::changesArePublishedOncePerTurn()
     rig.add(FakeVelmo::article("kept", 1));
     rig.add(FakeVelmo::article("gone", 2));
     QSignalSpy published(&rig.controller, &LibraryController::libraryChanged);
-    QTRY_COMPARE(published.size(), 0); // adding through library() alone notifies nobody
+    QCoreApplication::processEvents(); // the turn ends: adding through library() alone notifies nobody
+    QCOMPARE(published.size(), 0);
     rig.controller.notifyListeners();
     QTRY_COMPARE(published.size(), 1);
     published.clear();

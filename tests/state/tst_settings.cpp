@@ -130,6 +130,7 @@ private Q_SLOTS:
         QCOMPARE(s->fontSize(), 18.0);
         QCOMPARE(s->libraryView(), ShelfView::grid);
         QCOMPARE(s->readTranslated(), false);
+        QCOMPARE(s->lastFolder(), std::nullopt);
     }
 
     // Values as an earlier run left them in the file (where everything is text), and values
@@ -159,6 +160,8 @@ private Q_SLOTS:
         QTest::newRow("library_view unknown") << "library_view" << QVariant("shelf") << "grid";
         QTest::newRow("read_translated") << "read_translated" << QVariant(true) << "true";
         QTest::newRow("read_translated unusable") << "read_translated" << QVariant("maybe") << "false";
+        QTest::newRow("last_folder") << "last_folder" << QVariant("/home/ana/Papers") << "/home/ana/Papers";
+        QTest::newRow("last_folder empty") << "last_folder" << QVariant("") << "<none>";
         QTest::newRow("storage_used_bytes 64-bit") << "storage_used_bytes" << QVariant(qint64(5'000'000'000'000))
                                                    << "5000000000000";
         QTest::newRow("storage_quota_bytes unusable") << "storage_quota_bytes" << QVariant("lots") << "0";
@@ -197,6 +200,8 @@ private Q_SLOTS:
             actual = shelfViewName(s->libraryView());
         else if (key == QLatin1String("read_translated"))
             actual = s->readTranslated() ? QStringLiteral("true") : QStringLiteral("false");
+        else if (key == QLatin1String("last_folder"))
+            actual = show(s->lastFolder());
         else if (key == QLatin1String("storage_used_bytes"))
             actual = QString::number(s->storageUsedBytes());
         else if (key == QLatin1String("storage_quota_bytes"))
@@ -264,14 +269,15 @@ private Q_SLOTS:
         s->setSourceEnabled(QStringLiteral("arxiv"), false);
         s->addRecentSearch(QStringLiteral("graphene"));
         s->clearRecentSearches();
-        QCOMPARE(spy.count(), 11);
+        s->setLastFolder(QStringLiteral("/srv/papers"));
+        QCOMPARE(spy.count(), 12);
         velmo::waitFor(s->setServerUrl(server));
         velmo::waitFor(s->setServer(server, accessSecret, refreshSecret));
         velmo::waitFor(s->clearSession());
-        QCOMPARE(spy.count(), 14);
+        QCOMPARE(spy.count(), 15);
         // Nothing to remember: no notification.
         s->addRecentSearch(QStringLiteral("   "));
-        QCOMPARE(spy.count(), 14);
+        QCOMPARE(spy.count(), 15);
     }
 
     void valuesSurviveARestart()
@@ -285,6 +291,7 @@ private Q_SLOTS:
             s->setLibraryView(ShelfView::collections);
             s->setReadTranslated(true);
             s->setLastWorkId(QStringLiteral("work-7"));
+            s->setLastFolder(QStringLiteral("/srv/papers"));
             s->setSourceEnabled(QStringLiteral("crossref"), false);
             s->addRecentSearch(QStringLiteral("graphene"));
             s->setAppLocale(QStringLiteral("pt"));
@@ -301,6 +308,7 @@ private Q_SLOTS:
         QCOMPARE(s->libraryView(), ShelfView::collections);
         QCOMPARE(s->readTranslated(), true);
         QCOMPARE(s->lastWorkId(), QStringLiteral("work-7"));
+        QCOMPARE(s->lastFolder(), QStringLiteral("/srv/papers"));
         QCOMPARE(s->enabledSources(), (QSet<QString>{QStringLiteral("openalex"), QStringLiteral("arxiv")}));
         QCOMPARE(s->recentSearches(), QStringList{QStringLiteral("graphene")});
         QCOMPARE(s->appLocale(), QStringLiteral("pt"));
@@ -636,6 +644,7 @@ private Q_SLOTS:
         s->setAppLocale(QStringLiteral("pt"));
         s->setReadTranslated(true);
         s->setLibraryView(ShelfView::list);
+        s->setLastFolder(QStringLiteral("/srv/papers"));
 
         QSignalSpy spy(s.get(), &AppSettings::changed);
         velmo::waitFor(s->clearSession());
@@ -663,6 +672,7 @@ private Q_SLOTS:
         QCOMPARE(s->appLocale(), QStringLiteral("pt"));
         QCOMPARE(s->readTranslated(), true);
         QCOMPARE(s->libraryView(), ShelfView::list);
+        QCOMPARE(s->lastFolder(), QStringLiteral("/srv/papers"));
 
         // clearSession waited for the preferences file.
         QSettings raw(file(), QSettings::IniFormat);

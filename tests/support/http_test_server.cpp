@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -111,6 +112,16 @@ QList<FormPart> RecordedRequest::formParts() const
 }
 
 // ---------------------------------------------------------------------------------------------
+// ReplyGate
+
+void ReplyGate::release()
+{
+    m_released = true;
+    for (const std::function<void()> &send : std::exchange(m_waiting, {}))
+        send();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Reply
 
 Reply Reply::json(int status, const Json &body)
@@ -160,6 +171,12 @@ Reply &Reply::cutAfterBytes(qsizetype bytes)
 Reply &Reply::stallAfterBytes(qsizetype bytes)
 {
     stallAfter = bytes;
+    return *this;
+}
+
+Reply &Reply::heldBy(std::shared_ptr<ReplyGate> waitAt)
+{
+    gate = std::move(waitAt);
     return *this;
 }
 
@@ -436,10 +453,25 @@ void HttpTestServer::respond(QTcpSocket *socket, const RecordedRequest &request)
     const Reply reply = answerFor(request);
     Q_EMIT requestReceived(request);
     const bool closeAfter = m_connections.value(socket) && m_connections.value(socket)->closing;
-    if (reply.delay.count() > 0)
-        QTimer::singleShot(reply.delay, socket, [this, socket, reply, closeAfter] { send(socket, reply, closeAfter); });
-    else
-        send(socket, reply, closeAfter);
+    Reply passed = reply;
+    passed.gate.reset(); // a held reply does not keep its gate alive
+    const auto deliver = [this, socket, passed, closeAfter] {
+        if (passed.delay.count() > 0)
+            QTimer::singleShot(
+                passed.delay, socket, [this, socket, passed, closeAfter] { send(socket, passed, closeAfter); });
+        else
+            send(socket, passed, closeAfter);
+    };
+    if (reply.gate && !reply.gate->released()) {
+        // The server or the connection may be gone by the time the test releases the gate.
+        reply.gate->m_waiting.push_back([self = QPointer<HttpTestServer>(this), alive = QPointer<QTcpSocket>(socket),
+                                            deliver] {
+            if (self && alive && self->m_connections.contains(alive))
+                deliver();
+        });
+        return;
+    }
+    deliver();
 }
 
 void HttpTestServer::send(QTcpSocket *socket, const Reply &reply, bool closeAfter)

@@ -1,8 +1,8 @@
 #pragma once
 
 // A small scriptable HTTP/1.1 server for tests, on 127.0.0.1 with a port chosen by the system.
-// Each route answers as the test says (status, headers, body, a delay, a body cut or stalled part
-// way), routes can answer a sequence (401 then 200) or compute the answer from the request, and
+// Each route answers as the test says (status, headers, body, a delay, held until the test releases
+// it, a body cut or stalled part way), routes can answer a sequence (401 then 200) or compute the answer from the request, and
 // every request received is recorded with its method, path, query, headers and body.
 //
 //     velmo::test::HttpTestServer server;
@@ -29,8 +29,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QTcpSocket;
 
@@ -69,6 +71,28 @@ struct RecordedRequest
     [[nodiscard]] QList<FormPart> formParts() const;
 };
 
+// Holds back the replies given to it until the test releases it, so that an answer arrives exactly
+// when the test says (after another request, after a sign-out) instead of after a guessed delay.
+//
+//     auto gate = std::make_shared<ReplyGate>();
+//     server.on("GET", "/slow", Reply::json(200, body).heldBy(gate));
+//     ...                      // the request is in flight; gate->held() == 1
+//     gate->release();         // now it is answered
+class ReplyGate
+{
+public:
+    // Sends every reply held so far; later ones pass at once.
+    void release();
+    [[nodiscard]] bool released() const { return m_released; }
+    // Replies waiting at the gate now.
+    [[nodiscard]] int held() const { return int(m_waiting.size()); }
+
+private:
+    friend class HttpTestServer;
+    bool m_released = false;
+    std::vector<std::function<void()>> m_waiting;
+};
+
 // What to answer to one request.
 struct Reply
 {
@@ -87,6 +111,8 @@ struct Reply
     // steady transfer.
     std::optional<qsizetype> tricklePiece;
     std::chrono::milliseconds trickleInterval{0};
+    // Wait at this gate before anything else (the delay runs after it).
+    std::shared_ptr<ReplyGate> gate;
 
     [[nodiscard]] static Reply json(int status, const Json &body);
     [[nodiscard]] static Reply text(int status, const QByteArray &body,
@@ -101,6 +127,7 @@ struct Reply
     Reply &cutAfterBytes(qsizetype bytes);
     Reply &stallAfterBytes(qsizetype bytes);
     Reply &trickle(qsizetype pieceBytes, std::chrono::milliseconds interval);
+    Reply &heldBy(std::shared_ptr<ReplyGate> waitAt);
 };
 
 using Handler = std::function<Reply(const RecordedRequest &request)>;

@@ -21,4 +21,6 @@ QStringList keysOf(const Json &object);
 } // namespace velmo::test
 
 // Compares two JSON values through their compact text, which also reads well in a failure.
+#ifndef QCOMPARE_JSON
 #define QCOMPARE_JSON(actual, expected) QCOMPARE(velmo::json::dump(actual), velmo::json::dump(expected))
+#endif

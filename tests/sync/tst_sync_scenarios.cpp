@@ -16,7 +16,6 @@
 #include "state/settings.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +26,7 @@ using velmo::test::FakeVelmo;
 using velmo::test::HttpTestServer;
 using velmo::test::RecordedRequest;
 using velmo::test::Reply;
+using velmo::test::ReplyGate;
 using velmo::test::ServerFixture;
 using namespace std::chrono_literals;
 
@@ -238,9 +238,11 @@ void TestSyncScenarios::accountSignedOutDuringASlowDownloadLeavesNothingToTheNex
     Json articleOfA = FakeVelmo::article(QStringLiteral("a1"), 1, 7);
     articleOfA["cover_at"] = 3;
     a.putArticle(articleOfA);
+    // The cover's answer is held until B has signed in and synced.
+    auto coverOfA = std::make_shared<ReplyGate>();
     a.hook = [&](const RecordedRequest &request) -> std::optional<Reply> {
         if (request.decodedPath() == QLatin1String("/articles/a1/cover"))
-            return Reply::bytes(200, "JPEG of A").withDelay(800ms);
+            return Reply::bytes(200, "JPEG of A").heldBy(coverOfA);
         return std::nullopt;
     };
     b.putArticle(FakeVelmo::article(QStringLiteral("b1"), 2, 8));
@@ -261,7 +263,7 @@ void TestSyncScenarios::accountSignedOutDuringASlowDownloadLeavesNothingToTheNex
     AnnotationsController annotationsOfA(*libraryOfA);
     velmo::waitFor(libraryOfA->init());
     auto runOfA = libraryOfA->sync();
-    QTRY_COMPARE_WITH_TIMEOUT(server.count("GET", QStringLiteral("/articles/a1/cover")), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(coverOfA->held(), 1, 5000);
     // A keeps working and asks for more passes (the final sync of the sign-out among them).
     const Work unsent = annotationsOfA.createWork(QStringLiteral("unsent work of A"), CitationStyle::abnt);
     auto finalSync = libraryOfA->sync();
@@ -276,7 +278,9 @@ void TestSyncScenarios::accountSignedOutDuringASlowDownloadLeavesNothingToTheNex
     LibraryController ofB(std::shared_ptr<ApiClient>(settings->apiClient()), store);
     velmo::waitFor(ofB.init());
     velmo::waitFor(ofB.sync());
-    QTRY_VERIFY_WITH_TIMEOUT(!libraryOfA->syncing(), 5000);
+    // A's pass ended with A's session, without its answer; the answer comes late and changes nothing.
+    QVERIFY(!libraryOfA->syncing());
+    coverOfA->release();
     velmo::waitFor(ofB.sync());
     QCOMPARE(ofB.lastOutcome(), SyncOutcome::ok);
 
@@ -344,12 +348,17 @@ void TestSyncScenarios::actionsBeforeTheFirstLoadLandInTheLoadedLibrary()
     const LocalLibrary &lib = library.library();
     QVERIFY(lib.highlights.contains(early.id));
     QVERIFY(lib.works.contains(QStringLiteral("w0")));
-    QCOMPARE(lib.articles.value(QStringLiteral("s1"))->mark->state, ReadingState::want);
+    const LocalArticlePtr s1 = lib.articles.value(QStringLiteral("s1"));
+    QVERIFY(s1);
+    QVERIFY(s1->mark);
+    QCOMPARE(s1->mark->state, ReadingState::want);
     QVERIFY(lib.dirtyAnnotations.isEmpty());
     QVERIFY(fake.annotations.contains(annotationKey(AnnotationKinds::highlight, early.id)));
     QVERIFY(fake.annotations.contains(annotationKey(AnnotationKinds::work, QStringLiteral("w0"))));
-    QCOMPARE(
-        ReadingMark::fromJson((*fake.articles.find(QStringLiteral("s1")))["reading_state"]).state, ReadingState::want);
+    QVERIFY(fake.articles.contains(QStringLiteral("s1")));
+    const Json &s1OnServer = *fake.articles.find(QStringLiteral("s1"));
+    QVERIFY(s1OnServer.contains("reading_state"));
+    QCOMPARE(ReadingMark::fromJson(s1OnServer["reading_state"]).state, ReadingState::want);
     const LocalLibrary saved = velmo::waitFor(store->load());
     QVERIFY(saved.highlights.contains(early.id));
     QVERIFY(saved.works.contains(QStringLiteral("w0")));
@@ -403,8 +412,11 @@ void TestSyncScenarios::bothDevicesEditOfflineThenSync()
     expectMirrors(older, f, account.access);
     expectMirrors(newer, f, account.access);
     LocalLibrary &lib = older.lib();
-    QCOMPARE(lib.articles.value(x)->progress, (Progress{4, 2, 0.6, 6000}));
-    QCOMPARE(lib.articles.value(x)->mark->state, ReadingState::abandoned);
+    const LocalArticlePtr entry = lib.articles.value(x);
+    QVERIFY(entry);
+    QCOMPARE(entry->progress, (Progress{4, 2, 0.6, 6000}));
+    QVERIFY(entry->mark);
+    QCOMPARE(entry->mark->state, ReadingState::abandoned);
     QVERIFY(lib.highlights.contains(h1.id) && lib.highlights.contains(h2.id));
     QVERIFY(lib.works.contains(w1.id) && lib.works.contains(w2.id));
     QCOMPARE(lib.excerpts.value(e1.id).text, QStringLiteral("quote one"));
@@ -464,6 +476,7 @@ void TestSyncScenarios::reconvertWhileTheOtherDeviceReads()
     Device &reading = scene.two;
     QCOMPARE(asking.pass(), SyncOutcome::ok);
     QCOMPARE(reading.pass(), SyncOutcome::ok);
+    QVERIFY(reading.lib().articles.value(x));
     const std::optional<qint64> before = reading.lib().articles.value(x)->downloadedConvertedAt;
     QVERIFY(before);
 
@@ -475,14 +488,19 @@ void TestSyncScenarios::reconvertWhileTheOtherDeviceReads()
     QCOMPARE(asking.pass(), SyncOutcome::ok);
     QCOMPARE(reading.pass(), SyncOutcome::ok);
     const LocalArticlePtr entry = reading.lib().articles.value(x);
+    QVERIFY(entry);
+    QVERIFY(entry->meta.convertedAt);
     QVERIFY(entry->meta.convertedAt != before);
     QCOMPARE(entry->downloadedConvertedAt, before); // left alone while open
     QVERIFY(QFile::exists(reading.store->contentFile(x)));
 
     reading.library->endReading(x);
     settle(reading);
-    QCOMPARE(reading.lib().articles.value(x)->downloadedConvertedAt, entry->meta.convertedAt);
-    QCOMPARE(asking.lib().articles.value(x)->downloadedConvertedAt, entry->meta.convertedAt);
+    const LocalArticlePtr afterReading = reading.lib().articles.value(x);
+    const LocalArticlePtr ofAsking = asking.lib().articles.value(x);
+    QVERIFY(afterReading && ofAsking);
+    QCOMPARE(afterReading->downloadedConvertedAt, entry->meta.convertedAt);
+    QCOMPARE(ofAsking->downloadedConvertedAt, entry->meta.convertedAt);
     QVERIFY(QFile::exists(reading.store->contentFile(x)));
     QVERIFY(QFile::exists(reading.store->pdfFile(x)));
     expectMirrors(reading, f, account.access);
@@ -591,20 +609,23 @@ void TestSyncScenarios::serverKilledMidPassAndRestarted()
         d.lib().dirtyAnnotations.insert(annotationKey(AnnotationKinds::highlight, d.lib().highlights.keys().at(i)));
 
     auto run = d.library->sync();
-    QElapsedTimer bound;
-    bound.start();
-    while (d.lib().dirtyAnnotations.size() > count - 10 && bound.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QVERIFY(d.lib().dirtyAnnotations.size() <= count - 10);
+    // The predicate is checked after every turn of the event loop, so the server goes down with
+    // most of the pass still to come.
+    QVERIFY(QTest::qWaitFor([&] { return d.lib().dirtyAnnotations.size() <= count - 10; }, 20000));
     const quint16 port = QUrl(f.baseUrl()).port();
-    f.restart([port](server::ServerConfig &config) { config.port = port; });
+    f.stop();
     velmo::waitFor(std::move(run));
+    // That pass ended early: it failed and left edits to send.
+    QCOMPARE(d.library->lastOutcome(), SyncOutcome::offline);
+    QVERIFY(!d.lib().dirtyAnnotations.isEmpty());
+    f.restart([port](server::ServerConfig &config) { config.port = port; });
 
     QCOMPARE(d.pass(), SyncOutcome::ok);
     QCOMPARE(other.pass(), SyncOutcome::ok);
     expectMirrors(d, f, account.access);
     expectMirrors(other, f, account.access);
     QCOMPARE(serverAnnotations(f, account.access).highlights.size(), count);
+    QVERIFY(other.lib().articles.value(x));
     QCOMPARE(other.lib().articles.value(x)->progress, (Progress{9, 0, 0.9, 9000}));
 }
 

@@ -17,9 +17,16 @@ QMutex capturedMutex;
 QStringList captured;
 QtMessageHandler previousHandler = nullptr;
 
+// The offscreen platform says this whenever a widget window shows (the file dialogs): it is about
+// the platform, not about Velmo.
+bool offscreenNoise(const QString &message)
+{
+    return message == QLatin1String("This plugin does not support propagateSizeHints()");
+}
+
 void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !offscreenNoise(message)) {
         QMutexLocker lock(&capturedMutex);
         captured.append(message);
     }

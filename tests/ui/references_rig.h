@@ -2,7 +2,8 @@
 
 // Real controllers for the references tests over the scripted Velmo server: two articles with
 // records ("a1": Silva & Souza 2021, "a2": Lima without a year) that the server keeps too, so the
-// sync passes that commands start leave them in place; settings in English.
+// sync passes that commands start leave them in place; settings in English. And the text of an
+// exported document.
 
 #include "data/api_client.h"
 #include "data/local_store.h"
@@ -12,6 +13,7 @@
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +34,21 @@ inline Json cslOf(std::initializer_list<const char *> families, std::optional<in
     if (year)
         csl["issued"] = Json{{"date-parts", Json::array({Json::array({*year})})}};
     return csl;
+}
+
+// The text of an exported document: Word through pandoc, PDF through pdftotext.
+inline QString documentText(const QString &path)
+{
+    QProcess process;
+    if (path.endsWith(QLatin1String(".docx")))
+        process.start(QStringLiteral("pandoc"),
+            {QStringLiteral("-s"), QStringLiteral("-t"), QStringLiteral("plain"), QStringLiteral("--wrap=none"), path});
+    else
+        process.start(
+            QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
 struct ReferencesRig

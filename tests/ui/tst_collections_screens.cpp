@@ -6,6 +6,7 @@
 #include "collection_screen_model.h"
 #include "collections_rig.h"
 #include "qml_harness.h"
+#include "ui_input.h"
 #include "velmo_theme.h"
 
 #include <QQuickItem>
@@ -94,6 +95,8 @@ private Q_SLOTS:
         // The name field has the focus at once when creating.
         QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("collection-name"))->hasActiveFocus());
         typeText(QmlHarness::windowOf(window), QStringLiteral("   "));
+        // The blanks are in the field, and a blank name still cannot be saved.
+        QCOMPARE(textOf(window, QStringLiteral("collection-name")), QStringLiteral("   "));
         QVERIFY(!QmlHarness::find(window, QStringLiteral("collection-save"))->isEnabled());
         typeInto(window, QStringLiteral("collection-name"), QStringLiteral("Field notes"));
         QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("color-teal"))->property("chosen").toBool());
@@ -224,6 +227,44 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.annotations.collection(QStringLiteral("twice"))->articleIds, QStringList{"a3"});
         QCOMPARE(rig.annotations.collection(fresh)->articleIds, QStringList{"a1"});
         QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("add-to-collection-sheet")));
+    }
+
+    // Forty cards reach their end by the wheel, the touchpad, Page Down and the scroll bar.
+    void collectionsViewScrollsToItsEnd_data() { VELMO_SCROLL_WAYS_DATA(); }
+    void collectionsViewScrollsToItsEnd()
+    {
+        QFETCH(velmo::test::ScrollWay, way);
+        CollectionsRig rig;
+        for (int i = 0; i < 40; ++i)
+            rig.annotations.createCollection(QStringLiteral("Collection %1").arg(i), CollectionColor::teal, {});
+        QObject *window = showView(rig, 1200);
+        QQuickItem *grid = QmlHarness::find(window, QStringLiteral("collections-view"));
+        QTRY_COMPARE(grid->property("count").toInt(), 40);
+        const QString failure
+            = velmo::test::scrollToEnd(grid, way, [grid] { return velmo::test::lastEntryInSight(grid); });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // A collection of forty articles: its page's grid reaches the last one every way.
+    void collectionPageScrollsToItsEnd_data() { VELMO_SCROLL_WAYS_DATA(); }
+    void collectionPageScrollsToItsEnd()
+    {
+        QFETCH(velmo::test::ScrollWay, way);
+        CollectionsRig rig;
+        QStringList ids;
+        for (int i = 0; i < 40; ++i) {
+            ids << QStringLiteral("m%1").arg(i);
+            rig.addArticle(ids.last(), QStringLiteral("Many %1").arg(i), 100 + i);
+        }
+        rig.library.notifyListeners();
+        const QString id = rig.annotations.createCollection(QStringLiteral("Many"), CollectionColor::teal, ids);
+        QObject *window = showStack(rig, id);
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY((grid = shown(window, QStringLiteral("shelf-grid"))));
+        QTRY_COMPARE(grid->property("count").toInt(), 40);
+        const QString failure
+            = velmo::test::scrollToEnd(grid, way, [grid] { return velmo::test::lastEntryInSight(grid); });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
 private:

@@ -6,6 +6,7 @@
 // and carry their names, their focus ring, tiles named for tooltips and screen readers, and the
 // delete question in the error colour with the ring on the button that has the keyboard.
 
+#include "app/file_picker.h"
 #include "app/messages.h"
 #include "app/velmo_app.h"
 #include "data/api_client.h"
@@ -16,16 +17,21 @@
 #include "pdf_samples.h"
 #include "profile_fixture.h"
 #include "qml_harness.h"
+#include "ui_input.h"
 #include "server_fixture.h"
 #include "shelf_model.h"
 #include "state/library_controller.h"
 #include "velmo_theme.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -156,6 +162,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The file dialog that shows, if one does.
+QFileDialog *fileDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 // Types ASCII text into the window's focused item, key by key.
@@ -337,6 +352,107 @@ private Q_SLOTS:
         QVERIFY(!model->selecting());
     }
 
+    // Every way a user scrolls the shelf reaches its last article: the wheel in notches and in
+    // touchpad pixels, the keyboard (Down, Page Down, End move the current entry and keep it in
+    // sight), and the scroll bar dragged with the mouse; in the grid and the list, wide and narrow.
+    void shelfScrollsToItsEnd_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("way");
+        for (const bool list : {false, true})
+            for (const int width : {1280, 420})
+                for (const char *way : {"notches", "pixels", "down", "page", "end", "bar"})
+                    QTest::addRow("%s %d %s", list ? "list" : "grid", width, way) << list << width << QString::fromLatin1(way);
+    }
+    void shelfScrollsToItsEnd()
+    {
+        QFETCH(bool, list);
+        QFETCH(int, width);
+        QFETCH(QString, way);
+        if (list)
+            m_fixture->settings->setLibraryView(ShelfView::list);
+        QObject *window = showScreen(deadSession(), width, 40);
+        QVERIFY(window);
+        const QString viewKey = list ? QStringLiteral("shelf-list") : QStringLiteral("shelf-grid");
+        QTRY_VERIFY(isShown(window, viewKey));
+        QQuickItem *view = QmlHarness::find(window, viewKey);
+        auto *shelf = screenModel(window)->shelf();
+        QTRY_COMPARE(shelf->count(), 40);
+        const QString last = (list ? QStringLiteral("row-") : QStringLiteral("tile-")) + shelf->at(39)->meta.id;
+        const auto lastInSight = [&] { return velmo::test::inSight(view, QmlHarness::find(view, last)); };
+        QVERIFY(!lastInSight());
+        QVERIFY2(velmo::test::scrollBarOf(view) && velmo::test::scrollBarOf(view)->isVisible(), "no scroll bar");
+
+        QQuickWindow *win = QmlHarness::windowOf(window);
+        if (way == u"notches" || way == u"pixels") {
+            const auto kind = way == u"notches" ? velmo::test::WheelKind::notches : velmo::test::WheelKind::pixels;
+            QVERIFY(velmo::test::wheelUntil(view, kind, lastInSight));
+        } else if (way == u"bar") {
+            QVERIFY(velmo::test::dragScrollBarToEnd(view));
+            QTRY_VERIFY(velmo::test::atRest(view));
+            QTRY_VERIFY(lastInSight());
+        } else {
+            // The keyboard reaches the view by Tab, as a user's would.
+            view->forceActiveFocus(Qt::TabFocusReason);
+            const int key = way == u"down" ? Qt::Key_Down : way == u"page" ? Qt::Key_PageDown : Qt::Key_End;
+            // Pressed until the current entry stops moving: it is then in the last row.
+            for (int press = 0, before = -2; press < 60 && view->property("currentIndex").toInt() != before; ++press) {
+                before = view->property("currentIndex").toInt();
+                QTest::keyClick(win, Qt::Key(key));
+                // The current entry stays in sight at every step.
+                QQuickItem *current = view->property("currentItem").value<QQuickItem *>();
+                QTRY_VERIFY(velmo::test::atRest(view));
+                QTRY_VERIFY(velmo::test::inSight(view, current));
+            }
+            const int columns = list ? 1 : view->property("columns").toInt();
+            QVERIFY2(view->property("currentIndex").toInt() >= 40 - columns, qPrintable(view->property("currentIndex").toString()));
+            QTRY_VERIFY(lastInSight());
+            // And back: Home shows the first entry again.
+            QTest::keyClick(win, Qt::Key_Home);
+            QTRY_COMPARE(view->property("currentIndex").toInt(), 0);
+            QTRY_VERIFY(velmo::test::inSight(view, view->property("currentItem").value<QQuickItem *>()));
+        }
+    }
+
+    // The search box keeps the keyboard while its results change: typing that removes the grid's
+    // current entry (left there by the arrow keys), or a sync pass that changes the shelf, must not
+    // hand the focus to an entry, where Ctrl+A would select every article.
+    void searchKeepsTheFocusWhileResultsChange()
+    {
+        QObject *window = showScreen(deadSession(), 1280, 12);
+        QVERIFY(window);
+        QQuickWindow *w = QmlHarness::windowOf(window);
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY((grid = QmlHarness::find(window, QStringLiteral("shelf-grid"))) && isShown(window, "shelf-grid"));
+        grid->forceActiveFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 4; ++press)
+            QTest::keyClick(w, Qt::Key_Right);
+        // Paper 9: the filter below removes it.
+        QTRY_COMPARE(grid->property("currentIndex").toInt(), 3);
+
+        tap(window, "shelf-search");
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = QmlHarness::find(window, "search")) && field->hasActiveFocus());
+        typeText(w, "paper 1");
+        QTRY_COMPARE(screenModel(window)->shelf()->count(), 4); // 1, 10, 11, 12
+        QVERIFY2(field->hasActiveFocus(), qPrintable(focusHolder(window)));
+        // An article arriving from the server changes the shelf under the typing.
+        Article meta;
+        meta.id = QStringLiteral("late");
+        meta.filename = QStringLiteral("late.pdf");
+        meta.title = QStringLiteral("Paper 13");
+        meta.status = ArticleStatus::ready;
+        meta.createdAt = 99;
+        m_controller->library().addArticle(std::make_shared<LocalArticle>(meta));
+        m_controller->notifyListeners();
+        QTRY_COMPARE(screenModel(window)->shelf()->count(), 5);
+        QVERIFY2(field->hasActiveFocus(), qPrintable(focusHolder(window)));
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!screenModel(window)->selecting());
+        QCOMPARE(field->property("selectedText").toString(), QStringLiteral("paper 1"));
+    }
+
     // The list view, a failed conversion's row, the offline banner and a keyboard refresh.
     void listAndBanners()
     {
@@ -357,6 +473,83 @@ private Q_SLOTS:
         QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_F5);
         QTRY_VERIFY_WITH_TIMEOUT(isShown(window, "offline-banner"), 10000);
         QVERIFY(isShown(window, "row-p1")); // the shelf stays
+    }
+
+    // The import button opens the file dialog for several PDFs in the folder the user was last in;
+    // an article's "Download PDF" opens a dialog labelled for saving there, with the article's file
+    // name filled in. The dialogs are only looked at, then closed.
+    void fileDialogsOpenWhereTheUserWasLast()
+    {
+        // A home of its own, with Documents and Downloads but no Desktop, for the side bar.
+        QTemporaryDir places;
+        const QString papers = places.filePath(QStringLiteral("papers"));
+        for (const char *folder : {"papers", "Documents", "Downloads"})
+            QVERIFY(QDir(places.path()).mkpath(QLatin1String(folder)));
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(places.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(places.filePath(QStringLiteral(".config"))));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            if (config.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", config);
+        });
+        m_fixture->settings->setLastFolder(papers);
+        QObject *window = showScreen(deadSession(), 1280, 2);
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "shelf-grid"));
+        QQuickItem *screen = QmlHarness::find(window, QStringLiteral("library-screen"));
+
+        tap(window, "import");
+        auto *importDialog = qvariant_cast<QObject *>(screen->property("importDialog"));
+        QVERIFY(importDialog);
+        QTRY_VERIFY(importDialog->property("visible").toBool());
+        QCOMPARE(importDialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(papers));
+        QCOMPARE(importDialog->property("fileMode").toInt(), int(FilePicker::OpenFiles));
+        QFileDialog *shown = fileDialog();
+        QVERIFY(shown);
+        QCOMPARE(shown->windowTitle(), QStringLiteral("Import PDFs"));
+        QCOMPARE(shown->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(shown->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(shown->directory().absolutePath(), papers);
+        QCOMPARE(shown->nameFilters(), QStringList{QStringLiteral("PDF files (*.pdf)")});
+        QCOMPARE(shown->windowModality(), Qt::WindowModal);
+        QCOMPARE(shown->size(), QSize(900, 620)); // a long list shows, in a 1280 x 820 window
+        QCOMPARE(shown->sidebarUrls(),
+            (QList<QUrl>{QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(places.path()),
+                QUrl::fromLocalFile(places.filePath(QStringLiteral("Documents"))),
+                QUrl::fromLocalFile(places.filePath(QStringLiteral("Downloads")))}));
+        QVERIFY(QMetaObject::invokeMethod(importDialog, "close"));
+        QTRY_VERIFY(!importDialog->property("visible").toBool());
+        QTRY_VERIFY(!fileDialog());
+
+        QVERIFY(QDir().mkpath(m_store->articleDir(QStringLiteral("p1"))));
+        writeFile(m_store->pdfFile(QStringLiteral("p1")), "%PDF-1.4 p1");
+        QSignalSpy messages(Messages::instance(), &Messages::shown);
+        tap(window, "more-p1");
+        tapInOverlay(window, "more-pdf");
+        auto *saveDialog = qvariant_cast<QObject *>(screen->property("saveDialog"));
+        QVERIFY(saveDialog);
+        QTRY_VERIFY(saveDialog->property("visible").toBool());
+        QCOMPARE(saveDialog->property("title").toString(), QStringLiteral("Save PDF"));
+        QCOMPARE(saveDialog->property("acceptLabel").toString(), QStringLiteral("Save"));
+        QCOMPARE(saveDialog->property("fileMode").toInt(), int(FilePicker::SaveFile));
+        QCOMPARE(saveDialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(papers));
+        QCOMPARE(saveDialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(papers + "/p1.pdf"));
+        shown = fileDialog();
+        QVERIFY(shown);
+        QCOMPARE(shown->windowTitle(), QStringLiteral("Save PDF"));
+        QCOMPARE(shown->labelText(QFileDialog::Accept), QStringLiteral("Save"));
+        QCOMPARE(shown->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(shown->directory().absolutePath(), papers);
+        QCOMPARE(shown->selectedFiles(), QStringList{papers + "/p1.pdf"});
+        QVERIFY(QMetaObject::invokeMethod(saveDialog, "close"));
+        QTRY_VERIFY(!fileDialog());
+        // Cancelled: nothing written, nothing said.
+        QCOMPARE(messages.size(), 0);
+        QCOMPARE(QDir(papers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     // End to end in the main window: two PDFs imported through the picker's path are uploaded,

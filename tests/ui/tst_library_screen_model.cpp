@@ -18,6 +18,8 @@
 #include "uploads_model.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -275,7 +277,12 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.byId("a1")->currentState(), ReadingState::want);
         actions->select("a5");
         QCOMPARE(rig.selected(), QStringList{"a5"});
+        QSignalSpy opening(&rig.model, &LibraryScreenModel::openRequested);
         actions->openArticle("missing"); // an id that is gone does nothing
+        QCOMPARE(opening.size(), 0);
+        actions->openArticle("a3");
+        QCOMPARE(opening.size(), 1);
+        QCOMPARE(opening.at(0).at(0).toString(), QStringLiteral("a3"));
     }
 
     void importReportsWhatCouldNotBeStaged()
@@ -290,9 +297,8 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.model.uploads()->count() + int(rig.fake.uploads), 1);
     }
 
-    // Saving a copy: the not-on-this-device message without a dialog; a place that cannot be
-    // written reports the reason and leaves nothing there; a good place gets the whole file and no
-    // temporary file stays next to it.
+    // Saving a copy: the not-on-this-device message without a dialog; with the PDF here, the dialog
+    // is asked for in the start folder with the article's file name.
     void savingPdfCopies()
     {
         Rig rig;
@@ -304,33 +310,129 @@ private Q_SLOTS:
         QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("The original PDF is not on this device."));
 
         QDir().mkpath(rig.store->articleDir("a1"));
-        const QByteArray pdf = QByteArray("%PDF-1.4\n") + QByteArray(3 << 20, 'x');
-        velmo::test::writeBytes(rig.store->pdfFile("a1"), pdf);
+        velmo::test::writeBytes(rig.store->pdfFile("a1"), "%PDF-1.4 a1");
+        QVERIFY(QDir().mkpath(rig.dir.filePath("papers")));
+        rig.settings.settings->setLastFolder(rig.dir.filePath("papers"));
         rig.model.actions()->savePdf("a1");
         QCOMPARE(dialog.size(), 1);
-        QVERIFY(dialog.at(0).at(1).toUrl().toLocalFile().endsWith("/a1.pdf"));
+        QCOMPARE(dialog.at(0).at(0).toString(), QStringLiteral("a1"));
+        QCOMPARE(dialog.at(0).at(1).toUrl(), QUrl::fromLocalFile(rig.dir.filePath("papers")));
+        QCOMPARE(dialog.at(0).at(2).toUrl(), QUrl::fromLocalFile(rig.dir.filePath("papers/a1.pdf")));
+    }
 
-        // A place that cannot be written (its folder is a file: the test may run as root, whom
-        // permissions do not stop).
-        const QString notAFolder = rig.dir.filePath("not-a-folder");
-        velmo::test::writeBytes(notAFolder, "x");
-        shown.clear();
-        rig.model.savePdfAnswered("a1", QUrl::fromLocalFile(notAFolder + "/copy.pdf"));
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(shown.at(0).at(0).toString().startsWith("Could not save the PDF: "));
-        QVERIFY(shown.at(0).at(0).toString().size() > QStringLiteral("Could not save the PDF: ").size());
-        QVERIFY(!QFile::exists(notAFolder + "/copy.pdf"));
+    // What the save dialog answered, and what became of it: the copy exactly at the chosen file
+    // (".pdf" added only to a bare name), or the reason in the message and nothing made anywhere.
+    // Qt Quick's own dialog answered a typed name as a bare path without "file:", which was
+    // dropped without a word.
+    void saveAnswers_data()
+    {
+        QTest::addColumn<QString>("answer"); // "file:" + path, a bare path, or another address
+        QTest::addColumn<QString>("written"); // relative to the test's folder; "" for none
+        QTest::addColumn<QString>("message"); // "%1" is the test's folder; "" for none
 
-        const QString target = rig.dir.filePath("out/copy.pdf");
-        QDir().mkpath(rig.dir.filePath("out"));
-        shown.clear();
-        rig.model.savePdfAnswered("a1", QUrl::fromLocalFile(target));
-        QCOMPARE(shown.size(), 0);
-        QFile copy(target);
-        QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), pdf);
-        QCOMPARE(QDir(rig.dir.filePath("out")).entryList(QDir::NoDotAndDotDot | QDir::Files | QDir::Hidden),
-            QStringList{"copy.pdf"});
+        QTest::newRow("a bare name") << "file:%1/out/copy" << "out/copy.pdf" << "";
+        QTest::newRow("a .pdf name") << "file:%1/out/copy.pdf" << "out/copy.pdf" << "";
+        QTest::newRow("another extension") << "file:%1/out/copy.bin" << "out/copy.bin" << "";
+        QTest::newRow("a bare path, as Qt Quick's dialog answered") << "%1/out/mine" << "out/mine.pdf" << "";
+        QTest::newRow("its folder is a file")
+            << "file:%1/not-a-folder/copy.pdf" << ""
+            << "Could not save the PDF: “%1/not-a-folder” is not a folder.";
+        QTest::newRow("its folder does not exist")
+            << "file:%1/gone/copy.pdf" << "" << "Could not save the PDF: The folder “%1/gone” does not exist.";
+        QTest::newRow("a folder") << "file:%1/out" << "" << "Could not save the PDF: “%1/out” is a folder.";
+        QTest::newRow("a web address")
+            << "https://example.org/copy.pdf" << ""
+            << "Could not save the PDF: “https://example.org/copy.pdf” is not a file on this computer.";
+        QTest::newRow("cancelled") << "" << "" << "";
+    }
+
+    void saveAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
+        QFETCH(QString, message);
+        Rig rig;
+        const QByteArray pdf = QByteArray("%PDF-1.4\n") + QByteArray(3 << 20, 'x');
+        QDir().mkpath(rig.store->articleDir("a1"));
+        velmo::test::writeBytes(rig.store->pdfFile("a1"), pdf);
+        const QString root = rig.dir.filePath("place");
+        QVERIFY(QDir().mkpath(root + "/out"));
+        velmo::test::writeBytes(root + "/not-a-folder", "x");
+        const QString remembered = rig.dir.filePath("library");
+        rig.settings.settings->setLastFolder(remembered);
+
+        QSignalSpy shown(Messages::instance(), &Messages::shown);
+        rig.model.savePdfAnswered("a1", QUrl(answer.contains("%1") ? answer.arg(root) : answer));
+        QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(shown.at(0).at(0).toString(), message.arg(root));
+        QStringList expected{"not-a-folder", "out"};
+        if (!written.isEmpty()) {
+            expected.append(written);
+            QFile copy(root + u'/' + written);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), pdf);
+            // The next dialogs start where this one was answered.
+            QCOMPARE(rig.settings.settings->lastFolder(), QFileInfo(copy).absolutePath());
+        } else {
+            QCOMPARE(rig.settings.settings->lastFolder(), remembered);
+        }
+        QStringList found;
+        QDirIterator files(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            found.append(QDir(root).relativeFilePath(files.next()));
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+    }
+
+    // The dialogs start in the folder last answered while it exists, else Documents, else home:
+    // no Documents folder is needed (saving a copy once failed without one), and none is made.
+    void dialogsStartWhereTheUserWasLast()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (oldConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        Rig rig;
+        QDir().mkpath(rig.store->articleDir("a1"));
+        velmo::test::writeBytes(rig.store->pdfFile("a1"), "%PDF-1.4 a1");
+        QSignalSpy saving(&rig.model, &LibraryScreenModel::savePdfRequested);
+        QSignalSpy importing(&rig.model, &LibraryScreenModel::importRequested);
+        const auto startsIn = [&](const QString &folder) {
+            rig.model.askImport();
+            rig.model.actions()->savePdf("a1");
+            return importing.takeLast().at(0).toUrl() == QUrl::fromLocalFile(folder)
+                && saving.last().at(1).toUrl() == QUrl::fromLocalFile(folder)
+                && saving.takeLast().at(2).toUrl() == QUrl::fromLocalFile(folder + "/a1.pdf");
+        };
+
+        QVERIFY(startsIn(home.path()));
+        QVERIFY(!QFile::exists(home.filePath("Documents")));
+        QVERIFY(QDir(home.path()).mkpath("Documents"));
+        QVERIFY(startsIn(home.filePath("Documents")));
+
+        // A save remembers its folder; so does an import, by the folder of its files.
+        QVERIFY(QDir(home.path()).mkpath("Papers/2024"));
+        rig.model.savePdfAnswered("a1", QUrl::fromLocalFile(home.filePath("Papers/2024/a1.pdf")));
+        QVERIFY(startsIn(home.filePath("Papers/2024")));
+        QVERIFY(QDir(home.path()).mkpath("Inbox"));
+        velmo::test::writeBytes(home.filePath("Inbox/new.pdf"), "%PDF-1.4 new");
+        rig.model.importFiles({QUrl::fromLocalFile(home.filePath("Inbox/new.pdf"))});
+        QVERIFY(startsIn(home.filePath("Inbox")));
+        QTRY_COMPARE(rig.model.uploads()->count() + int(rig.fake.uploads), 1);
+
+        // Gone since: back to Documents.
+        QVERIFY(QDir(home.filePath("Inbox")).removeRecursively());
+        QVERIFY(startsIn(home.filePath("Documents")));
     }
 
     // Saving the selection asks for one place at a time, in selection order; a cancelled dialog

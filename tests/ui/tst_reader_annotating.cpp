@@ -12,7 +12,6 @@
 #include "side_panel_model.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -267,23 +266,31 @@ private Q_SLOTS:
         QVERIFY(!model->selection()->toolbarHidden());
     }
 
-    // The saved card is emphasised for three seconds; a second save takes over the emphasis.
-    void flashLastsThreeSeconds()
+    // The saved card is emphasised for three seconds; a second save takes over the emphasis and
+    // starts its time again. The durations are set per step, so that which one runs shows.
+    void flashLastsItsDuration()
     {
+        using namespace std::chrono_literals;
         ReaderRig rig;
         rig.addSample(article);
         auto model = openReader(rig);
+        QCOMPARE(model->durations().flash, 3000ms);
         QSignalSpy changes(model.get(), &ReaderModel::flashIdChanged);
-        QElapsedTimer clock;
-        clock.start();
+        model->setDurations({.flash = 1h});
         model->flashSaved(QStringLiteral("e1"));
         QCOMPARE(model->flashId(), QStringLiteral("e1"));
+        QCoreApplication::processEvents();
+        QCOMPARE(model->flashId(), QStringLiteral("e1"));
+        // The second save's time is the one that runs: nothing is left of the hour.
+        model->setDurations({.flash = 0ms});
         model->flashSaved(QStringLiteral("e2"));
         QCOMPARE(model->flashId(), QStringLiteral("e2"));
-        QTRY_COMPARE_WITH_TIMEOUT(model->flashId(), QString(), 5000);
-        QVERIFY2(clock.elapsed() >= 2800, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(model->flashing());
+        QTRY_COMPARE(model->flashId(), QString());
+        QVERIFY(!model->flashing());
         QCOMPARE(changes.count(), 3);
         // Closing the screen cancels it.
+        model->setDurations({.flash = 1h});
         model->flashSaved(QStringLiteral("e3"));
         model->close();
         QVERIFY(!model->flashing());

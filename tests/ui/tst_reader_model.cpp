@@ -120,13 +120,19 @@ private Q_SLOTS:
         QCOMPARE(far->initialIndex(), 39);
     }
 
-    // After a user scroll every report becomes the pending position; it is saved 800 ms after the
-    // last one, once, and the reading state follows.
+    // After a user scroll every report becomes the pending position; it is saved the flush delay
+    // (800 ms) after the last one, once, and the reading state follows. Each report starts the
+    // delay again: an hour-long one set first never comes, the instant one set later saves.
     void savesAfterScrollingStops()
     {
+        using namespace std::chrono_literals;
         ReaderRig rig;
         rig.addSample(QStringLiteral("a1"));
         auto model = openReader(rig, QStringLiteral("a1"));
+        QCOMPARE(model->durations().flush, 800ms);
+        QCOMPARE(model->durations().poll, 3000ms);
+        model->setDurations({.flush = 1h});
+        QSignalSpy saves(&rig.library, &LibraryController::changed);
         model->onPositions(around(3, -0.5, 0.5));
         QVERIFY(!model->pendingProgress());
         model->noteUserScroll();
@@ -135,9 +141,14 @@ private Q_SLOTS:
         QCOMPARE(model->pendingProgress()->blockIndex, 3);
         QCOMPARE(model->pendingProgress()->charOffset, 100);
         QCOMPARE(model->currentBlock(), 3);
-        model->onPositions(around(4, -0.25, 0.75));
+        QCoreApplication::processEvents();
         const LocalArticlePtr entry = rig.library.byId(QStringLiteral("a1"));
         QVERIFY(!entry->progress);
+        QCOMPARE(saves.count(), 0);
+
+        model->setDurations({.flush = 0ms});
+        model->onPositions(around(3, -0.4, 0.6));
+        model->onPositions(around(4, -0.25, 0.75));
         QTRY_VERIFY(entry->progress.has_value());
         QCOMPARE(entry->progress->blockIndex, 4);
         QCOMPARE(entry->progress->charOffset, 50);
@@ -145,6 +156,8 @@ private Q_SLOTS:
         QVERIFY(entry->progressDirty);
         QCOMPARE(entry->currentState(), ReadingState::reading);
         QVERIFY(!model->pendingProgress());
+        QCoreApplication::processEvents();
+        QCOMPARE(saves.count(), 1);
     }
 
     void reachingTheEndIsAllRead()

@@ -1,7 +1,7 @@
 // The references area's view models on real controllers (a scripted Velmo server underneath): rows
 // updated by identity, the works' counts in both languages, the selection across layouts and
 // deletions, excerpt citations and their order, the record dialog's save and error, the new-work
-// dialog's defaults, and the export request with its failures.
+// dialog's defaults; and the export with its failures against the in-process server.
 
 #include "biblio_dialog_model.h"
 #include "data/api_client.h"
@@ -10,13 +10,17 @@
 #include "l10n/app_localizations.h"
 #include "messages.h"
 #include "new_work_model.h"
+#include "pdf_samples.h"
 #include "references_model.h"
 #include "references_rig.h"
 #include "row_list_model.h"
+#include "server_fixture.h"
+#include "test_support.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 #include "work_view_model.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -207,66 +211,74 @@ private Q_SLOTS:
         QCOMPARE(rows.rowCount(), 0);
     }
 
+    // The export against the in-process server and its real tools. The work is made on this device
+    // only, so the server can export it only when it arrived before the export was asked for.
     void exportRequestsAndFailures()
     {
-        ReferencesRig rig;
-        const Work work = rig.annotations.createWork(QStringLiteral("Thesis/draft"), CitationStyle::apa);
-        rig.excerpt(QStringLiteral("a1"), 1, 0, work.id, QStringLiteral("quote"));
-        rig.fake.hook = [](const test::RecordedRequest &request) -> std::optional<Reply> {
-            if (!request.decodedPath().startsWith(QLatin1String("/works/")))
-                return std::nullopt;
-            if (request.queryValue(QStringLiteral("format")) == QLatin1String("pdf"))
-                return Reply::json(500, Json{{"detail", "export_failed"}});
-            return Reply::bytes(200, "PK-document");
-        };
-        WorkViewModel model(*rig.fixture.settings);
-        model.setLibrary(&rig.library);
-        model.setAnnotations(&rig.annotations);
+        // Word through pandoc; the PDF's renderer is a program that always fails.
+        test::ServerFixture server([](server::ServerConfig &c) { c.exportTools.weasyprint = QStringLiteral("false"); });
+        const test::Account account = server.signUp(QStringLiteral("refs@example.org"));
+        const QString articleId = json::toQString(
+            server.upload(account.access, test::makeArticlePdf({.pages = 1})).json().at("id").get<std::string>());
+        server.waitForConversion(account.access, articleId);
+        test::SettingsFixture fixture;
+        fixture.settings->setAppLocale(QStringLiteral("en"));
+        QTemporaryDir dir;
+        LibraryController library(std::make_shared<ApiClient>(QUrl(server.baseUrl()), account.access),
+            std::make_shared<LocalStore>(dir.filePath(QStringLiteral("library"))));
+        AnnotationsController annotations(library);
+        velmo::waitFor(library.init());
+        velmo::waitFor(library.sync());
+        QVERIFY(library.byId(articleId));
+        const Work work = annotations.createWork(QStringLiteral("Thesis/draft"), CitationStyle::apa);
+        annotations.saveExcerpt(Anchor{1, 0, 1, 4}, articleId, QStringLiteral("A quoted passage."), work.id,
+            QStringLiteral("My own note."));
+        WorkViewModel model(*fixture.settings);
+        model.setLibrary(&library);
+        model.setAnnotations(&annotations);
         model.setWorkId(work.id);
         QSignalSpy ready(&model, &WorkViewModel::exportReady);
+        QTemporaryDir out;
 
-        // Word with comments: the work reaches the server before the export is asked for.
+        // Word with comments.
         QVERIFY(velmo::waitFor(model.runExport(QStringLiteral("docx"))));
         QCOMPARE(ready.size(), 1);
         QCOMPARE(ready.at(0).at(0).toString(), QStringLiteral("Thesis/draft.docx"));
         QVERIFY(model.exporting());
-        const QList<test::RecordedRequest> requests = rig.fake.server.requests();
-        qsizetype exportAt = -1;
-        qsizetype workPutAt = -1;
-        for (qsizetype i = 0; i < requests.size(); ++i) {
-            if (requests[i].decodedPath() == QStringLiteral("/works/") + work.id + QStringLiteral("/export"))
-                exportAt = i;
-            if (requests[i].method == "PUT"
-                && requests[i].decodedPath() == QStringLiteral("/annotations/work/") + work.id)
-                workPutAt = i;
-        }
-        QVERIFY(workPutAt >= 0 && exportAt > workPutAt);
-        QCOMPARE(requests[exportAt].queryValue(QStringLiteral("format")), QStringLiteral("docx"));
-        QCOMPARE(requests[exportAt].queryValue(QStringLiteral("comments")), QStringLiteral("1"));
-
         // The suggested file keeps the name, without characters a file name cannot hold.
-        const QUrl suggested = WorkViewModel::suggestedFile(QStringLiteral("Thesis/draft.docx"));
+        const QUrl suggested = model.suggestedFile(QStringLiteral("Thesis/draft.docx"));
         QCOMPARE(QFileInfo(suggested.toLocalFile()).fileName(), QStringLiteral("Thesis-draft.docx"));
-        QTemporaryDir out;
-        const QString target = out.filePath(QStringLiteral("Thesis.docx"));
-        QVERIFY(model.saveExport(QUrl::fromLocalFile(target)));
+        const QString withComments = out.filePath(QStringLiteral("Thesis.docx"));
+        QVERIFY(model.saveExport(QUrl::fromLocalFile(withComments)));
         QVERIFY(!model.exporting());
-        QFile written(target);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), QByteArray("PK-document"));
         QCOMPARE(Messages::instance()->last(), QStringLiteral("Saved “Thesis.docx”"));
+        // The next save dialog starts where this one was answered.
+        QCOMPARE(model.saveFolder(), QUrl::fromLocalFile(out.path()));
+        QCOMPARE(model.suggestedFile(QStringLiteral("Thesis.pdf")), QUrl::fromLocalFile(out.filePath("Thesis.pdf")));
+        QString text = test::documentText(withComments);
+        QVERIFY2(text.startsWith(QLatin1String("Thesis/draft")) && text.contains(QLatin1String("A quoted passage.")),
+            qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Comment: My own note.")), qPrintable(text));
 
         // Without comments; a cancelled save writes nothing.
         model.setIncludeComments(false);
         QVERIFY(velmo::waitFor(model.runExport(QStringLiteral("docx"))));
-        QCOMPARE(rig.fake.server.requests().last().queryValue(QStringLiteral("comments")), QStringLiteral("0"));
+        const QString withoutComments = out.filePath(QStringLiteral("Plain.docx"));
+        QVERIFY(model.saveExport(QUrl::fromLocalFile(withoutComments)));
+        text = test::documentText(withoutComments);
+        QVERIFY2(text.contains(QLatin1String("A quoted passage.")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("My own note.")), qPrintable(text));
+        QVERIFY(velmo::waitFor(model.runExport(QStringLiteral("docx"))));
         model.discardExport();
         QVERIFY(!model.exporting());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 2);
 
-        // A server failure: its sentence, and the buttons come back.
+        // A tool that fails: the server's answer has its sentence, and the buttons come back.
         QVERIFY(!velmo::waitFor(model.runExport(QStringLiteral("pdf"))));
         QVERIFY(!model.exporting());
+        QCOMPARE(ready.size(), 3);
         QCOMPARE(Messages::instance()->last(), QStringLiteral("Could not create the document. Try again."));
+        QTRY_VERIFY(!library.syncing());
 
         // No connection.
         QTemporaryDir offlineDir;
@@ -276,7 +288,7 @@ private Q_SLOTS:
             offline, std::make_shared<LocalStore>(offlineDir.filePath(QStringLiteral("library"))));
         AnnotationsController offlineAnnotations(offlineLibrary);
         offlineLibrary.library().works.insert(work.id, work);
-        WorkViewModel unreachable(*rig.fixture.settings);
+        WorkViewModel unreachable(*fixture.settings);
         unreachable.setLibrary(&offlineLibrary);
         unreachable.setAnnotations(&offlineAnnotations);
         unreachable.setWorkId(work.id);
@@ -284,6 +296,43 @@ private Q_SLOTS:
         QVERIFY(!unreachable.exporting());
         QCOMPARE(Messages::instance()->last(), QStringLiteral("Needs a connection"));
         QTRY_VERIFY(!offlineLibrary.syncing());
+    }
+
+    // The exported document goes exactly to the chosen file (the format's extension added to a
+    // bare name, also one answered without "file:"); a place that cannot take it says why and
+    // holds nothing.
+    void exportSavesExactlyWhereChosen()
+    {
+        ReferencesRig rig;
+        const Work work = rig.annotations.createWork(QStringLiteral("Thesis"), CitationStyle::apa);
+        rig.excerpt(QStringLiteral("a1"), 1, 0, work.id, QStringLiteral("quote"));
+        rig.fake.hook = [](const test::RecordedRequest &request) -> std::optional<Reply> {
+            if (!request.decodedPath().startsWith(QLatin1String("/works/")))
+                return std::nullopt;
+            return Reply::bytes(200, "PK-document");
+        };
+        WorkViewModel model(*rig.fixture.settings);
+        model.setLibrary(&rig.library);
+        model.setAnnotations(&rig.annotations);
+        model.setWorkId(work.id);
+        QTemporaryDir out;
+        velmo::test::writeBytes(out.filePath(QStringLiteral("not-a-folder")), "x");
+
+        QVERIFY(velmo::waitFor(model.runExport(QStringLiteral("docx"))));
+        QVERIFY(model.saveExport(QUrl(out.filePath(QStringLiteral("Chapter")))));
+        QCOMPARE(Messages::instance()->last(), QStringLiteral("Saved “Chapter.docx”"));
+        QFile written(out.filePath(QStringLiteral("Chapter.docx")));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("PK-document"));
+
+        QVERIFY(velmo::waitFor(model.runExport(QStringLiteral("pdf"))));
+        QVERIFY(!model.saveExport(QUrl::fromLocalFile(out.filePath(QStringLiteral("not-a-folder/Thesis.pdf")))));
+        QVERIFY(!model.exporting());
+        QCOMPARE(Messages::instance()->last(),
+            QStringLiteral("Could not save “Thesis.pdf”: “%1” is not a folder.")
+                .arg(out.filePath(QStringLiteral("not-a-folder"))));
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{QStringLiteral("Chapter.docx"), QStringLiteral("not-a-folder")}));
     }
 
     void exportErrorSentences_data()

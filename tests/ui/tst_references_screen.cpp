@@ -18,8 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 using velmo::test::QmlHarness;
 using velmo::test::ReferencesRig;
+using velmo::test::documentText;
 using velmo::test::ServerFixture;
 
 namespace {
@@ -61,21 +64,6 @@ void typeInto(QQuickItem *field, const QString &text)
     QTest::keyClick(field->window(), Qt::Key_Backspace);
     for (const QChar c : text)
         QTest::keyClick(field->window(), c.toLatin1());
-}
-
-// The text of an exported document: Word through pandoc, PDF through pdftotext.
-QString documentText(const QString &path)
-{
-    QProcess process;
-    if (path.endsWith(QLatin1String(".docx")))
-        process.start(QStringLiteral("pandoc"),
-            {QStringLiteral("-s"), QStringLiteral("-t"), QStringLiteral("plain"), QStringLiteral("--wrap=none"), path});
-    else
-        process.start(
-            QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
 } // namespace
@@ -229,10 +217,15 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(window, QStringLiteral("work-name")));
         QCOMPARE(QmlHarness::find(window, QStringLiteral("work-style-apa"))->property("checked").toBool(), true);
         QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("work-name"))->hasActiveFocus());
-        typeInto(QmlHarness::find(window, QStringLiteral("work-name")), QStringLiteral("   "));
+        QQuickItem *name = QmlHarness::find(window, QStringLiteral("work-name"));
+        typeInto(name, QStringLiteral("   "));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("   "));
         tap(window, QStringLiteral("new-work-create"));
-        QVERIFY(isShown(window, QStringLiteral("work-name")));
+        // Refused: nothing is made, and the name field takes the focus back from the button.
         QVERIFY(rig.annotations.works().isEmpty());
+        QTRY_VERIFY(name->hasActiveFocus());
+        QVERIFY(isShown(window, QStringLiteral("work-name")));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("   "));
 
         typeInto(QmlHarness::find(window, QStringLiteral("work-name")), QStringLiteral("Chapter one"));
         tap(window, QStringLiteral("work-style-abnt"));
@@ -312,6 +305,7 @@ private Q_SLOTS:
             const char *format;
             bool comments;
         };
+        bool first = true;
         for (const Case c : {Case{"docx", true}, Case{"pdf", false}, Case{"pdf", true}, Case{"docx", false}}) {
             QQuickItem *commentsChip = QmlHarness::find(window, QStringLiteral("work-include-comments"));
             if (commentsChip->property("checked").toBool() != c.comments)
@@ -326,6 +320,13 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), 120000);
             QCOMPARE(QFileInfo(dialog->property("selectedFile").toUrl().toLocalFile()).fileName(),
                 QStringLiteral("Thesis.") + QLatin1String(c.format));
+            QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("Save"));
+            // After the first save, the dialog starts in the folder it was saved in.
+            if (!std::exchange(first, false)) {
+                QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(out.path()));
+                QCOMPARE(dialog->property("selectedFile").toUrl(),
+                    QUrl::fromLocalFile(out.filePath(QStringLiteral("Thesis.") + QLatin1String(c.format))));
+            }
             const QString target
                 = out.filePath(QStringLiteral("export-%1-%2.%3").arg(c.comments).arg(c.format).arg(c.format));
             QmlHarness::saveShot(window, QStringLiteral("references-save-dialog"));

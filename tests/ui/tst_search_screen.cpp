@@ -9,6 +9,7 @@
 #include "data/wait.h"
 #include "profile_fixture.h"
 #include "qml_harness.h"
+#include "ui_input.h"
 #include "scholarly_upstream.h"
 #include "search/search_screen_model.h"
 #include "server_fixture.h"
@@ -126,24 +127,28 @@ private Q_SLOTS:
         QCOMPARE(textOf(window, QStringLiteral("search-summary")), QStringLiteral("20 results"));
 
         // Load more four times: 100 results, of which the list has made only those near the view.
+        QQuickItem *list = QmlHarness::find(window, QStringLiteral("search-results"));
+        const auto loadMoreInSight = [&] {
+            return velmo::test::inSight(list, QmlHarness::find(list, QStringLiteral("search-load-more")));
+        };
         for (int loaded = 40; loaded <= 100; loaded += 20) {
-            QQuickItem *list = QmlHarness::find(window, QStringLiteral("search-results"));
-            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            QVERIFY(velmo::test::wheelUntil(list, velmo::test::WheelKind::notches, loadMoreInSight));
             tap(window, QStringLiteral("search-load-more"));
             QTRY_COMPARE(textOf(window, QStringLiteral("search-summary")), QStringLiteral("%1 results").arg(loaded));
         }
         // The fifth page was full, so a sixth is asked for; it is empty and ends the paging.
-        QMetaObject::invokeMethod(QmlHarness::find(window, QStringLiteral("search-results")), "positionViewAtEnd");
+        QVERIFY(velmo::test::wheelUntil(list, velmo::test::WheelKind::pixels, loadMoreInSight));
         tap(window, QStringLiteral("search-load-more"));
         QTRY_VERIFY(!isShown(window, QStringLiteral("search-load-more")));
         QCOMPARE(textOf(window, QStringLiteral("search-summary")), QStringLiteral("100 results"));
         QVERIFY2(cardsMade(window) < 40, qPrintable(QString::number(cardsMade(window))));
 
-        // The card's button: add the first result, which then shows it is in the library.
-        QMetaObject::invokeMethod(
-            QmlHarness::find(window, QStringLiteral("search-results")), "positionViewAtBeginning");
-        QQuickItem *first = QmlHarness::find(window, QStringLiteral("result-0"));
-        QTRY_VERIFY(first && first->isVisible());
+        // Home in the list goes back to the top; the card's button adds the first result, which
+        // then shows it is in the library.
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Home);
+        QQuickItem *first = nullptr;
+        QTRY_VERIFY((first = QmlHarness::find(window, QStringLiteral("result-0"))) && velmo::test::inSight(list, first));
         tap(first, QStringLiteral("result-add"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(first, QStringLiteral("result-in-library")), 20000);
         QVERIFY(!isShown(first, QStringLiteral("result-add")));
@@ -167,13 +172,14 @@ private Q_SLOTS:
 
     void messagesAndTheSidePanel()
     {
-        ServerFixture server([](server::ServerConfig &c) {
-            c.search.openAlexUrl = QStringLiteral("http://127.0.0.1:1");
-            c.search.arxivUrl = QStringLiteral("http://127.0.0.1:1");
-            c.search.crossrefUrl = QStringLiteral("http://127.0.0.1:1");
-            c.search.respectRateLimits = false;
-        });
+        // The one source searched is down: every search of the screen reaches it once, so its
+        // requests count the screen's searches.
+        ScholarlyUpstream upstream;
+        upstream.answer(QStringLiteral("openalex"), Reply::empty(503));
+        ServerFixture server([&](server::ServerConfig &c) { upstream.configure(c.search); });
         const Account account = server.signUp(QStringLiteral("ana@example.org"));
+        for (const QString &id : AppSettings::knownSources())
+            m_fixture->settings->setSourceEnabled(id, id == QLatin1String("openalex"));
         LibraryController library(std::make_shared<ApiClient>(QUrl(server.baseUrl()), account.access), m_store);
         velmo::waitFor(library.init());
         for (const int width : {999, 1000}) {
@@ -189,14 +195,19 @@ private Q_SLOTS:
             QmlHarness::find(window, QStringLiteral("search-screen"))->property("model"));
         model->search(QStringLiteral("protein folding"));
         QTRY_VERIFY(isShown(window, QStringLiteral("search-offline")));
+        QCOMPARE(upstream.searchCount(QStringLiteral("openalex")), 1);
         tap(window, QStringLiteral("search-message-button"));
-        QTRY_COMPARE(model->phase(), SearchScreenModel::Offline);
-        // A refusal of the server: the error message with its sentence.
+        QTRY_COMPARE(upstream.searchCount(QStringLiteral("openalex")), 2);
+        QTRY_VERIFY(isShown(window, QStringLiteral("search-offline")));
+        QCOMPARE(model->phase(), SearchScreenModel::Offline);
+        QCOMPARE(upstream.requests().last().queryValue(QStringLiteral("search")), QStringLiteral("protein folding"));
+        // A refusal of the server: the error message with its sentence; no source is asked.
         model->search(QStringLiteral("a"));
         QTRY_VERIFY(isShown(window, QStringLiteral("search-error")));
         QCOMPARE(
             textOf(QmlHarness::find(window, QStringLiteral("search-error")), QStringLiteral("search-message-text")),
             QStringLiteral("Search query too short"));
+        QCOMPARE(upstream.searchCount(QStringLiteral("openalex")), 2);
         delete window;
     }
 
@@ -229,11 +240,19 @@ private Q_SLOTS:
         type(w, QStringLiteral("generated works"));
         QTest::keyClick(w, Qt::Key_Return);
         QTRY_COMPARE(textOf(window, QStringLiteral("search-summary")), QStringLiteral("20 results"));
-        QMetaObject::invokeMethod(QmlHarness::find(window, QStringLiteral("search-results")), "positionViewAtEnd");
+        // Page Down in the list until its end shows, then Home.
+        QQuickItem *list = QmlHarness::find(window, QStringLiteral("search-results"));
+        list->forceActiveFocus(Qt::TabFocusReason);
+        for (int press = 0;
+             press < 30 && !velmo::test::inSight(list, QmlHarness::find(list, QStringLiteral("search-load-more")));
+             ++press) {
+            QTest::keyClick(w, Qt::Key_PageDown);
+            QTRY_VERIFY(velmo::test::atRest(list));
+        }
         tap(window, QStringLiteral("search-load-more"));
         QTRY_COMPARE(textOf(window, QStringLiteral("search-summary")), QStringLiteral("30 results"));
-        QMetaObject::invokeMethod(
-            QmlHarness::find(window, QStringLiteral("search-results")), "positionViewAtBeginning");
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Home);
         QTRY_VERIFY(isShown(window, QStringLiteral("result-1")));
         tap(QmlHarness::find(window, QStringLiteral("result-1")), QStringLiteral("result-add"));
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -293,13 +293,28 @@ private Q_SLOTS:
         QCOMPARE(rig.model->text(), QString());
         QCOMPARE(rig.model->results()->rowCount(), 0);
 
-        // A newer search wins over an older one that answers later.
+        // A newer search wins over an older one whose answer comes after it: each query finds its
+        // own work, and the older one's answer is held until the newer search has shown its own.
+        auto olderAnswer = std::make_shared<ReplyGate>();
+        rig.upstream.onRequest("GET", ScholarlyUpstream::searchPath(QStringLiteral("openalex")),
+            [olderAnswer](const RecordedRequest &r) {
+                const QString query = r.queryValue(QStringLiteral("search")).value_or(QString());
+                Reply reply = Reply::json(
+                    200, Json{{"results", Json::array({openAlexWork(json::toStd(query) + " work", nullptr)})}});
+                if (query == QLatin1String("older"))
+                    reply.heldBy(olderAnswer);
+                return reply;
+            });
         QCoro::Task<> older = rig.model->runSearch(QStringLiteral("older"));
-        rig.upstream.answer(QStringLiteral("openalex"), Reply::json(200, Json{{"results", Json::array()}}));
+        QTRY_COMPARE(olderAnswer->held(), 1);
         velmo::waitFor(rig.model->runSearch(QStringLiteral("newer")));
+        QCOMPARE(rig.titles(), QStringList{QStringLiteral("newer work")});
+        olderAnswer->release();
         velmo::waitFor(std::move(older));
-        QCOMPARE(rig.model->phase(), SearchScreenModel::Empty);
+        QCOMPARE(rig.titles(), QStringList{QStringLiteral("newer work")});
+        QCOMPARE(rig.model->phase(), SearchScreenModel::Results);
         QCOMPARE(rig.model->query(), QStringLiteral("newer"));
+        QCOMPARE(rig.upstream.searchCount(QStringLiteral("openalex")), 3);
     }
 
     void theFourButtons()

@@ -115,7 +115,8 @@ Rectangle {
                 contentWidth: width
                 contentHeight: Math.max(height, stack.implicitHeight + 64)
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: VelmoScrollBar { }
+                Keys.onPressed: event => event.accepted = ScrollKeys.scroll(scrollArea, event.key, event.modifiers)
 
                 // The content, centred in the visible area while it fits.
                 Column {

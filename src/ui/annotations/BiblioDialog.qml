@@ -60,6 +60,13 @@ VelmoDialog {
             Layout.preferredHeight: form.implicitHeight
             contentWidth: availableWidth
             clip: true
+            // A scroll view's own bar is placed by the view; a replacement places itself.
+            ScrollBar.vertical: VelmoScrollBar {
+                parent: scroller
+                x: scroller.mirrored ? 0 : scroller.width - width
+                y: scroller.topPadding
+                height: scroller.availableHeight
+            }
 
             ColumnLayout {
                 id: form

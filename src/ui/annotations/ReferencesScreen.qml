@@ -141,7 +141,9 @@ Rectangle {
                         boundsBehavior: Flickable.StopAtBounds
                         leftMargin: 20
                         rightMargin: 20
-                        ScrollBar.vertical: ScrollBar { }
+                        ScrollBar.vertical: VelmoScrollBar { }
+                        activeFocusOnTab: true
+                        Keys.onPressed: event => event.accepted = ScrollKeys.scroll(workList, event.key, event.modifiers)
                         footer: Item { height: 24 + screen.bottomInset }
                         delegate: WorkTile {
                             required property var model

@@ -42,11 +42,13 @@ BottomSheet {
     }
 
     contentItem: Flickable {
+        id: saveFlick
         implicitHeight: content.implicitHeight
         contentHeight: content.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: VelmoScrollBar { }
+        Keys.onPressed: event => event.accepted = ScrollKeys.scroll(saveFlick, event.key, event.modifiers)
 
         ColumnLayout {
             id: content

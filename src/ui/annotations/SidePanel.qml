@@ -152,7 +152,9 @@ Rectangle {
             spacing: 8
             model: panelModel.excerpts
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
+            activeFocusOnTab: true
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(cards, event.key, event.modifiers)
             delegate: Item {
                 id: row
                 required property string key

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import QtQuick.Window
@@ -34,6 +33,7 @@ Rectangle {
         annotations: view.annotations
         workId: view.workId
         onExportReady: fileName => {
+            saveDialog.currentFolder = workModel.saveFolder()
             saveDialog.selectedFile = workModel.suggestedFile(fileName)
             saveDialog.open()
         }
@@ -167,7 +167,9 @@ Rectangle {
             spacing: 10
             model: workModel.excerpts
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
+            activeFocusOnTab: true
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(excerptList, event.key, event.modifiers)
             footer: Item { height: 96 }
 
             delegate: ExcerptCard {
@@ -288,11 +290,12 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    FilePicker {
         id: saveDialog
         objectName: "export-save-dialog"
         title: qsTr("Save the exported document")
-        fileMode: FileDialog.SaveFile
+        acceptLabel: qsTr("Save")
+        fileMode: FilePicker.SaveFile
         onAccepted: workModel.saveExport(selectedFile)
         onRejected: workModel.discardExport()
     }

@@ -2,6 +2,7 @@
 
 #include "data/api_client.h"
 #include "excerpt_source.h"
+#include "file_places.h"
 #include "l10n/api_errors.h"
 #include "l10n/app_localizations.h"
 #include "messages.h"
@@ -12,8 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QBuffer>
 
 namespace velmo {
 
@@ -216,6 +216,7 @@ QCoro::Task<bool> WorkViewModel::runExport(QString format)
         if (!self)
             co_return false;
         m_document = std::move(document);
+        m_format = format;
         Q_EMIT exportReady(m_name + u'.' + format);
         co_return true;
     } catch (const ApiException &e) {
@@ -233,29 +234,37 @@ QCoro::Task<bool> WorkViewModel::runExport(QString format)
 
 bool WorkViewModel::saveExport(const QUrl &file)
 {
-    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    QSaveFile out(path);
-    const bool written = !m_document.isEmpty() && out.open(QIODevice::WriteOnly)
-        && out.write(m_document) == m_document.size() && out.commit();
+    const QString path = savePath(file, m_format);
+    std::optional<QString> error;
+    if (path.isEmpty()) {
+        error = notALocalFile(file, l10n());
+    } else {
+        QBuffer document(&m_document);
+        error = saveCopy(document, path, l10n());
+    }
     m_document.clear();
     setExporting(false);
-    if (written)
-        Messages::instance()->show(l10n().translate("WorkViewModel", "Saved “%1”").arg(QFileInfo(path).fileName()));
-    else
-        Messages::instance()->show(
-            l10n().translate("WorkViewModel", "Could not save “%1”").arg(QFileInfo(path).fileName()));
-    return written;
+    const QString name = path.isEmpty() ? file.fileName() : QFileInfo(path).fileName();
+    if (error) {
+        Messages::instance()->show(l10n().translate("WorkViewModel", "Could not save “%1”: %2").arg(name, *error));
+        return false;
+    }
+    rememberFolderOf(m_settings, path);
+    Messages::instance()->show(l10n().translate("WorkViewModel", "Saved “%1”").arg(name));
+    return true;
 }
 
-QUrl WorkViewModel::suggestedFile(const QString &fileName)
+QUrl WorkViewModel::saveFolder() const
+{
+    return QUrl::fromLocalFile(startFolder(m_settings));
+}
+
+QUrl WorkViewModel::suggestedFile(const QString &fileName) const
 {
     QString name = fileName;
     for (const QChar c : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
         name.replace(c, u'-');
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QUrl::fromLocalFile(QDir(folder).filePath(name));
+    return QUrl::fromLocalFile(QDir(startFolder(m_settings)).filePath(name));
 }
 
 void WorkViewModel::discardExport()

@@ -78,12 +78,14 @@ public:
 
     // "docx" or "pdf". Ignored while an export runs.
     Q_INVOKABLE void exportAs(const QString &format);
-    // Writes the exported document to `file` (a local file URL) and ends the export; false (with a
-    // message) when it cannot be written.
+    // Writes the exported document to `file` (a local file URL; the format's extension is added
+    // to a name without one) and ends the export; false, with a message saying why, when it cannot
+    // be written. The next dialogs start in its folder.
     Q_INVOKABLE bool saveExport(const QUrl &file);
-    // Where the save dialog starts: `fileName` (characters a file name cannot hold replaced) in the
-    // user's documents folder.
-    [[nodiscard]] Q_INVOKABLE static QUrl suggestedFile(const QString &fileName);
+    // The folder the save dialog starts in (see startFolder).
+    [[nodiscard]] Q_INVOKABLE QUrl saveFolder() const;
+    // The suggested file: `fileName` (characters a file name cannot hold replaced) in saveFolder.
+    [[nodiscard]] Q_INVOKABLE QUrl suggestedFile(const QString &fileName) const;
     // The save dialog was cancelled: nothing is written.
     Q_INVOKABLE void discardExport();
     // The whole export: answers once the document is ready to save (true) or has failed (false).
@@ -117,6 +119,7 @@ private:
     bool m_includeComments = true;
     bool m_exporting = false;
     QByteArray m_document;
+    QString m_format; // of the document held
     RowListModel m_excerpts;
 };
 

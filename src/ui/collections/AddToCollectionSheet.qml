@@ -79,7 +79,8 @@ BottomSheet {
             clip: true
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(list, event.key, event.modifiers)
             Accessible.role: Accessible.List
             delegate: Item {
                 id: row

@@ -9,7 +9,7 @@ import Velmo
 // filters and grid (always the grid; no multiple selection). When the collection goes away (deleted
 // here or by a sync), the page shows an empty bar and closes itself, once.
 Rectangle {
-    id: screen
+    id: collectionScreen
 
     property LibraryRootModel root: null
     property string collectionId
@@ -29,22 +29,22 @@ Rectangle {
 
     CollectionScreenModel {
         id: screenModel
-        root: screen.root
-        collectionId: screen.collectionId
-        sourceActions: screen.actions
+        root: collectionScreen.root
+        collectionId: collectionScreen.collectionId
+        sourceActions: collectionScreen.actions
         // After the current frame: a page is not taken off its stack while it is being built.
-        onCloseRequested: Qt.callLater(screen.closeGone)
+        onCloseRequested: Qt.callLater(collectionScreen.closeGone)
     }
 
     function closeGone() {
-        const navigator = screen.StackView.view
+        const navigator = collectionScreen.StackView.view
         if (!navigator) {
-            screen.closed()
+            collectionScreen.closed()
             return
         }
-        if (screen.StackView.index < 0)
+        if (collectionScreen.StackView.index < 0)
             return // already off the stack
-        if (navigator.currentItem === screen)
+        if (navigator.currentItem === collectionScreen)
             navigator.pop()
         else
             leaveWhenShown = true
@@ -52,8 +52,8 @@ Rectangle {
     // Qt 6.4's StackView cannot take a page out from under another: a covered page whose collection
     // went away leaves as soon as it is uncovered, without a transition.
     StackView.onActivating: if (leaveWhenShown) Qt.callLater(() => {
-        if (screen.StackView.view && screen.StackView.view.currentItem === screen)
-            screen.StackView.view.pop(StackView.Immediate)
+        if (collectionScreen.StackView.view && collectionScreen.StackView.view.currentItem === collectionScreen)
+            collectionScreen.StackView.view.pop(StackView.Immediate)
     })
 
     function rename() {
@@ -85,11 +85,11 @@ Rectangle {
                 tip: qsTr("Back")
                 visible: screenModel.exists
                 onClicked: {
-                    const navigator = screen.StackView.view
-                    if (navigator && navigator.currentItem === screen)
+                    const navigator = collectionScreen.StackView.view
+                    if (navigator && navigator.currentItem === collectionScreen)
                         navigator.pop()
                     else
-                        screen.closed()
+                        collectionScreen.closed()
                 }
             }
             CollectionDot {
@@ -133,7 +133,7 @@ Rectangle {
             Layout.fillHeight: true
             model: screenModel.shelf
             screen: screenModel
-            bottomInset: screen.bottomInset
+            bottomInset: collectionScreen.bottomInset
             flickableDirection: Flickable.VerticalFlick
             header: Column {
                 width: grid.available
@@ -174,7 +174,7 @@ Rectangle {
                 OutlinedButton {
                     objectName: "collection-add-articles"
                     text: qsTr("+ Add articles")
-                    onClicked: screen.addArticles()
+                    onClicked: collectionScreen.addArticles()
                 }
                 ShelfFilters {
                     visible: !screenModel.collectionEmpty
@@ -198,7 +198,7 @@ Rectangle {
 
     ConfirmPrompt {
         id: confirm
-        wide: screen.wide
+        wide: collectionScreen.wide
         // Only while the page is still shown.
         onAnswered: yes => {
             if (yes && screenModel.exists)
@@ -214,7 +214,7 @@ Rectangle {
                 objectName: "collection-rename"
                 text: qsTr("Rename")
                 // Once the menu has closed, or the click would dismiss the dialog at once.
-                onTriggered: Qt.callLater(screen.rename)
+                onTriggered: Qt.callLater(collectionScreen.rename)
             }
             VelmoMenuItem {
                 objectName: "collection-delete"

@@ -100,11 +100,16 @@ Item {
         activeFocusOnTab: true
         keyNavigationEnabled: true
         currentIndex: -1
-        ScrollBar.vertical: ScrollBar { }
+        ScrollBar.vertical: VelmoScrollBar { }
         Accessible.role: Accessible.List
         model: viewModel.cards
 
         Keys.onPressed: event => {
+            // The arrows, Page Up/Down, Home and End move the current card and keep it in sight.
+            if (ScrollKeys.moveCurrent(grid, event.key, event.modifiers, grid.columns)) {
+                event.accepted = true
+                return
+            }
             if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) && currentItem) {
                 view.openCollection(currentItem.collectionId)
                 event.accepted = true

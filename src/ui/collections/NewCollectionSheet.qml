@@ -128,7 +128,8 @@ BottomSheet {
             reuseItems: true
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(articleList, event.key, event.modifiers)
             Accessible.role: Accessible.List
             delegate: VelmoCheckBox {
                 id: row

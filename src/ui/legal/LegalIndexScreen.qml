@@ -47,7 +47,8 @@ Rectangle {
         contentHeight: content.implicitHeight + 40
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: VelmoScrollBar { }
+        Keys.onPressed: event => event.accepted = ScrollKeys.scroll(flick, event.key, event.modifiers)
 
         ColumnLayout {
             id: content

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Velmo
@@ -9,7 +8,7 @@ import Velmo
 // the offline and session banners, selection with its actions, and the import and save dialogs.
 // Everything it shows comes from its view model; it only lays out and asks for dialogs.
 Rectangle {
-    id: screen
+    id: libraryScreen
 
     // The signed-in library (its controllers).
     property LibraryRootModel root: null
@@ -18,6 +17,8 @@ Rectangle {
     // Room under the content for the shell's floating bar.
     property real bottomInset: 0
     readonly property alias model: libraryModel
+    readonly property alias importDialog: importDialog
+    readonly property alias saveDialog: saveDialog
 
     signal profile()
     signal search()
@@ -33,37 +34,42 @@ Rectangle {
 
     LibraryScreenModel {
         id: libraryModel
-        root: screen.root
-        onOpenRequested: id => screen.openArticle(id)
-        onSearchRequested: screen.search()
+        root: libraryScreen.root
+        onOpenRequested: id => libraryScreen.openArticle(id)
+        onSearchRequested: libraryScreen.search()
         // Opened once the menu that asked has closed, like the delete question.
-        onEditRecordRequested: id => Qt.callLater(() => screen.editRecord(id))
-        onSelectingChanged: selecting => screen.selectionActive(selecting)
+        onEditRecordRequested: id => Qt.callLater(() => libraryScreen.editRecord(id))
+        onSelectingChanged: selecting => libraryScreen.selectionActive(selecting)
         // Opened once the menu that asked has closed.
-        onAddToCollectionRequested: id => Qt.callLater(() => screen.addToCollection(id))
+        onAddToCollectionRequested: id => Qt.callLater(() => libraryScreen.addToCollection(id))
         // Asked from a menu entry: the question opens once the menu has closed, or the click that
         // chose the entry would dismiss it at once.
         onConfirmDeleteRequested: (id, title, explanation) => Qt.callLater(() => {
             confirm.pending = id
             confirm.ask(title, explanation, qsTr("Delete"), true)
         })
-        onSavePdfRequested: (id, suggested) => {
+        onImportRequested: folder => {
+            importDialog.currentFolder = folder
+            importDialog.open()
+        }
+        onSavePdfRequested: (id, folder, suggested) => {
             saveDialog.articleId = id
+            saveDialog.currentFolder = folder
             saveDialog.selectedFile = suggested
             saveDialog.open()
         }
     }
 
-    function importPdfs() { importDialog.open() }
+    function importPdfs() { libraryModel.askImport() }
     // The window's overlay is found from the screen (not from the model's handlers, whose object
     // is not an item and has no window).
     function editRecord(articleId) {
-        if (screen.root)
-            biblioComponent.createObject(T.Overlay.overlay, { library: screen.root.library, articleId: articleId }).open()
+        if (libraryScreen.root)
+            biblioComponent.createObject(T.Overlay.overlay, { library: libraryScreen.root.library, articleId: articleId }).open()
     }
     function addToCollection(articleId) {
-        if (screen.root)
-            addToCollectionComponent.createObject(T.Overlay.overlay, { root: screen.root }).start(articleId)
+        if (libraryScreen.root)
+            addToCollectionComponent.createObject(T.Overlay.overlay, { root: libraryScreen.root }).start(articleId)
     }
 
     // Back or Escape ends a selection first; without one the key goes on.
@@ -73,7 +79,7 @@ Rectangle {
     }
     Shortcut {
         sequences: ["Esc", StandardKey.Back]
-        enabled: libraryModel.selecting && screen.visible
+        enabled: libraryModel.selecting && libraryScreen.visible
         onActivated: libraryModel.back()
     }
     Shortcut {
@@ -82,12 +88,12 @@ Rectangle {
     }
     Shortcut {
         sequence: StandardKey.SelectAll
-        enabled: libraryModel.hasArticles && screen.visible
+        enabled: libraryModel.hasArticles && libraryScreen.visible
         onActivated: libraryModel.selectAll()
     }
     Shortcut {
         sequence: "Ctrl+O"
-        onActivated: screen.importPdfs()
+        onActivated: libraryScreen.importPdfs()
     }
 
     ColumnLayout {
@@ -174,7 +180,7 @@ Rectangle {
     Component {
         id: brandBar
         BrandAppBar {
-            onProfile: screen.profile()
+            onProfile: libraryScreen.profile()
             ViewModeButton {
                 mode: libraryModel.viewMode
                 onChosen: mode => libraryModel.viewMode = mode
@@ -190,7 +196,7 @@ Rectangle {
                 objectName: "import"
                 iconName: "add"
                 tip: qsTr("Import PDFs")
-                onClicked: screen.importPdfs()
+                onClicked: libraryScreen.importPdfs()
             }
         }
     }
@@ -233,17 +239,17 @@ Rectangle {
     Component {
         id: emptyBody
         EmptyShelf {
-            onImportPdf: screen.importPdfs()
-            onSearchArticles: screen.search()
+            onImportPdf: libraryScreen.importPdfs()
+            onSearchArticles: libraryScreen.search()
         }
     }
 
     Component {
         id: collectionsBody
         CollectionsView {
-            root: screen.root
-            bottomInset: screen.bottomInset
-            onOpenCollection: id => screen.openCollection(id, libraryModel.actions)
+            root: libraryScreen.root
+            bottomInset: libraryScreen.bottomInset
+            onOpenCollection: id => libraryScreen.openCollection(id, libraryModel.actions)
         }
     }
 
@@ -291,7 +297,7 @@ Rectangle {
             id: grid
             model: libraryModel.shelf
             screen: libraryModel
-            bottomInset: screen.bottomInset + (libraryModel.selecting ? 96 : 0)
+            bottomInset: libraryScreen.bottomInset + (libraryModel.selecting ? 96 : 0)
             header: ShelfHeader { width: grid.available; screenModel: libraryModel }
             // Pull down past the top to refresh (touch and touchpads).
             onDragEnded: if (verticalOvershoot < -72) libraryModel.refresh()
@@ -304,7 +310,7 @@ Rectangle {
             id: list
             model: libraryModel.shelf
             screen: libraryModel
-            bottomInset: screen.bottomInset + (libraryModel.selecting ? 96 : 0)
+            bottomInset: libraryScreen.bottomInset + (libraryModel.selecting ? 96 : 0)
             header: ShelfHeader { width: list.width; inset: 16; screenModel: libraryModel }
             onDragEnded: if (verticalOvershoot < -72) libraryModel.refresh()
         }
@@ -316,7 +322,7 @@ Rectangle {
         id: confirm
         // The article a single delete asks about; "" for the selection.
         property string pending
-        wide: screen.wide
+        wide: libraryScreen.wide
         onAnswered: yes => {
             if (!yes)
                 return
@@ -332,18 +338,24 @@ Rectangle {
         onChosen: state => libraryModel.changeSelectedState(state)
     }
 
-    FileDialog {
+    FilePicker {
         id: importDialog
+        objectName: "import-dialog"
         title: qsTr("Import PDFs")
-        fileMode: FileDialog.OpenFiles
+        acceptLabel: qsTr("Import")
+        fileMode: FilePicker.OpenFiles
         nameFilters: [qsTr("PDF files (*.pdf)")]
         onAccepted: libraryModel.importFiles(selectedFiles)
     }
 
-    FileDialog {
+    FilePicker {
         id: saveDialog
         property string articleId
-        fileMode: FileDialog.SaveFile
+        objectName: "save-pdf-dialog"
+        title: qsTr("Save PDF")
+        acceptLabel: qsTr("Save")
+        fileMode: FilePicker.SaveFile
+        defaultSuffix: "pdf"
         onAccepted: libraryModel.savePdfAnswered(articleId, selectedFile)
         onRejected: libraryModel.savePdfAnswered(articleId, "")
     }

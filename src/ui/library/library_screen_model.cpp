@@ -1,5 +1,6 @@
 #include "library_screen_model.h"
 
+#include "app/file_places.h"
 #include "app/library_root_model.h"
 #include "app/messages.h"
 #include "article_actions.h"
@@ -20,8 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlEngine>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 #include <vector>
 
@@ -451,12 +450,19 @@ void LibraryScreenModel::run(QCoro::Task<std::optional<QString>> operation)
     runDetached(report(self, std::move(operation)), "an article action");
 }
 
+void LibraryScreenModel::askImport()
+{
+    Q_EMIT importRequested(QUrl::fromLocalFile(startFolder(m_settings)));
+}
+
 void LibraryScreenModel::importFiles(const QList<QUrl> &urls)
 {
     QStringList paths;
     for (const QUrl &url : urls)
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
+    if (!paths.isEmpty())
+        rememberFolderOf(m_settings, paths.first());
     runDetached(importPaths(paths), "importing files");
 }
 
@@ -594,9 +600,9 @@ void LibraryScreenModel::savePdf(const QString &id)
         show(l10n().translate("LibraryScreen", "The original PDF is not on this device."));
         return saveNextQueued();
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    Q_EMIT savePdfRequested(
-        id, QUrl::fromLocalFile(QDir(folder).filePath(QFileInfo(article->meta.filename).fileName())));
+    const QString folder = startFolder(m_settings);
+    Q_EMIT savePdfRequested(id, QUrl::fromLocalFile(folder),
+        QUrl::fromLocalFile(QDir(folder).filePath(QFileInfo(article->meta.filename).fileName())));
 }
 
 void LibraryScreenModel::saveSelected()
@@ -614,9 +620,13 @@ void LibraryScreenModel::saveNextQueued()
 
 void LibraryScreenModel::savePdfAnswered(const QString &id, const QUrl &destination)
 {
-    if (destination.isLocalFile()) {
-        if (const std::optional<QString> error = copyPdf(id, destination.toLocalFile()))
+    if (!destination.isEmpty()) {
+        const QString path = savePath(destination, QStringLiteral("pdf"));
+        const std::optional<QString> error = path.isEmpty() ? notALocalFile(destination, l10n()) : copyPdf(id, path);
+        if (error)
             show(l10n().translate("LibraryScreen", "Could not save the PDF: ") + *error);
+        else
+            rememberFolderOf(m_settings, path);
     }
     saveNextQueued();
 }
@@ -628,26 +638,7 @@ std::optional<QString> LibraryScreenModel::copyPdf(const QString &id, const QStr
     QFile source(m_library->store().pdfFile(id));
     if (!source.open(QIODevice::ReadOnly))
         return source.errorString();
-    // Written next to the destination under a temporary name and renamed over it at the end, so a
-    // failure leaves nothing half-written there.
-    QSaveFile target(destination);
-    if (!target.open(QIODevice::WriteOnly))
-        return target.errorString();
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-            target.cancelWriting();
-            return source.errorString();
-        }
-        if (target.write(chunk) != chunk.size()) {
-            const QString error = target.errorString();
-            target.cancelWriting();
-            return error;
-        }
-    }
-    if (!target.commit())
-        return target.errorString();
-    return std::nullopt;
+    return saveCopy(source, destination, l10n());
 }
 
 } // namespace velmo

@@ -157,7 +157,9 @@ public:
     Q_INVOKABLE void activate(const QString &id, int modifiers = 0);
     Q_INVOKABLE void longPress(const QString &id);
 
-    // Import: the picked files (file URLs; others are ignored).
+    // Import: asks the screen for its dialog (importRequested), then the picked files (file URLs;
+    // others are ignored). The next dialogs start in their folder.
+    Q_INVOKABLE void askImport();
     Q_INVOKABLE void importFiles(const QList<QUrl> &urls);
     Q_INVOKABLE void dismissUpload(const QString &path);
     Q_INVOKABLE void refresh();
@@ -170,15 +172,16 @@ public:
     Q_INVOKABLE void reconvertSelected();
     Q_INVOKABLE void changeSelectedState(const QString &state);
     Q_INVOKABLE void saveSelected();
-    // The save dialog for `id` answered a place, or was cancelled (an empty URL); the next
-    // selected article's dialog follows.
+    // The save dialog for `id` answered a file, or was cancelled (an empty URL). The copy is
+    // written exactly there (".pdf" added to a name without an extension), or a message says why
+    // not; the next selected article's dialog follows.
     Q_INVOKABLE void savePdfAnswered(const QString &id, const QUrl &destination);
 
     // The operations, awaitable (tests).
     QCoro::Task<> importPaths(QStringList paths);
     QCoro::Task<> runOnSelected(std::function<QCoro::Task<std::optional<QString>>(QString)> operation);
     QCoro::Task<> setStateOfSelected(ReadingState state);
-    // Copies the article's PDF to `destination` through a temporary file; answers the error text.
+    // Copies the article's PDF to `destination` through a temporary file; answers why it could not.
     [[nodiscard]] std::optional<QString> copyPdf(const QString &id, const QString &destination) const;
 
 Q_SIGNALS:
@@ -195,8 +198,10 @@ Q_SIGNALS:
     void editRecordRequested(const QString &articleId);
     void searchRequested();
     void confirmDeleteRequested(const QString &articleId, const QString &title, const QString &explanation);
-    // `suggested`: the article's file name in the user's documents folder.
-    void savePdfRequested(const QString &articleId, const QUrl &suggested);
+    // The import dialog opens in `folder` (see startFolder).
+    void importRequested(const QUrl &folder);
+    // The save dialog opens in `folder`, suggesting `suggested`: the article's file name there.
+    void savePdfRequested(const QString &articleId, const QUrl &folder, const QUrl &suggested);
     // The screen opens the add-to-collection sheet for the article.
     void addToCollectionRequested(const QString &articleId);
 

@@ -86,7 +86,8 @@ Rectangle {
         contentWidth: width
         contentHeight: page.implicitHeight + 32 + screen.bottomInset
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: VelmoScrollBar { }
+        Keys.onPressed: event => event.accepted = ScrollKeys.scroll(flick, event.key, event.modifiers)
 
         GridLayout {
             id: page

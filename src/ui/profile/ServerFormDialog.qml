@@ -20,10 +20,13 @@ Popup {
     topPadding: 16
 
     contentItem: Flickable {
+        id: serverFlick
         objectName: "server-dialog"
         implicitHeight: content.implicitHeight
         contentHeight: content.implicitHeight
         clip: true
+        ScrollBar.vertical: VelmoScrollBar { }
+        Keys.onPressed: event => event.accepted = ScrollKeys.scroll(serverFlick, event.key, event.modifiers)
         boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {

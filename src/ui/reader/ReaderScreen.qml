@@ -309,7 +309,7 @@ Rectangle {
             onHeightChanged: Qt.callLater(screen.report)
             onContentHeightChanged: Qt.callLater(screen.report)
 
-            ScrollBar.vertical: ScrollBar {
+            ScrollBar.vertical: VelmoScrollBar {
                 objectName: "reader-scrollbar"
                 onPressedChanged: if (pressed) reader.noteUserScroll()
             }

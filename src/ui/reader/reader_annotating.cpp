@@ -107,7 +107,7 @@ void ReaderModel::flashSaved(const QString &excerptId)
 {
     if (m_closed || excerptId.isEmpty())
         return;
-    m_flashTimer.start();
+    m_flashTimer.start(m_durations.flash);
     if (m_flashId != excerptId) {
         m_flashId = excerptId;
         Q_EMIT flashIdChanged();

@@ -49,10 +49,8 @@ ReaderModel::ReaderModel(QObject *parent)
     , m_selection(new ReaderSelection(this))
 {
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(flushDelay);
     connect(&m_flushTimer, &QTimer::timeout, this, &ReaderModel::flush);
     m_flashTimer.setSingleShot(true);
-    m_flashTimer.setInterval(flashDuration);
     connect(&m_flashTimer, &QTimer::timeout, this, [this] {
         m_flashId.clear();
         Q_EMIT flashIdChanged();
@@ -287,7 +285,7 @@ void ReaderModel::onPositions(const QList<VisibleItem> &items)
         m_currentBlock = block;
         Q_EMIT progressChanged();
     }
-    m_flushTimer.start();
+    m_flushTimer.start(m_durations.flush);
 }
 
 void ReaderModel::restoreLine(const QList<VisibleItem> &items)
@@ -506,7 +504,7 @@ void ReaderModel::updatePolling()
     const bool working = article && article->meta.translation.isWorking() && !m_closed;
     if (working && !m_pollTimer) {
         m_pollTimer = new QTimer(this);
-        m_pollTimer->setInterval(pollInterval);
+        m_pollTimer->setInterval(m_durations.poll);
         connect(m_pollTimer, &QTimer::timeout, this, [this] {
             if (m_library)
                 runDetached(m_library->refreshArticle(m_articleId), "refreshing an article");

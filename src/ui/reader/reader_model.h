@@ -75,7 +75,7 @@ class ReaderModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
     // Annotating: whether the window is wide (set by the view) and the side panel open there; the
-    // excerpt just saved, emphasised in the side panel for flashDuration.
+    // excerpt just saved, emphasised in the side panel for durations().flash.
     Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY panelChanged)
     Q_PROPERTY(bool panelOpen READ panelOpen WRITE setPanelOpen NOTIFY panelChanged)
     Q_PROPERTY(bool panelShown READ panelShown NOTIFY panelChanged)
@@ -86,9 +86,14 @@ public:
     enum class Phase { Downloading, Failed, Ready };
     Q_ENUM(Phase)
 
-    static constexpr std::chrono::milliseconds flushDelay{800};
-    static constexpr std::chrono::milliseconds pollInterval{3000};
-    static constexpr std::chrono::milliseconds flashDuration{3000};
+    // How long the reader waits: the progress flush after the last movement, between two polls of
+    // the translation status, and how long a saved excerpt stays emphasised. Tests set their own.
+    struct Durations
+    {
+        std::chrono::milliseconds flush{800};
+        std::chrono::milliseconds poll{3000};
+        std::chrono::milliseconds flash{3000};
+    };
 
     // A selection turned into an anchor on the original text, with the original text it covers and
     // the translated text when there is one.
@@ -124,6 +129,9 @@ public:
     void setArticleId(const QString &id);
     [[nodiscard]] int startBlock() const { return m_startBlock ? int(*m_startBlock) : -1; }
     void setStartBlock(int block);
+    [[nodiscard]] const Durations &durations() const { return m_durations; }
+    // Applies from the next time each wait starts.
+    void setDurations(const Durations &durations) { m_durations = durations; }
 
     // Opens the article (once): loads the content, restores the position, loads the translation
     // and starts listening to the controllers and the settings.
@@ -213,7 +221,7 @@ public:
     Q_INVOKABLE void highlightSelection();
     Q_INVOKABLE void referenceSelection(bool openSheet);
     Q_INVOKABLE void copySelection();
-    // Emphasises a just-saved excerpt in the side panel for flashDuration.
+    // Emphasises a just-saved excerpt in the side panel for durations().flash.
     Q_INVOKABLE void flashSaved(const QString &excerptId);
 
     // Leaves the article: stops the timers and listeners; right after, the pending position is
@@ -292,6 +300,7 @@ private:
 
     BlockListModel *m_blocks;
     ReaderSelection *m_selection;
+    Durations m_durations;
     QTimer m_flushTimer;
     QTimer m_flashTimer;
     QString m_flashId;

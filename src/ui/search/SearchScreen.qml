@@ -236,6 +236,7 @@ Rectangle {
                 Layout.fillHeight: true
                 contentHeight: sideColumn.implicitHeight + 40
                 clip: true
+                ScrollBar.vertical: VelmoScrollBar { }
                 ColumnLayout {
                     id: sideColumn
                     x: 20
@@ -279,6 +280,7 @@ Rectangle {
         Flickable {
             contentHeight: initialColumn.implicitHeight + screen.bottomInset + 24
             clip: true
+            ScrollBar.vertical: VelmoScrollBar { }
             ColumnLayout {
                 id: initialColumn
                 x: 20
@@ -386,7 +388,9 @@ Rectangle {
             reuseItems: true
             cacheBuffer: 400
             bottomMargin: screen.bottomInset + 16
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: VelmoScrollBar { }
+            activeFocusOnTab: true
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(list, event.key, event.modifiers)
             header: Text {
                 objectName: "search-summary"
                 x: 20

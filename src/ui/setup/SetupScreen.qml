@@ -43,6 +43,8 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
         contentHeight: Math.max(height, form.implicitHeight + 48)
         clip: true
+        ScrollBar.vertical: VelmoScrollBar { }
+        Keys.onPressed: event => event.accepted = ScrollKeys.scroll(flick, event.key, event.modifiers)
         boundsBehavior: Flickable.StopAtBounds
 
         SetupForm {

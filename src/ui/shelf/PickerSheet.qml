@@ -47,7 +47,9 @@ BottomSheet {
             clip: true
             model: sheet.options
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { }
+            ScrollBar.vertical: VelmoScrollBar { }
+            activeFocusOnTab: true
+            Keys.onPressed: event => event.accepted = ScrollKeys.scroll(rows, event.key, event.modifiers)
             delegate: Loader {
                 id: entry
                 required property string kind

@@ -28,11 +28,16 @@ GridView {
     keyNavigationEnabled: true
     currentIndex: -1
     boundsBehavior: Flickable.DragOverBounds
-    ScrollBar.vertical: ScrollBar { }
+    ScrollBar.vertical: VelmoScrollBar { }
     Accessible.role: Accessible.List
 
     Keys.onPressed: event => {
         keyboardHere = true
+        // The arrows, Page Up/Down, Home and End move the current entry and keep it in sight.
+        if (ScrollKeys.moveCurrent(grid, event.key, event.modifiers, grid.columns)) {
+            event.accepted = true
+            return
+        }
         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) && currentItem) {
             screen.activate(currentItem.articleId, event.modifiers)
             event.accepted = true
