@@ -1,6 +1,6 @@
 // The keyboard: the shortcuts sheet over the library and the search screen, and the focus ring on
-// a destination, on a state dot and on the confirming button of the delete question, on a wide and
-// a narrow window.
+// a destination, a state dot, the confirming button of the delete question, a profile row and the
+// sign-in button, on a wide and a narrow window.
 
 #include "qml_harness.h"
 #include "shot_stage.h"
@@ -99,6 +99,33 @@ VELMO_SHOT_SCENE(keys)
                 QTest::keyClick(windowOf(window), Qt::Key_Escape);
                 stage.settle(300);
             }
+        }
+        // The profile's rows: sign-out and deletion in the error colour, the ring on the last.
+        QTest::keyClick(windowOf(window), Qt::Key_5, Qt::ControlModifier);
+        stage.settle(600);
+        if (tabTo(stage, window, QStringLiteral("profile-delete"))) {
+            stage.settle(100);
+            stage.shoot(window, QStringLiteral("keys-ring-profile-") + layout);
+        }
+        delete window;
+        stage.settle(100);
+    }
+}
+
+// The sign-in screen with the keyboard on its button.
+VELMO_SHOT_SCENE(keys_sign_in)
+{
+    for (const auto &[size, layout] : {std::pair{QSize(1280, 820), QStringLiteral("wide")},
+                                       std::pair{QSize(420, 820), QStringLiteral("narrow")}}) {
+        QObject *window = stage.show("import Velmo\nMain { }", size);
+        stage.settleUntil([window] { return QmlHarness::find(window, QStringLiteral("sign-in")) != nullptr; });
+        windowOf(window)->requestActivate();
+        if (!QTest::qWaitForWindowActive(windowOf(window)))
+            throw std::runtime_error("the window did not become active");
+        stage.settle(300);
+        if (tabTo(stage, window, QStringLiteral("login-submit"))) {
+            stage.settle(100);
+            stage.shoot(window, QStringLiteral("keys-ring-sign-in-") + layout);
         }
         delete window;
         stage.settle(100);
