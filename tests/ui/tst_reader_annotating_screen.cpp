@@ -148,6 +148,33 @@ private Q_SLOTS:
         QCOMPARE(test::ReaderWindow::modelOf(screen)->flashId(), saved.id);
     }
 
+    // In the comment, Enter breaks the line and Ctrl+Enter (Return or the keypad's Enter) saves.
+    void commentSavesWithCtrlEnter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return);
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Enter);
+    }
+    void commentSavesWithCtrlEnter()
+    {
+        QFETCH(int, key);
+        const Work work = m_rig->annotations.createWork(QStringLiteral("Thesis"), CitationStyle::apa);
+        QQuickItem *screen = m_reader->show(article, -1, 900);
+        QVERIFY(screen);
+        dragSelect(1, 1);
+        QTest::keyClick(m_reader->window, Qt::Key_R);
+        QTRY_VERIFY(isShown(m_reader->window, QStringLiteral("save-excerpt")));
+        QTRY_VERIFY(QmlHarness::find(m_reader->window, QStringLiteral("comment"))->hasActiveFocus());
+        typeText(m_reader->window, QStringLiteral("first"));
+        QTest::keyClick(m_reader->window, Qt::Key(key));
+        typeText(m_reader->window, QStringLiteral("second"));
+        QVERIFY(m_rig->annotations.excerptsOf(work.id).isEmpty());
+        QTest::keyClick(m_reader->window, Qt::Key(key), Qt::ControlModifier);
+        QTRY_VERIFY(!QmlHarness::find(m_reader->window, QStringLiteral("save-excerpt")));
+        QCOMPARE(m_rig->annotations.excerptsOf(work.id).size(), 1);
+        QCOMPARE(m_rig->annotations.excerptsOf(work.id).at(0).comment, std::optional<QString>(QStringLiteral("first\nsecond")));
+    }
+
     // Narrow, with no works: R opens the sheet, Save waits for a project made with "New project".
     void sheetWithoutWorks()
     {
