@@ -676,6 +676,30 @@
         <source>Could not save the PDF: </source>
         <translation>Não foi possível salvar o PDF: </translation>
     </message>
+    <message>
+        <source>Reconvert</source>
+        <translation>Reconverter</translation>
+    </message>
+    <message>
+        <source>Reconvert article?</source>
+        <translation>Reconverter artigo?</translation>
+    </message>
+    <message>
+        <source> will be converted again from its PDF.</source>
+        <translation> será convertido de novo a partir do PDF.</translation>
+    </message>
+    <message>
+        <source>Reconvert 1 article?</source>
+        <translation>Reconverter 1 artigo?</translation>
+    </message>
+    <message>
+        <source>Reconvert %1 articles?</source>
+        <translation>Reconverter %1 artigos?</translation>
+    </message>
+    <message>
+        <source>They will be converted again from their PDFs.</source>
+        <translation>Eles serão convertidos de novo a partir dos PDFs.</translation>
+    </message>
 </context>
 <context>
     <name>LoginScreen</name>

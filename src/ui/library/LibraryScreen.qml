@@ -44,8 +44,14 @@ Rectangle {
         // Asked from a menu entry: the question opens once the menu has closed, or the click that
         // chose the entry would dismiss it at once.
         onConfirmDeleteRequested: (id, title, explanation) => Qt.callLater(() => {
+            confirm.action = "delete"
             confirm.pending = id
             confirm.ask(title, explanation, qsTr("Delete"))
+        })
+        onConfirmReconvertRequested: (id, title, explanation) => Qt.callLater(() => {
+            confirm.action = "reconvert"
+            confirm.pending = id
+            confirm.ask(title, explanation, qsTr("Reconvert"))
         })
         onSavePdfRequested: (id, suggested) => {
             saveDialog.articleId = id
@@ -161,9 +167,14 @@ Rectangle {
         anchors.leftMargin: Math.max(16, (parent.width - 560) / 2)
         anchors.rightMargin: Math.max(16, (parent.width - 560) / 2)
         onChangeState: statePicker.open()
-        onReconvert: libraryModel.reconvertSelected()
+        onReconvert: {
+            confirm.action = "reconvert"
+            confirm.pending = ""
+            confirm.ask(libraryModel.reconvertSelectedTitle(), qsTr("They will be converted again from their PDFs."), qsTr("Reconvert"))
+        }
         onDownload: libraryModel.saveSelected()
         onDeleteSelected: {
+            confirm.action = "delete"
             confirm.pending = ""
             confirm.ask(libraryModel.deleteSelectedTitle(), qsTr("They will be deleted from all devices."), qsTr("Delete"))
         }
@@ -314,16 +325,23 @@ Rectangle {
 
     ConfirmPrompt {
         id: confirm
-        // The article a single delete asks about; "" for the selection.
+        // "delete" or "reconvert", for the article `pending` or, when it is "", the selection.
+        property string action
         property string pending
         wide: screen.wide
         onAnswered: yes => {
             if (!yes)
                 return
-            if (pending === "")
+            if (action === "reconvert") {
+                if (pending === "")
+                    libraryModel.reconvertSelected()
+                else
+                    libraryModel.reconvertConfirmed(pending)
+            } else if (pending === "") {
                 libraryModel.deleteSelectedConfirmed()
-            else
+            } else {
                 libraryModel.deleteConfirmed(pending)
+            }
         }
     }
 
