@@ -1174,6 +1174,14 @@
         <translation>Enviamos um link para %1. Abra-o para ativar a conta e depois entre.</translation>
     </message>
     <message>
+        <source>Your account is ready</source>
+        <translation>Sua conta está pronta</translation>
+    </message>
+    <message>
+        <source>The account for %1 is active. Sign in to start.</source>
+        <translation>A conta de %1 já está ativa. Entre para começar.</translation>
+    </message>
+    <message>
         <source>Back to sign in</source>
         <translation>Voltar ao entrar</translation>
     </message>
