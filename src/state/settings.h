@@ -61,6 +61,7 @@ inline constexpr char fontFamily[] = "font_family";
 inline constexpr char fontSize[] = "font_size";
 inline constexpr char libraryView[] = "library_view";
 inline constexpr char readTranslated[] = "read_translated";
+inline constexpr char readerPanelOpen[] = "reader_panel_open";
 // Session tokens: in the secure store; in the preferences store only as a legacy location.
 inline constexpr char token[] = "token";
 inline constexpr char refreshToken[] = "refresh_token";
@@ -135,6 +136,8 @@ public:
     [[nodiscard]] double fontSize() const;
     [[nodiscard]] ShelfView libraryView() const;
     [[nodiscard]] bool readTranslated() const;
+    // Whether the reader shows its references panel (on wide windows); open until closed.
+    [[nodiscard]] bool readerPanelOpen() const;
 
     // Plain setters: each writes its key and notifies; none waits for the write to reach the disk.
     void setAppTheme(AppTheme theme);
@@ -144,6 +147,7 @@ public:
     void setFontSize(double size); // clamped to minFontSize..maxFontSize
     void setLibraryView(ShelfView view);
     void setReadTranslated(bool readTranslated);
+    void setReaderPanelOpen(bool open);
     void setLastWorkId(const std::optional<QString> &workId); // none removes the key
 
     void setSourceEnabled(const QString &source, bool enabled);

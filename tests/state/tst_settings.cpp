@@ -130,6 +130,7 @@ private Q_SLOTS:
         QCOMPARE(s->fontSize(), 18.0);
         QCOMPARE(s->libraryView(), ShelfView::grid);
         QCOMPARE(s->readTranslated(), false);
+        QCOMPARE(s->readerPanelOpen(), true);
     }
 
     // Values as an earlier run left them in the file (where everything is text), and values
@@ -159,6 +160,8 @@ private Q_SLOTS:
         QTest::newRow("library_view unknown") << "library_view" << QVariant("shelf") << "grid";
         QTest::newRow("read_translated") << "read_translated" << QVariant(true) << "true";
         QTest::newRow("read_translated unusable") << "read_translated" << QVariant("maybe") << "false";
+        QTest::newRow("reader_panel_open closed") << "reader_panel_open" << QVariant(false) << "false";
+        QTest::newRow("reader_panel_open unusable") << "reader_panel_open" << QVariant("maybe") << "true";
         QTest::newRow("storage_used_bytes 64-bit") << "storage_used_bytes" << QVariant(qint64(5'000'000'000'000))
                                                    << "5000000000000";
         QTest::newRow("storage_quota_bytes unusable") << "storage_quota_bytes" << QVariant("lots") << "0";
@@ -197,6 +200,8 @@ private Q_SLOTS:
             actual = shelfViewName(s->libraryView());
         else if (key == QLatin1String("read_translated"))
             actual = s->readTranslated() ? QStringLiteral("true") : QStringLiteral("false");
+        else if (key == QLatin1String("reader_panel_open"))
+            actual = s->readerPanelOpen() ? QStringLiteral("true") : QStringLiteral("false");
         else if (key == QLatin1String("storage_used_bytes"))
             actual = QString::number(s->storageUsedBytes());
         else if (key == QLatin1String("storage_quota_bytes"))
@@ -284,6 +289,7 @@ private Q_SLOTS:
             s->setFontSize(21.5);
             s->setLibraryView(ShelfView::collections);
             s->setReadTranslated(true);
+            s->setReaderPanelOpen(false);
             s->setLastWorkId(QStringLiteral("work-7"));
             s->setSourceEnabled(QStringLiteral("crossref"), false);
             s->addRecentSearch(QStringLiteral("graphene"));
@@ -300,6 +306,7 @@ private Q_SLOTS:
         QCOMPARE(s->fontSize(), 21.5);
         QCOMPARE(s->libraryView(), ShelfView::collections);
         QCOMPARE(s->readTranslated(), true);
+        QCOMPARE(s->readerPanelOpen(), false);
         QCOMPARE(s->lastWorkId(), QStringLiteral("work-7"));
         QCOMPARE(s->enabledSources(), (QSet<QString>{QStringLiteral("openalex"), QStringLiteral("arxiv")}));
         QCOMPARE(s->recentSearches(), QStringList{QStringLiteral("graphene")});

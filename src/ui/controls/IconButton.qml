@@ -22,8 +22,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: width / 2
-        color: control.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.12)
-                            : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.06)
+        color: control.down ? VelmoTheme.withOpacity(control.tint, 0.12)
+                            : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(control.tint, 0.06)
                                                                      : "transparent"
     }
     contentItem: Item {

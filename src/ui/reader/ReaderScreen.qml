@@ -438,6 +438,7 @@ Rectangle {
             library: screen.library
             annotations: screen.annotations
             flashId: reader.flashId
+            colors: reader.panelPalette
             onCloseRequested: reader.panelOpen = false
         }
 

@@ -336,6 +336,13 @@ QColor ReaderModel::textColor() const
     return QColor::fromRgba(colorsOf(theme()).text);
 }
 
+VelmoPalette ReaderModel::panelPalette() const
+{
+    VelmoPalette palette = theme() == ReaderTheme::dark ? VelmoPalette::dark() : VelmoPalette::light();
+    palette.background = pageColor();
+    return palette;
+}
+
 double ReaderModel::fontSize() const
 {
     return m_settings ? m_settings->fontSize() : AppSettings::defaultFontSize;
