@@ -16,7 +16,7 @@ AbstractButton {
     opacity: enabled ? 1 : 0.45
     Accessible.role: Accessible.Button
     Accessible.name: tip
-    ToolTip.visible: hovered && tip.length > 0
+    ToolTip.visible: hovered && tip.length > 0 && TipGuard.clear
     ToolTip.delay: 600
     ToolTip.text: tip
 
