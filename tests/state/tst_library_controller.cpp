@@ -96,6 +96,25 @@ int articleLists(Rig &rig)
     return rig.fake.server.count("GET", "/articles");
 }
 
+// Automatic sync on, with one article queued on the server, asked about every 20 ms (every `slow`
+// once it has waited a minute); returns once the list was asked for twice.
+void startAsking(Rig &rig, std::chrono::milliseconds slow)
+{
+    rig.fake.putArticle(FakeVelmo::article("a1"));
+    rig.controller.setPendingPollIntervals(20ms, slow);
+    rig.controller.startAutoSync();
+    QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= 2, 10000);
+}
+
+// The list is not asked for again within 200 ms, in which asking every 20 ms would have asked
+// several times: a short window to show that something does not happen.
+void expectNoAsking(Rig &rig)
+{
+    const int asked = articleLists(rig);
+    QTest::qWait(200);
+    QCOMPARE(articleLists(rig), asked);
+}
+
 LocalLibrary onDisk(const Rig &rig)
 {
     return velmo::waitFor(LocalStore(rig.store->root()).load());
@@ -210,9 +229,7 @@ void TestLibraryController::timerNeverStartsASecondConcurrentPass()
 void TestLibraryController::waitingConversionIsAskedAboutUntilReadable()
 {
     Rig rig;
-    rig.fake.putArticle(FakeVelmo::article("a1"));
-    rig.controller.setPendingPollIntervals(20ms, 1h);
-    rig.controller.startAutoSync();
+    startAsking(rig, 1h);
     QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= 4, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay() == 20ms, 10000);
 
@@ -220,9 +237,7 @@ void TestLibraryController::waitingConversionIsAskedAboutUntilReadable()
     QTRY_VERIFY_WITH_TIMEOUT(rig.controller.byId("a1")->downloadedConvertedAt == 7, 10000);
     rig.settle();
     QVERIFY(!rig.controller.pendingPollDelay());
-    const int asked = articleLists(rig);
-    QTest::qWait(200); // a window in which asking every 20 ms would have listed several times
-    QCOMPARE(articleLists(rig), asked);
+    expectNoAsking(rig);
     rig.controller.stopAutoSync();
 }
 
@@ -231,22 +246,18 @@ void TestLibraryController::waitingConversionIsAskedAboutUntilReadable()
 void TestLibraryController::askingBacksOffAfterAMinute()
 {
     Rig rig;
-    rig.fake.putArticle(FakeVelmo::article("a1"));
-    rig.controller.setPendingPollIntervals(20ms, 1h);
-    rig.controller.startAutoSync();
-    QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= 2, 10000);
+    startAsking(rig, 1h);
     rig.now += 59000;
-    int before = articleLists(rig);
+    const int before = articleLists(rig);
     QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= before + 3, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay() == 20ms, 10000);
 
     rig.now += 2000; // first seen waiting 61 s ago
     QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay() == 1h, 10000);
     rig.settle();
-    const int asked = articleLists(rig);
-    QTest::qWait(200); // a window in which the short interval would have listed several times
-    QCOMPARE(articleLists(rig), asked);
+    expectNoAsking(rig);
 
+    const int asked = articleLists(rig);
     rig.fake.putArticle(FakeVelmo::article("a2", 2));
     velmo::waitFor(rig.controller.sync());
     QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay() == 20ms, 10000);
@@ -258,17 +269,13 @@ void TestLibraryController::askingBacksOffAfterAMinute()
 void TestLibraryController::askingStopsWhileInactive()
 {
     Rig rig;
-    rig.fake.putArticle(FakeVelmo::article("a1"));
-    rig.controller.setPendingPollIntervals(20ms, 20ms);
-    rig.controller.startAutoSync();
-    QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= 2, 10000);
+    startAsking(rig, 20ms);
     // Between two passes, the next one already due: stopping cancels it.
     QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay(), 10000);
     rig.controller.stopAutoSync();
     QVERIFY(!rig.controller.pendingPollDelay());
     const int asked = articleLists(rig);
-    QTest::qWait(200); // a window in which asking every 20 ms would have listed several times
-    QCOMPARE(articleLists(rig), asked);
+    expectNoAsking(rig);
 
     rig.controller.startAutoSync();
     QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= asked + 3, 10000);
