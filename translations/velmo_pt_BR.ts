@@ -1018,6 +1018,10 @@
         <source>Could not highlight this excerpt — try selecting a larger portion</source>
         <translation>Não foi possível marcar este trecho — tente selecionar um pedaço maior</translation>
     </message>
+    <message>
+        <source> will be converted again from its PDF.</source>
+        <translation> será convertido de novo a partir do PDF.</translation>
+    </message>
 </context>
 <context>
     <name>ReaderScreen</name>
@@ -1060,6 +1064,10 @@
     <message>
         <source>Remove</source>
         <translation>Remover</translation>
+    </message>
+    <message>
+        <source>Reconvert article?</source>
+        <translation>Reconverter artigo?</translation>
     </message>
 </context>
 <context>

@@ -256,7 +256,10 @@ Rectangle {
                         text: qsTr("Reconvert")
                         implicitHeight: 48
                         enabled: !reader.busy
-                        onTriggered: reader.reconvert()
+                        // Asked once the menu has closed, or the click that chose the entry would
+                        // dismiss the question at once.
+                        onTriggered: Qt.callLater(() => reconvertPrompt.ask(qsTr("Reconvert article?"),
+                            reader.reconvertExplanation(), qsTr("Reconvert")))
                     }
                 }
             }
@@ -581,5 +584,14 @@ Rectangle {
     Component {
         id: biblioComponent
         BiblioDialog { }
+    }
+
+    ConfirmPrompt {
+        id: reconvertPrompt
+        wide: screen.wide
+        onAnswered: yes => {
+            if (yes)
+                reader.reconvert()
+        }
     }
 }

@@ -478,6 +478,11 @@ void ReaderModel::reconvert()
     runDetached(runAction(true), "reconverting an article");
 }
 
+QString ReaderModel::reconvertExplanation() const
+{
+    return QLatin1Char('"') + title() + QLatin1Char('"') + text(" will be converted again from its PDF.");
+}
+
 QCoro::Task<> ReaderModel::runAction(bool reconvert)
 {
     if (!m_library || m_busy)

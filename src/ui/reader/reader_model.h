@@ -182,6 +182,8 @@ public:
     Q_INVOKABLE void toggleTranslation();
     Q_INVOKABLE void requestTranslation();
     Q_INVOKABLE void reconvert();
+    // What the question before a reconversion says: the title and what will happen.
+    Q_INVOKABLE [[nodiscard]] QString reconvertExplanation() const;
 
     // The original PDF: its file, whether it is there, the page of the block at the top (from 1),
     // and the title of its page.
