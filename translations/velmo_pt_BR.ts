@@ -707,6 +707,30 @@
         <source>Save</source>
         <translation>Salvar</translation>
     </message>
+    <message>
+        <source>Reconvert</source>
+        <translation>Reconverter</translation>
+    </message>
+    <message>
+        <source>Reconvert article?</source>
+        <translation>Reconverter artigo?</translation>
+    </message>
+    <message>
+        <source> will be converted again from its PDF.</source>
+        <translation> será convertido de novo a partir do PDF.</translation>
+    </message>
+    <message>
+        <source>Reconvert 1 article?</source>
+        <translation>Reconverter 1 artigo?</translation>
+    </message>
+    <message>
+        <source>Reconvert %1 articles?</source>
+        <translation>Reconverter %1 artigos?</translation>
+    </message>
+    <message>
+        <source>They will be converted again from their PDFs.</source>
+        <translation>Eles serão convertidos de novo a partir dos PDFs.</translation>
+    </message>
 </context>
 <context>
     <name>LoginScreen</name>
@@ -1025,6 +1049,10 @@
         <source>Could not highlight this excerpt — try selecting a larger portion</source>
         <translation>Não foi possível marcar este trecho — tente selecionar um pedaço maior</translation>
     </message>
+    <message>
+        <source> will be converted again from its PDF.</source>
+        <translation> será convertido de novo a partir do PDF.</translation>
+    </message>
 </context>
 <context>
     <name>ReaderScreen</name>
@@ -1067,6 +1095,10 @@
     <message>
         <source>Remove</source>
         <translation>Remover</translation>
+    </message>
+    <message>
+        <source>Reconvert article?</source>
+        <translation>Reconverter artigo?</translation>
     </message>
 </context>
 <context>
@@ -1179,6 +1211,14 @@
     <message>
         <source>We sent a link to %1. Open it to activate your account, then sign in.</source>
         <translation>Enviamos um link para %1. Abra-o para ativar a conta e depois entre.</translation>
+    </message>
+    <message>
+        <source>Your account is ready</source>
+        <translation>Sua conta está pronta</translation>
+    </message>
+    <message>
+        <source>The account for %1 is active. Sign in to start.</source>
+        <translation>A conta de %1 já está ativa. Entre para começar.</translation>
     </message>
     <message>
         <source>Back to sign in</source>

@@ -37,6 +37,13 @@ AuthProviders AuthProviders::fromJson(const Json &json)
     return {literalTrue("google"), literalTrue("apple"), literalTrue("orcid")};
 }
 
+Registration Registration::fromJson(const Json &json)
+{
+    json::requireObject(json, "registration");
+    const Json *verified = json::member(json, "email_verified");
+    return {verified && verified->is_boolean() && verified->get<bool>()};
+}
+
 namespace {
 
 qint64 counter(const Json &json, std::string_view key)
@@ -346,14 +353,16 @@ QCoro::Task<AuthTokens> AuthApi::login(QString email, QString password)
     return tokensCall(m_state, QStringLiteral("/auth/login"), object({{"email", text(email)}, {"password", text(password)}}));
 }
 
-QCoro::Task<Json> AuthApi::registerAccount(QString email, QString name, QString password)
+QCoro::Task<Registration> AuthApi::registerAccount(QString email, QString name, QString password)
 {
-    return post(m_state, QStringLiteral("/auth/register"),
-                object({{"email", text(email)},
-                        {"password", text(password)},
-                        {"name", text(name)},
-                        {"locale", "pt"},
-                        {"accepted_terms", true}}));
+    auto pending = post(m_state, QStringLiteral("/auth/register"),
+                        object({{"email", text(email)},
+                                {"password", text(password)},
+                                {"name", text(name)},
+                                {"locale", "pt"},
+                                {"accepted_terms", true}}));
+    const Json answer = co_await pending;
+    co_return Registration::fromJson(answer);
 }
 
 QCoro::Task<AuthTokens> AuthApi::refresh(QString refreshToken)

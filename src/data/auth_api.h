@@ -54,6 +54,16 @@ struct AuthProviders
     friend bool operator==(const AuthProviders &, const AuthProviders &) = default;
 };
 
+// The answer to a registration: whether the account is verified already (a server that confirms
+// addresses without mail), so it can sign in at once; only the literal true counts, anything else
+// means a confirmation link was sent.
+struct Registration
+{
+    bool emailVerified = false;
+
+    [[nodiscard]] static Registration fromJson(const Json &json);
+};
+
 // The signed-in user.
 struct MeProfile
 {
@@ -103,8 +113,7 @@ public:
     [[nodiscard]] QUrl baseUrl() const;
 
     [[nodiscard]] QCoro::Task<AuthTokens> login(QString email, QString password);
-    // The answer's object; callers ignore it.
-    [[nodiscard]] QCoro::Task<Json> registerAccount(QString email, QString name, QString password);
+    [[nodiscard]] QCoro::Task<Registration> registerAccount(QString email, QString name, QString password);
     [[nodiscard]] QCoro::Task<AuthTokens> refresh(QString refreshToken);
     QCoro::Task<Json> logout(QString accessToken);
 

@@ -318,9 +318,49 @@ QCoro::Task<> LibraryController::loop(std::shared_ptr<SyncRun> run)
     }
     if (self && m_syncing == run) {
         m_syncing.reset();
+        schedulePendingPoll();
         notifyListeners();
     }
     run->finish(error);
+}
+
+void LibraryController::schedulePendingPoll()
+{
+    if (!m_autoSyncTimer || m_disposed || m_lastOutcome != SyncOutcome::ok) {
+        if (m_pendingPollTimer)
+            m_pendingPollTimer->stop();
+        return;
+    }
+    const qint64 now = m_clock();
+    QHash<QString, qint64> pending;
+    qint64 newest = 0;
+    for (const auto &[id, entry] : m_library->articles) {
+        if (entry->meta.status != ArticleStatus::queued && entry->meta.status != ArticleStatus::converting)
+            continue;
+        const qint64 since = m_pendingSince.value(id, now);
+        pending.insert(id, since);
+        newest = std::max(newest, since);
+    }
+    m_pendingSince = std::move(pending);
+    if (m_pendingSince.isEmpty()) {
+        if (m_pendingPollTimer)
+            m_pendingPollTimer->stop();
+        return;
+    }
+    if (!m_pendingPollTimer) {
+        m_pendingPollTimer = new QTimer(this);
+        m_pendingPollTimer->setSingleShot(true);
+        connect(m_pendingPollTimer, &QTimer::timeout, this, &LibraryController::startSync);
+    }
+    const bool backedOff = now - newest >= pendingBackOffAfter.count();
+    m_pendingPollTimer->start(backedOff ? m_pendingSlowPollInterval : m_pendingPollInterval);
+}
+
+std::optional<std::chrono::milliseconds> LibraryController::pendingPollDelay() const
+{
+    if (!m_pendingPollTimer || !m_pendingPollTimer->isActive())
+        return std::nullopt;
+    return std::chrono::milliseconds(m_pendingPollTimer->interval());
 }
 
 void LibraryController::startAutoSync()
@@ -337,6 +377,8 @@ void LibraryController::startAutoSync()
 
 void LibraryController::stopAutoSync()
 {
+    if (m_pendingPollTimer)
+        m_pendingPollTimer->stop();
     if (!m_autoSyncTimer)
         return;
     m_autoSyncTimer->stop();

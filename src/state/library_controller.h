@@ -6,8 +6,9 @@
 // uploads): list views apply that instead of rebuilding. The newest-first view of the articles is
 // kept up to date entry by entry. It runs the sync
 // passes one at a time (a request during a pass makes the running one do exactly one more pass),
-// requests a pass every 30 seconds while automatic sync is on, and offers the user's actions on
-// articles. Actions that need the server answer a short error code instead of failing:
+// requests a pass every 30 seconds while automatic sync is on - every 2 seconds while an article
+// is queued or converting, every 10 once each has been waiting a minute - and offers the user's
+// actions on articles. Actions that need the server answer a short error code instead of failing:
 // "needs_connection", "invalid_session" or the server's own code.
 
 #include "data/clock.h"
@@ -66,6 +67,12 @@ public:
     using FilePair = std::pair<QString, QString>;
 
     static constexpr std::chrono::milliseconds defaultAutoSyncInterval{30000};
+    // While automatic sync is on and an article waits for its conversion: a pass this long after
+    // the last one ended, and the slower one once every waiting article was first seen waiting
+    // longer than pendingBackOffAfter ago (by the controller's clock).
+    static constexpr std::chrono::milliseconds defaultPendingPollInterval{2000};
+    static constexpr std::chrono::milliseconds defaultPendingSlowPollInterval{10000};
+    static constexpr std::chrono::milliseconds pendingBackOffAfter{60000};
 
     LibraryController(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store, Clock clock = systemClock(),
         QObject *parent = nullptr);
@@ -106,6 +113,14 @@ public:
     void startAutoSync();
     void stopAutoSync();
     void setAutoSyncInterval(std::chrono::milliseconds interval) { m_autoSyncInterval = interval; }
+    void setPendingPollIntervals(std::chrono::milliseconds fast, std::chrono::milliseconds slow)
+    {
+        m_pendingPollInterval = fast;
+        m_pendingSlowPollInterval = slow;
+    }
+    // The delay of the next pass asked for because an article waits for its conversion; none when
+    // no such pass is due.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> pendingPollDelay() const;
     // Notifies, saves (a disk failure is ignored: the next save carries the change), then starts a
     // sync without waiting for it.
     QCoro::Task<> persistAndSync();
@@ -154,6 +169,9 @@ private:
     // syncs; answers an error code when the call fails.
     QCoro::Task<std::optional<QString>> adoptServerArticle(QString id, QCoro::Task<Article> call, bool thenSync);
     void startSync();
+    // After a run: while automatic sync is on and the last pass reached the server, a pass soon for
+    // articles still queued or converting.
+    void schedulePendingPoll();
 
     std::shared_ptr<ApiClient> m_api;
     std::shared_ptr<LocalStore> m_store;
@@ -165,6 +183,11 @@ private:
     bool m_rerun = false;
     QTimer *m_autoSyncTimer = nullptr;
     std::chrono::milliseconds m_autoSyncInterval = defaultAutoSyncInterval;
+    QTimer *m_pendingPollTimer = nullptr;
+    std::chrono::milliseconds m_pendingPollInterval = defaultPendingPollInterval;
+    std::chrono::milliseconds m_pendingSlowPollInterval = defaultPendingSlowPollInterval;
+    // Articles waiting for their conversion, with when each was first seen waiting.
+    QHash<QString, qint64> m_pendingSince;
     bool m_disposed = false;
     bool m_loading = false;
     // The store generation of the library this controller holds (set by init()).

@@ -568,4 +568,15 @@ void AppSettings::setLastFolder(const QString &folder)
     Q_EMIT changed();
 }
 
+bool AppSettings::readerPanelOpen() const
+{
+    return m_preferences->getBool(key(Keys::readerPanelOpen)).value_or(true);
+}
+
+void AppSettings::setReaderPanelOpen(bool open)
+{
+    m_preferences->setBool(key(Keys::readerPanelOpen), open);
+    Q_EMIT changed();
+}
+
 } // namespace velmo

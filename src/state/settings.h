@@ -62,6 +62,7 @@ inline constexpr char fontSize[] = "font_size";
 inline constexpr char libraryView[] = "library_view";
 inline constexpr char readTranslated[] = "read_translated";
 inline constexpr char lastFolder[] = "last_folder";
+inline constexpr char readerPanelOpen[] = "reader_panel_open";
 // Session tokens: in the secure store; in the preferences store only as a legacy location.
 inline constexpr char token[] = "token";
 inline constexpr char refreshToken[] = "refresh_token";
@@ -138,6 +139,8 @@ public:
     [[nodiscard]] bool readTranslated() const;
     // The folder the last file dialog was answered in (opened from or saved into); none at first.
     [[nodiscard]] std::optional<QString> lastFolder() const;
+    // Whether the reader shows its references panel (on wide windows); open until closed.
+    [[nodiscard]] bool readerPanelOpen() const;
 
     // Plain setters: each writes its key and notifies; none waits for the write to reach the disk.
     void setAppTheme(AppTheme theme);
@@ -147,6 +150,7 @@ public:
     void setFontSize(double size); // clamped to minFontSize..maxFontSize
     void setLibraryView(ShelfView view);
     void setReadTranslated(bool readTranslated);
+    void setReaderPanelOpen(bool open);
     void setLastWorkId(const std::optional<QString> &workId); // none removes the key
     void setLastFolder(const QString &folder); // empty removes the key
 

@@ -281,6 +281,11 @@ void TestAuthApi::tokensAndProvidersDecoding()
     QCOMPARE(AuthProviders::fromJson(Json{{"google", "true"}, {"apple", true}, {"orcid", 1}}),
              (AuthProviders{false, true, false}));
     QCOMPARE(AuthProviders::fromJson(Json::object()), AuthProviders::none());
+    // Only the literal true says the account is verified already.
+    QVERIFY(Registration::fromJson(Json{{"email_verified", true}}).emailVerified);
+    for (const Json &answer : {Json::object(), Json{{"email_verified", false}}, Json{{"email_verified", "true"}},
+             Json{{"email_verified", 1}}, Json{{"email_verified", nullptr}}})
+        QVERIFY2(!Registration::fromJson(answer).emailVerified, json::dump(answer).constData());
 
     QCOMPARE(AuthTokens::fromJson(Json{{"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", nullptr}}),
              (AuthTokens{"a", "r"}));

@@ -110,6 +110,10 @@ VELMO_SHOT_SCENE(library)
         clickInOverlay(stage, window, QStringLiteral("more-delete"));
         stage.shoot(window, QStringLiteral("library-delete-%1").arg(layout));
         escape(stage, window);
+        click(stage, window, QStringLiteral("more-") + firstId(window));
+        clickInOverlay(stage, window, QStringLiteral("more-reconvert"));
+        stage.shoot(window, QStringLiteral("library-reconvert-%1").arg(layout));
+        escape(stage, window);
 
         click(stage, window, QStringLiteral("cover-") + firstId(window), Qt::ControlModifier);
         click(stage, window, QStringLiteral("cover-") + firstId(window, 1), Qt::ControlModifier);

@@ -284,6 +284,12 @@ VELMO_SHOT_SCENE(reader_annotating)
             model->referenceSelection(false);
             stage.settle(400);
             stage.shoot(root, QStringLiteral("reader-panel-flash"));
+            // The panel takes the page theme's colours, whatever the interface's.
+            stage.settings().setTheme(ReaderTheme::dark);
+            stage.settle(400);
+            stage.shoot(root, QStringLiteral("reader-panel-dark-page"));
+            stage.settings().setTheme(ReaderTheme::light);
+            stage.settle(200);
         }
         model->selection()->press(2, 0, false);
         model->selection()->dragTo(2, 1000);

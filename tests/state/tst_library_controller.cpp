@@ -33,8 +33,9 @@ struct Rig
     explicit Rig(std::optional<QUrl> url = std::nullopt)
         : api(std::make_shared<ApiClient>(url.value_or(fake.server.url()), QStringLiteral("token"),
             ApiClient::UnauthorizedHandler{}, ApiTimeouts{2000ms, 4000ms}))
-        , controller(api, store, [] { return qint64(777); })
+        , controller(api, store, [this] { return now; })
     { }
+    qint64 now = 777; // the controller's clock
     QTemporaryDir dir;
     FakeVelmo fake;
     std::shared_ptr<ApiClient> api;
@@ -89,6 +90,31 @@ PendingUpload stage(Rig &rig, const QString &name)
     return upload;
 }
 
+// How many times the article list was asked for.
+int articleLists(Rig &rig)
+{
+    return rig.fake.server.count("GET", "/articles");
+}
+
+// Automatic sync on, with one article queued on the server, asked about every 20 ms (every `slow`
+// once it has waited a minute); returns once the list was asked for twice.
+void startAsking(Rig &rig, std::chrono::milliseconds slow)
+{
+    rig.fake.putArticle(FakeVelmo::article("a1"));
+    rig.controller.setPendingPollIntervals(20ms, slow);
+    rig.controller.startAutoSync();
+    QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= 2, 10000);
+}
+
+// The list is not asked for again within 200 ms, in which asking every 20 ms would have asked
+// several times: a short window to show that something does not happen.
+void expectNoAsking(Rig &rig)
+{
+    const int asked = articleLists(rig);
+    QTest::qWait(200);
+    QCOMPARE(articleLists(rig), asked);
+}
+
 LocalLibrary onDisk(const Rig &rig)
 {
     return velmo::waitFor(LocalStore(rig.store->root()).load());
@@ -110,6 +136,10 @@ private Q_SLOTS:
     void sortedViewFollowsChangesIncrementally();
     void syncPassPublishesWhatItChanged();
     void timerNeverStartsASecondConcurrentPass();
+    void waitingConversionIsAskedAboutUntilReadable();
+    void askingBacksOffAfterAMinute();
+    void askingStopsWhileInactive();
+    void noAskingWhileOffline();
     void initLoadsTheStoredLibrary();
     void saveProgressAppliesTheReadingStateRule_data();
     void saveProgressAppliesTheReadingStateRule();
@@ -191,6 +221,79 @@ void TestLibraryController::timerNeverStartsASecondConcurrentPass()
     rig.settle();
     QCOMPARE(most, 1);
     QVERIFY(rig.fake.server.count("GET", "/articles") >= 3); // ticks during a pass became reruns
+}
+
+// While an article is queued on the server, automatic sync asks again at the short interval (the
+// 30-second timer never ticks here); the pass that finds it converted downloads it, and the asking
+// stops.
+void TestLibraryController::waitingConversionIsAskedAboutUntilReadable()
+{
+    Rig rig;
+    startAsking(rig, 1h);
+    QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay() == 20ms, 10000);
+
+    rig.fake.putArticle(FakeVelmo::article("a1", 1, 7), FakeVelmo::content("converted"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.controller.byId("a1")->downloadedConvertedAt == 7, 10000);
+    rig.settle();
+    QVERIFY(!rig.controller.pendingPollDelay());
+    expectNoAsking(rig);
+    rig.controller.stopAutoSync();
+}
+
+// A minute after the article was first seen waiting, the asking slows down; an article that starts
+// waiting later is asked about at the short interval again.
+void TestLibraryController::askingBacksOffAfterAMinute()
+{
+    Rig rig;
+    startAsking(rig, 1h);
+    rig.now += 59000;
+    const int before = articleLists(rig);
+    QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= before + 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay() == 20ms, 10000);
+
+    rig.now += 2000; // first seen waiting 61 s ago
+    QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay() == 1h, 10000);
+    rig.settle();
+    expectNoAsking(rig);
+
+    const int asked = articleLists(rig);
+    rig.fake.putArticle(FakeVelmo::article("a2", 2));
+    velmo::waitFor(rig.controller.sync());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay() == 20ms, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= asked + 4, 10000);
+    rig.controller.stopAutoSync();
+}
+
+// Automatic sync off (the window inactive): nothing is asked; back on, it asks at once and again.
+void TestLibraryController::askingStopsWhileInactive()
+{
+    Rig rig;
+    startAsking(rig, 20ms);
+    // Between two passes, the next one already due: stopping cancels it.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.controller.pendingPollDelay(), 10000);
+    rig.controller.stopAutoSync();
+    QVERIFY(!rig.controller.pendingPollDelay());
+    const int asked = articleLists(rig);
+    expectNoAsking(rig);
+
+    rig.controller.startAutoSync();
+    QTRY_VERIFY_WITH_TIMEOUT(articleLists(rig) >= asked + 3, 10000);
+    rig.controller.stopAutoSync();
+    rig.settle();
+}
+
+// A server that cannot be reached is not asked every 2 seconds: the 30-second timer retries.
+void TestLibraryController::noAskingWhileOffline()
+{
+    Rig rig(deadAddress());
+    rig.add(FakeVelmo::article("a1"));
+    rig.controller.setPendingPollIntervals(20ms, 20ms);
+    rig.controller.startAutoSync();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.controller.lastOutcome() == SyncOutcome::offline, 10000);
+    rig.settle();
+    QVERIFY(!rig.controller.pendingPollDelay());
+    rig.controller.stopAutoSync();
 }
 
 void TestLibraryController::initLoadsTheStoredLibrary()

@@ -131,6 +131,7 @@ private Q_SLOTS:
         QCOMPARE(s->libraryView(), ShelfView::grid);
         QCOMPARE(s->readTranslated(), false);
         QCOMPARE(s->lastFolder(), std::nullopt);
+        QCOMPARE(s->readerPanelOpen(), true);
     }
 
     // Values as an earlier run left them in the file (where everything is text), and values
@@ -162,6 +163,8 @@ private Q_SLOTS:
         QTest::newRow("read_translated unusable") << "read_translated" << QVariant("maybe") << "false";
         QTest::newRow("last_folder") << "last_folder" << QVariant("/home/ana/Papers") << "/home/ana/Papers";
         QTest::newRow("last_folder empty") << "last_folder" << QVariant("") << "<none>";
+        QTest::newRow("reader_panel_open closed") << "reader_panel_open" << QVariant(false) << "false";
+        QTest::newRow("reader_panel_open unusable") << "reader_panel_open" << QVariant("maybe") << "true";
         QTest::newRow("storage_used_bytes 64-bit") << "storage_used_bytes" << QVariant(qint64(5'000'000'000'000))
                                                    << "5000000000000";
         QTest::newRow("storage_quota_bytes unusable") << "storage_quota_bytes" << QVariant("lots") << "0";
@@ -202,6 +205,8 @@ private Q_SLOTS:
             actual = s->readTranslated() ? QStringLiteral("true") : QStringLiteral("false");
         else if (key == QLatin1String("last_folder"))
             actual = show(s->lastFolder());
+        else if (key == QLatin1String("reader_panel_open"))
+            actual = s->readerPanelOpen() ? QStringLiteral("true") : QStringLiteral("false");
         else if (key == QLatin1String("storage_used_bytes"))
             actual = QString::number(s->storageUsedBytes());
         else if (key == QLatin1String("storage_quota_bytes"))
@@ -290,6 +295,7 @@ private Q_SLOTS:
             s->setFontSize(21.5);
             s->setLibraryView(ShelfView::collections);
             s->setReadTranslated(true);
+            s->setReaderPanelOpen(false);
             s->setLastWorkId(QStringLiteral("work-7"));
             s->setLastFolder(QStringLiteral("/srv/papers"));
             s->setSourceEnabled(QStringLiteral("crossref"), false);
@@ -307,6 +313,7 @@ private Q_SLOTS:
         QCOMPARE(s->fontSize(), 21.5);
         QCOMPARE(s->libraryView(), ShelfView::collections);
         QCOMPARE(s->readTranslated(), true);
+        QCOMPARE(s->readerPanelOpen(), false);
         QCOMPARE(s->lastWorkId(), QStringLiteral("work-7"));
         QCOMPARE(s->lastFolder(), QStringLiteral("/srv/papers"));
         QCOMPARE(s->enabledSources(), (QSet<QString>{QStringLiteral("openalex"), QStringLiteral("arxiv")}));

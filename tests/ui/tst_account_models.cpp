@@ -194,7 +194,8 @@ private Q_SLOTS:
     }
 
     // A real registration (the development server verifies at once): the confirmation view names
-    // the trimmed e-mail and nobody is signed in; the same e-mail again is taken.
+    // the trimmed e-mail, says the account is verified, and nobody is signed in; the same e-mail
+    // again is taken.
     void registrationAgainstTheServer()
     {
         velmo::test::ServerFixture fixture;
@@ -208,6 +209,7 @@ private Q_SLOTS:
         velmo::waitFor(model.registerAccount());
         QVERIFY2(model.error().isEmpty(), qPrintable(model.error()));
         QVERIFY(model.sent());
+        QVERIFY(model.verified()); // no link was sent: the account signs in now
         QCOMPARE(model.sentEmail(), QStringLiteral("ana@example.org"));
         QVERIFY(!m_settings->isConfigured());
         // The password was stored as typed, leading space included.

@@ -221,6 +221,44 @@ private Q_SLOTS:
         QCOMPARE(close.size(), 1);
     }
 
+    // After the account is created the view tells what the server did: a link was sent, or (a
+    // server that verifies accounts at once) the account is ready for signing in.
+    void registeredViewTellsTheTruth_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        const QString sent = QStringLiteral("We sent a link to ana@example.org. Open it to activate your account, then sign in.");
+        QTest::newRow("verified") << QByteArray(R"({"id":"u1","email_verified":true})")
+                                  << QStringLiteral("Your account is ready")
+                                  << QStringLiteral("The account for ana@example.org is active. Sign in to start.")
+                                  << QStringLiteral("Sign in");
+        QTest::newRow("link sent") << QByteArray(R"({"id":"u1","email_verified":false})")
+                                   << QStringLiteral("Confirm your email") << sent << QStringLiteral("Back to sign in");
+        QTest::newRow("older server") << QByteArray(R"({"id":"u1"})") << QStringLiteral("Confirm your email") << sent
+                                      << QStringLiteral("Back to sign in");
+    }
+    void registeredViewTellsTheTruth()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        m_server.on("POST", QStringLiteral("/auth/register"), Reply::json(201, Json::parse(answer.toStdString())));
+        QObject *window = show("RegisterScreen", 420);
+        QmlHarness::click(QmlHarness::find(window, QStringLiteral("register-terms")));
+        type(window, "register-name", QStringLiteral("Ana"));
+        type(window, "register-email", QStringLiteral("ana@example.org"));
+        type(window, "register-password", QStringLiteral("12345678"));
+        type(window, "register-confirm", QStringLiteral("12345678"));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_Return);
+        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("register-sent"))->isVisible());
+        QCOMPARE(textOf(window, "register-sent-title"), title);
+        QCOMPARE(textOf(window, "register-sent-text"), text);
+        QCOMPARE(textOf(window, "register-back"), button);
+    }
+
     // The recovery screen starts with the e-mail it was given and refuses a blank one in place.
     void forgotThroughKeys()
     {

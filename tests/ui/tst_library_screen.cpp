@@ -453,6 +453,49 @@ private Q_SLOTS:
         QCOMPARE(field->property("selectedText").toString(), QStringLiteral("paper 1"));
     }
 
+    // Reconvert asks first, from an article's menu and from the selection's bar: dismissing the
+    // question converts nothing; its filled "Reconvert" asks the server (unreachable here, which
+    // the message says).
+    void reconvertAsksFirst()
+    {
+        QObject *window = showScreen(deadSession(), 1280, 2);
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "shelf-grid"));
+        QWindow *keys = QmlHarness::windowOf(window);
+        QSignalSpy shown(Messages::instance(), &Messages::shown);
+
+        tap(window, "more-p1");
+        tapInOverlay(window, "more-reconvert");
+        QTRY_VERIFY(overlayItem(window, "confirm-dialog"));
+        QTRY_COMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"), QStringLiteral("Reconvert article?"));
+        QCOMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-explanation"),
+            QStringLiteral("\"Paper 1\" will be converted again from its PDF."));
+        QCOMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-yes"), QStringLiteral("Reconvert"));
+        QTest::keyClick(keys, Qt::Key_Escape);
+        QTRY_VERIFY(overlayIdle(window));
+        QTest::qWait(100); // a window in which a reconversion started anyway would have failed and said so
+        QCOMPARE(shown.size(), 0);
+        tap(window, "more-p1");
+        tapInOverlay(window, "more-reconvert");
+        tapInOverlay(window, "confirm-yes");
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Needs a connection"));
+
+        tap(window, "cover-p1", Qt::ControlModifier);
+        tap(window, "cover-p2", Qt::ControlModifier);
+        tap(window, "selection-reconvert");
+        QTRY_COMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "confirm-title"),
+            QStringLiteral("Reconvert 2 articles?"));
+        QTest::keyClick(keys, Qt::Key_Escape);
+        QTRY_VERIFY(overlayIdle(window));
+        QVERIFY(screenModel(window)->selecting()); // dismissing keeps the selection
+        QCOMPARE(shown.size(), 1);
+        tap(window, "selection-reconvert");
+        tapInOverlay(window, "confirm-yes");
+        QTRY_COMPARE(shown.size(), 2);
+        QVERIFY(!screenModel(window)->selecting());
+    }
+
     // The list view, a failed conversion's row, the offline banner and a keyboard refresh.
     void listAndBanners()
     {

@@ -183,6 +183,7 @@ private Q_SLOTS:
     {
         Rig rig;
         QSignalSpy opened(&rig.model, &LibraryScreenModel::openRequested);
+        QSignalSpy asked(&rig.model, &LibraryScreenModel::confirmReconvertRequested);
         rig.controller.byId("a1")->downloadedConvertedAt = 3;
         rig.controller.byId("a2")->meta.status = ArticleStatus::error;
         rig.model.activate("a1");
@@ -191,6 +192,10 @@ private Q_SLOTS:
         rig.model.activate("a3"); // queued: nothing
         QCOMPARE(opened.size(), 1);
         rig.model.activate("a2");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("a2"));
+        QCOMPARE(rig.fake.server.count("POST", "/articles/a2/reconvert"), 0); // only once answered yes
+        rig.model.reconvertConfirmed("a2");
         QTRY_VERIFY(rig.fake.server.requests().size() > 0
             && std::any_of(rig.fake.server.requests().cbegin(), rig.fake.server.requests().cend(),
                 [](const RecordedRequest &r) { return r.decodedPath() == "/articles/a2/reconvert"; }));
@@ -253,6 +258,27 @@ private Q_SLOTS:
         QCOMPARE(rig.model.deleteSelectedTitle(), QStringLiteral("Apagar 1 artigo?"));
         rig.model.toggle("a4");
         QCOMPARE(rig.model.deleteSelectedTitle(), QStringLiteral("Apagar 2 artigos?"));
+    }
+
+    // Reconvert asks first, for one article from its menu and for the selection, in both languages.
+    void reconvertTexts()
+    {
+        Rig rig;
+        QSignalSpy asked(&rig.model, &LibraryScreenModel::confirmReconvertRequested);
+        rig.model.actions()->reconvert("a3");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(1).toString(), QStringLiteral("Reconvert article?"));
+        QCOMPARE(asked.at(0).at(2).toString(), QStringLiteral("\"Title 3\" will be converted again from its PDF."));
+        QCOMPARE(rig.fake.server.count("POST", "/articles/a3/reconvert"), 0);
+        rig.model.toggle("a3");
+        QCOMPARE(rig.model.reconvertSelectedTitle(), QStringLiteral("Reconvert 1 article?"));
+        rig.settings.settings->setAppLocale(QStringLiteral("pt"));
+        rig.model.actions()->reconvert("a3");
+        QCOMPARE(asked.at(1).at(1).toString(), QStringLiteral("Reconverter artigo?"));
+        QCOMPARE(asked.at(1).at(2).toString(), QStringLiteral("\"Title 3\" será convertido de novo a partir do PDF."));
+        QCOMPARE(rig.model.reconvertSelectedTitle(), QStringLiteral("Reconverter 1 artigo?"));
+        rig.model.toggle("a4");
+        QCOMPARE(rig.model.reconvertSelectedTitle(), QStringLiteral("Reconverter 2 artigos?"));
     }
 
     // The bundle of the library edits records and adds to collections, each asking its screen.

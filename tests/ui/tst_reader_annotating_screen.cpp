@@ -8,6 +8,7 @@
 #include "reader_model.h"
 #include "reader_window.h"
 #include "reading/anchor.h"
+#include "velmo_palette.h"
 #include "velmo_theme.h"
 
 #include <QAccessible>
@@ -146,6 +147,73 @@ private Q_SLOTS:
         const Excerpt saved = m_rig->annotations.excerptsOf(work.id).at(1);
         QCOMPARE(saved.comment, QStringLiteral("key claim"));
         QCOMPARE(test::ReaderWindow::modelOf(screen)->flashId(), saved.id);
+    }
+
+    // In the comment, Enter breaks the line and Ctrl+Enter (Return or the keypad's Enter) saves.
+    void commentSavesWithCtrlEnter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return);
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Enter);
+    }
+    void commentSavesWithCtrlEnter()
+    {
+        QFETCH(int, key);
+        const Work work = m_rig->annotations.createWork(QStringLiteral("Thesis"), CitationStyle::apa);
+        QQuickItem *screen = m_reader->show(article, -1, 900);
+        QVERIFY(screen);
+        dragSelect(1, 1);
+        QTest::keyClick(m_reader->window, Qt::Key_R);
+        QTRY_VERIFY(isShown(m_reader->window, QStringLiteral("save-excerpt")));
+        QTRY_VERIFY(QmlHarness::find(m_reader->window, QStringLiteral("comment"))->hasActiveFocus());
+        typeText(m_reader->window, QStringLiteral("first"));
+        QTest::keyClick(m_reader->window, Qt::Key(key));
+        typeText(m_reader->window, QStringLiteral("second"));
+        QVERIFY(m_rig->annotations.excerptsOf(work.id).isEmpty());
+        QTest::keyClick(m_reader->window, Qt::Key(key), Qt::ControlModifier);
+        QTRY_VERIFY(!QmlHarness::find(m_reader->window, QStringLiteral("save-excerpt")));
+        QCOMPARE(m_rig->annotations.excerptsOf(work.id).size(), 1);
+        QCOMPARE(m_rig->annotations.excerptsOf(work.id).at(0).comment, std::optional<QString>(QStringLiteral("first\nsecond")));
+    }
+
+    // The panel is drawn in the page theme's colours, not the interface's: a dark page has a dark
+    // panel while the interface is light, and it follows a change of the page theme.
+    void sidePanelFollowsThePageTheme()
+    {
+        m_rig->annotations.createWork(QStringLiteral("Thesis"), CitationStyle::apa);
+        m_rig->settings().setTheme(ReaderTheme::dark);
+        QQuickItem *screen = m_reader->show(article);
+        QVERIFY(screen);
+        QVERIFY(!VelmoTheme::instance()->dark());
+        QQuickItem *panel = QmlHarness::find(m_reader->window, QStringLiteral("side-panel"));
+        QVERIFY(isShown(m_reader->window, QStringLiteral("side-panel")));
+        QCOMPARE(panel->property("color").value<QColor>(), QColor(0xFF121212));
+        QQuickItem *count = QmlHarness::find(m_reader->window, QStringLiteral("side-panel-count"));
+        QCOMPARE(count->property("color").value<QColor>(), VelmoPalette::dark().inkMuted);
+        m_rig->settings().setTheme(ReaderTheme::sepia);
+        QTRY_COMPARE(panel->property("color").value<QColor>(), QColor(0xFFF4ECD8));
+        QCOMPARE(count->property("color").value<QColor>(), VelmoPalette::light().inkMuted);
+    }
+
+    // Closed, the panel stays closed for the next article opened; the bar's button opens it again,
+    // and that too is remembered.
+    void panelStaysAsTheUserLeftIt()
+    {
+        QVERIFY(m_reader->show(article));
+        QVERIFY(isShown(m_reader->window, QStringLiteral("side-panel")));
+        tap(m_reader->window, QStringLiteral("side-panel-close"));
+        QTRY_VERIFY(!isShown(m_reader->window, QStringLiteral("side-panel")));
+        QCOMPARE(m_rig->settings().readerPanelOpen(), false);
+
+        m_reader = std::make_unique<test::ReaderWindow>(*m_harness, *m_rig);
+        QVERIFY(m_reader->show(article));
+        QVERIFY(!isShown(m_reader->window, QStringLiteral("side-panel")));
+        tap(m_reader->window, QStringLiteral("reader-panel-toggle"));
+        QTRY_VERIFY(isShown(m_reader->window, QStringLiteral("side-panel")));
+        QCOMPARE(m_rig->settings().readerPanelOpen(), true);
+        m_reader = std::make_unique<test::ReaderWindow>(*m_harness, *m_rig);
+        QVERIFY(m_reader->show(article));
+        QVERIFY(isShown(m_reader->window, QStringLiteral("side-panel")));
     }
 
     // Narrow, with no works: R opens the sheet, Save waits for a project made with "New project".

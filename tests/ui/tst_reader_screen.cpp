@@ -2,6 +2,7 @@
 // selection across blocks by dragging, Ctrl+A and Ctrl+C, a tap on a highlight, the keyboard, the
 // restored line, the translation toggle, the settings sheet, the figure viewer and the PDF page.
 
+#include "app/messages.h"
 #include "app/velmo_app.h"
 #include "pdf_samples.h"
 #include "qml_harness.h"
@@ -266,6 +267,35 @@ private Q_SLOTS:
         QCOMPARE(label->property("text").toString(), QStringLiteral("28"));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!QmlHarness::find(m_window, QStringLiteral("reader-typeface")));
+    }
+
+    // Reconvert in the More menu asks first: dismissing the question converts nothing; its filled
+    // "Reconvert" asks the server (gone here, which the message says).
+    void reconvertAsksFirst()
+    {
+        m_rig->addSample(QStringLiteral("a1"));
+        QVERIFY(show(QStringLiteral("a1")));
+        QSignalSpy shown(Messages::instance(), &Messages::shown);
+        tap(m_window, QStringLiteral("reader-more"));
+        tap(m_window, QStringLiteral("reader-reconvert"));
+        QTRY_VERIFY(isShown(m_window, QStringLiteral("confirm-yes")));
+        QCOMPARE(QmlHarness::find(m_window, QStringLiteral("confirm-title"))->property("text").toString(),
+            QStringLiteral("Reconvert article?"));
+        QVERIFY(QmlHarness::find(m_window, QStringLiteral("confirm-explanation"))
+                    ->property("text").toString().endsWith(QStringLiteral("\" will be converted again from its PDF.")));
+        QCOMPARE(QmlHarness::find(m_window, QStringLiteral("confirm-yes"))->property("text").toString(),
+            QStringLiteral("Reconvert"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!QmlHarness::find(m_window, QStringLiteral("confirm-yes")));
+        QTest::qWait(100); // a window in which a reconversion started anyway would have failed and said so
+        QCOMPARE(shown.size(), 0);
+
+        tap(m_window, QStringLiteral("reader-more"));
+        tap(m_window, QStringLiteral("reader-reconvert"));
+        QTRY_VERIFY(isShown(m_window, QStringLiteral("confirm-yes")));
+        tap(m_window, QStringLiteral("confirm-yes"));
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Needs a connection"));
     }
 
     void figureViewer()

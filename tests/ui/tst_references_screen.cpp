@@ -141,6 +141,16 @@ private Q_SLOTS:
         tap(window, QStringLiteral("text-prompt-save"));
         QTRY_COMPARE(textOf(silvaCard, QStringLiteral("excerpt-comment")), QStringLiteral("use this"));
         QCOMPARE(rig.annotations.excerptsOf(work.id).at(1).comment, std::optional<QString>(QStringLiteral("use this")));
+        // Enter breaks the line, Ctrl+Enter saves.
+        tap(silvaCard, QStringLiteral("excerpt-comment-action"));
+        QTRY_VERIFY(isShown(window, QStringLiteral("text-prompt-area")));
+        typeInto(QmlHarness::find(window, QStringLiteral("text-prompt-area")), QStringLiteral("one"));
+        QWindow *keys = QmlHarness::windowOf(window);
+        QTest::keyClick(keys, Qt::Key_Return);
+        QTest::keyClick(keys, Qt::Key_T);
+        QTest::keyClick(keys, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(textOf(silvaCard, QStringLiteral("excerpt-comment")), QStringLiteral("one\nt"));
+        QVERIFY(!isShown(window, QStringLiteral("text-prompt-area")));
 
         // The record dialog for an incomplete record.
         tap(limaCard, QStringLiteral("excerpt-incomplete"));

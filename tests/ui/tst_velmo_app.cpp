@@ -348,7 +348,9 @@ private Q_SLOTS:
         press(window, "register-terms");
         press(window, "register-submit");
         QTRY_VERIFY2(isShown(window, "register-sent"), qPrintable(textOf(window, "register-error")));
-        QVERIFY(textOf(window, "register-sent-text").contains(QStringLiteral("ana@example.org.")));
+        // The development server verifies accounts at once: no link was sent.
+        QCOMPARE(textOf(window, "register-sent-text"),
+            QStringLiteral("The account for ana@example.org is active. Sign in to start."));
         QVERIFY(!m_settings->isConfigured());
         press(window, "register-back");
         QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("register-screen")));

@@ -6,6 +6,7 @@
 #include "velmo_theme.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using velmo::VelmoPalette;
@@ -54,6 +55,26 @@ const QByteArray gallery = R"(
         VelmoMenu { id: menu; MenuItem { text: "Open" } MenuItem { text: "Delete" } }
         SnackBar { id: snack }
     })";
+
+// Whether a tooltip with this text is on screen.
+bool tipShown(QObject *window, const QString &text)
+{
+    // A pop-up's item is a child of the window's overlay, owned by its pop-up (the shared tooltip
+    // of the attached ToolTip belongs to the engine, not to the window).
+    for (QQuickItem *top : QmlHarness::windowOf(window)->contentItem()->childItems())
+        for (QQuickItem *item : top->childItems()) {
+            const QObject *popup = item->parent();
+            if (popup && popup->inherits("QQuickToolTip") && item->isVisible()
+                && popup->property("text").toString() == text)
+                return true;
+        }
+    return false;
+}
+
+QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
 
 QColor colorOf(QQuickItem *item)
 {
@@ -148,6 +169,72 @@ private Q_SLOTS:
         QCOMPARE(QmlHarness::find(window, QStringLiteral("snack-message"))->property("text").toString(), QStringLiteral("Saved"));
         QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("snack-action"))->isVisible());
         QmlHarness::saveShot(window, QStringLiteral("controls-") + mode);
+        VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A tooltip never covers an open pop-up: the button that opened a menu hides its tip while the
+    // menu is open, and shows it again after; inside an open dialog, the dialog's own buttons
+    // show theirs; a transient message, which takes no input, hides no tip.
+    void tooltipsNeverCoverAnOpenPopup()
+    {
+        QmlHarness harness;
+        QObject *window = harness.loadSource(R"(
+            import QtQuick
+            import QtQuick.Controls.Basic
+            import Velmo
+            ThemedWindow {
+                width: 600; height: 500; visible: true
+                property alias menu: menu
+                property alias dialog: dialog
+                property alias snack: snack
+                IconButton {
+                    id: more
+                    objectName: "more"
+                    x: 40; y: 200
+                    iconName: "more"
+                    tip: "More options"
+                    onClicked: menu.popup(more, 0, more.height)
+                }
+                VelmoMenu { id: menu; MenuItem { text: "Open" } }
+                VelmoDialog {
+                    id: dialog
+                    title: "Delete?"
+                    IconButton { objectName: "inner"; iconName: "close"; tip: "Close" }
+                }
+                SnackBar { id: snack; timeout: 60000 }
+            })");
+        QVERIFY2(window, qPrintable(harness.warnings().join(u'\n')));
+        QQuickWindow *quickWindow = QmlHarness::windowOf(window);
+        QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+        const QPoint more = centreOf(QmlHarness::find(window, QStringLiteral("more")));
+        QTest::mouseMove(quickWindow, more);
+        QTRY_VERIFY(tipShown(window, QStringLiteral("More options")));
+
+        QTest::mouseClick(quickWindow, Qt::LeftButton, {}, more);
+        auto *menu = window->property("menu").value<QObject *>();
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTRY_VERIFY(!tipShown(window, QStringLiteral("More options")));
+        QTest::qWait(800); // longer than the tip's delay: it does not come back over the menu
+        QVERIFY(!tipShown(window, QStringLiteral("More options")));
+        QTest::keyClick(quickWindow, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTest::mouseMove(quickWindow, more + QPoint(1, 1));
+        QTRY_VERIFY(tipShown(window, QStringLiteral("More options")));
+
+        auto *dialog = window->property("dialog").value<QObject *>();
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::mouseMove(quickWindow, centreOf(QmlHarness::find(window, QStringLiteral("inner"))));
+        QTRY_VERIFY(tipShown(window, QStringLiteral("Close")));
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        auto *snack = window->property("snack").value<QObject *>();
+        QMetaObject::invokeMethod(snack, "show", Q_ARG(QVariant, QStringLiteral("Saved")), Q_ARG(QVariant, QString()));
+        QTRY_VERIFY(snack->property("opened").toBool());
+        QTest::mouseMove(quickWindow, more);
+        QTRY_VERIFY(tipShown(window, QStringLiteral("More options")));
+        QVERIFY(snack->property("visible").toBool());
         VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -13,7 +13,7 @@ AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: tip
-    ToolTip.visible: hovered && tip.length > 0
+    ToolTip.visible: hovered && tip.length > 0 && TipGuard.clear
     ToolTip.delay: 600
     ToolTip.text: tip
 

@@ -203,20 +203,24 @@ AccountShell {
         Layout.fillWidth: true
         spacing: 16
 
+        // A server that verifies accounts at once sent no link: the account signs in now.
         AccountTitle {
+            objectName: "register-sent-title"
             size: screen.wide ? 26 : 22
             horizontalAlignment: screen.wide ? Text.AlignLeft : Text.AlignHCenter
-            text: qsTr("Confirm your email")
+            text: screen.model.verified ? qsTr("Your account is ready") : qsTr("Confirm your email")
         }
         AccountBodyText {
             objectName: "register-sent-text"
             horizontalAlignment: screen.wide ? Text.AlignLeft : Text.AlignHCenter
-            text: qsTr("We sent a link to %1. Open it to activate your account, then sign in.").arg(screen.model.sentEmail)
+            text: screen.model.verified
+                  ? qsTr("The account for %1 is active. Sign in to start.").arg(screen.model.sentEmail)
+                  : qsTr("We sent a link to %1. Open it to activate your account, then sign in.").arg(screen.model.sentEmail)
         }
         AccountPrimaryButton {
             objectName: "register-back"
             Layout.topMargin: 8
-            text: qsTr("Back to sign in")
+            text: screen.model.verified ? qsTr("Sign in") : qsTr("Back to sign in")
             pressAction: () => screen.closeRequested()
         }
     }

@@ -83,12 +83,16 @@ QCoro::Task<> RegisterModel::registerAccount()
     }
     QPointer<RegisterModel> self(this);
     const std::shared_ptr<AuthApi> api = makeApi();
-    auto request = runRequest([api, email, name, password]() -> QCoro::Task<> {
+    // Shared with the request, which may end after this model is gone.
+    const auto verified = std::make_shared<bool>(false);
+    auto request = runRequest([api, email, name, password, verified]() -> QCoro::Task<> {
         auto registering = api->registerAccount(email, name, password);
-        (void)co_await registering;
+        const Registration registration = co_await registering;
+        *verified = registration.emailVerified;
     });
     const bool registered = co_await request;
     if (registered && self) {
+        self->m_verified = *verified;
         self->m_sentEmail = email;
         self->m_sent = true;
         Q_EMIT self->sentChanged();

@@ -2,7 +2,8 @@
 
 // The registration screen's state: name, e-mail, password and its confirmation, the accepted terms,
 // and creating the account. The account is not signed in: once created, the screen shows that a
-// confirmation link was sent to the e-mail address.
+// confirmation link was sent to the e-mail address, or, when the server verified the account at
+// once, that it is ready for signing in.
 
 #include "sign_in_form_model.h"
 
@@ -23,6 +24,8 @@ class RegisterModel : public SignInFormModel
     Q_PROPERTY(bool sent READ sent NOTIFY sentChanged)
     // The e-mail the confirmation link went to (trimmed).
     Q_PROPERTY(QString sentEmail READ sentEmail NOTIFY sentChanged)
+    // The server verified the account at once: no link was sent, it signs in now.
+    Q_PROPERTY(bool verified READ verified NOTIFY sentChanged)
 
 public:
     static constexpr int minPasswordLength = 8;
@@ -43,6 +46,7 @@ public:
     void setAcceptedTerms(bool accepted);
     [[nodiscard]] bool sent() const { return m_sent; }
     [[nodiscard]] QString sentEmail() const { return m_sentEmail; }
+    [[nodiscard]] bool verified() const { return m_verified; }
 
     // Checks the form (terms, name and e-mail, password length, confirmation, in that order) and
     // creates the account.
@@ -72,6 +76,7 @@ private:
     bool m_obscure = true;
     bool m_acceptedTerms = false;
     bool m_sent = false;
+    bool m_verified = false;
     QString m_sentEmail;
 };
 

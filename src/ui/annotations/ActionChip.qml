@@ -20,7 +20,7 @@ AbstractButton {
     font.weight: Font.Medium
     Accessible.role: Accessible.Button
     Accessible.name: text
-    ToolTip.visible: iconOnly && hovered
+    ToolTip.visible: iconOnly && hovered && TipGuard.clear
     ToolTip.delay: 600
     ToolTip.text: text
 

@@ -15,16 +15,18 @@ Rectangle {
     property bool flash: false
     property bool compact: false
     property bool commentEditable: false
+    // The colours to draw with: the interface's palette unless a host gives its own.
+    property velmoPalette colors: VelmoTheme.palette
     // Action views, laid out in a wrapping row under the text.
     default property alias actions: actionRow.data
     signal commentClicked()
 
     implicitHeight: column.implicitHeight + (compact ? 20 : 28)
     radius: 12
-    color: flash ? Qt.tint(VelmoTheme.palette.surface, VelmoTheme.withOpacity(VelmoTheme.palette.success, 0.12))
-                 : VelmoTheme.palette.surface
+    color: flash ? Qt.tint(card.colors.surface, VelmoTheme.withOpacity(card.colors.success, 0.12))
+                 : card.colors.surface
     border.width: 1
-    border.color: flash ? VelmoTheme.palette.success : VelmoTheme.palette.border
+    border.color: flash ? card.colors.success : card.colors.border
     Behavior on color { ColorAnimation { duration: 250 } }
 
     Column {
@@ -38,7 +40,7 @@ Rectangle {
             text: "“" + card.text + "”"
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: VelmoTheme.palette.ink
+            color: card.colors.ink
             font.family: "Literata"
             font.pixelSize: card.compact ? 13 : 15
             lineHeight: 1.25
@@ -51,7 +53,7 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: VelmoTheme.palette.inkMuted
+            color: card.colors.inkMuted
             font.family: "Inter"
             font.pixelSize: card.compact ? 11 : 12
         }
@@ -62,7 +64,7 @@ Rectangle {
             text: card.comment
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: VelmoTheme.palette.link
+            color: card.colors.link
             font.family: "Inter"
             font.italic: true
             font.pixelSize: card.compact ? 11 : 12

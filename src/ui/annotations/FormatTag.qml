@@ -6,11 +6,13 @@ Rectangle {
     id: tag
 
     property string label
+    // The colours to draw with: the interface's palette unless a host gives its own.
+    property velmoPalette colors: VelmoTheme.palette
 
     implicitWidth: labelText.implicitWidth + 16
     implicitHeight: 22
     radius: height / 2
-    color: VelmoTheme.palette.violetSoft
+    color: tag.colors.violetSoft
     Accessible.role: Accessible.StaticText
     Accessible.name: label
 
@@ -18,7 +20,7 @@ Rectangle {
         id: labelText
         anchors.centerIn: parent
         text: tag.label
-        color: VelmoTheme.palette.violet
+        color: tag.colors.violet
         font.family: "Inter"
         font.pixelSize: 11
         font.weight: Font.DemiBold

@@ -153,6 +153,14 @@ BottomSheet {
                 rightPadding: 14
                 KeyNavigation.priority: KeyNavigation.BeforeItem
                 KeyNavigation.tab: saveButton
+                // Enter breaks the line; Ctrl+Enter saves.
+                Keys.onPressed: event => {
+                    if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
+                        event.accepted = true
+                        if (sheetModel.canSave)
+                            sheet.save()
+                    }
+                }
                 background: Rectangle {
                     radius: 12
                     color: VelmoTheme.palette.surfaceMuted

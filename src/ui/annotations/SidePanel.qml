@@ -13,6 +13,8 @@ Rectangle {
     property QtObject annotations: null
     // The excerpt to emphasise, or "".
     property string flashId
+    // The reader's page theme gives its own colours; the interface's palette otherwise.
+    property velmoPalette colors: VelmoTheme.palette
     signal closeRequested()
 
     readonly property alias model: panelModel
@@ -21,7 +23,7 @@ Rectangle {
     // A card just saved is the newest: bring it into view.
     onFlashIdChanged: if (flashId.length > 0) Qt.callLater(cards.positionViewAtBeginning)
     implicitWidth: 360
-    color: VelmoTheme.palette.background
+    color: panel.colors.background
 
     SidePanelModel {
         id: panelModel
@@ -32,7 +34,7 @@ Rectangle {
     Rectangle {
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         width: 1
-        color: VelmoTheme.palette.border
+        color: panel.colors.border
     }
 
     ColumnLayout {
@@ -44,7 +46,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: qsTr("References")
-                color: VelmoTheme.palette.ink
+                color: panel.colors.ink
                 font.family: "Inter"
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
@@ -54,6 +56,7 @@ Rectangle {
             IconButton {
                 objectName: "side-panel-close"
                 iconName: "close"
+                tint: panel.colors.ink
                 tip: qsTr("Close panel")
                 onClicked: panel.closeRequested()
             }
@@ -65,7 +68,7 @@ Rectangle {
             Layout.fillWidth: true
             text: qsTr("No project yet: \"Reference\" opens the dialog to create one.")
             wrapMode: Text.Wrap
-            color: VelmoTheme.palette.inkMuted
+            color: panel.colors.inkMuted
             font.pixelSize: 14
         }
 
@@ -85,16 +88,16 @@ Rectangle {
                 FocusRing { control: workChoice; radius: parent.radius + 3 }
                 implicitHeight: 44
                 radius: 10
-                color: VelmoTheme.palette.surfaceMuted
+                color: panel.colors.surfaceMuted
                 border.width: workChoice.visualFocus ? 1.5 : 1
-                border.color: workChoice.visualFocus ? VelmoTheme.palette.primary : VelmoTheme.palette.border
+                border.color: workChoice.visualFocus ? panel.colors.primary : panel.colors.border
             }
             contentItem: Text {
                 leftPadding: 12
                 rightPadding: workChoice.indicator.width + 4
                 text: workChoice.displayText
                 font: workChoice.font
-                color: VelmoTheme.palette.ink
+                color: panel.colors.ink
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
             }
@@ -102,7 +105,7 @@ Rectangle {
                 x: workChoice.width - width - 8
                 y: (workChoice.height - height) / 2
                 name: "arrow-drop-down"
-                color: VelmoTheme.palette.inkMuted
+                color: panel.colors.inkMuted
             }
             delegate: ItemDelegate {
                 required property int index
@@ -111,19 +114,19 @@ Rectangle {
                 highlighted: workChoice.highlightedIndex === index
                 contentItem: Text {
                     text: name
-                    color: VelmoTheme.palette.ink
+                    color: panel.colors.ink
                     font.pixelSize: 15
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle {
-                    color: parent.highlighted ? VelmoTheme.palette.surfaceMuted : VelmoTheme.palette.surface
+                    color: parent.highlighted ? panel.colors.surfaceMuted : panel.colors.surface
                 }
             }
             popup.background: Rectangle {
                 radius: 10
-                color: VelmoTheme.palette.surface
-                border.color: VelmoTheme.palette.border
+                color: panel.colors.surface
+                border.color: panel.colors.border
             }
         }
 
@@ -132,12 +135,13 @@ Rectangle {
             spacing: 8
             FormatTag {
                 objectName: "side-panel-style"
+                colors: panel.colors
                 label: panelModel.styleLabel
             }
             Text {
                 objectName: "side-panel-count"
                 text: panelModel.countText
-                color: VelmoTheme.palette.inkMuted
+                color: panel.colors.inkMuted
                 font.pixelSize: 13
             }
         }
@@ -165,6 +169,7 @@ Rectangle {
                 ExcerptCard {
                     id: card
                     objectName: "side-panel-card-" + row.key
+                    colors: panel.colors
                     width: parent.width
                     compact: true
                     text: row.text
@@ -184,7 +189,7 @@ Rectangle {
             Layout.fillWidth: true
             text: qsTr("Reference saves to this project · Shift + Reference opens the dialog")
             wrapMode: Text.Wrap
-            color: VelmoTheme.palette.inkMuted
+            color: panel.colors.inkMuted
             font.pixelSize: 12
         }
     }

@@ -112,7 +112,7 @@ Rectangle {
                 implicitHeight: 36
                 iconName: "quote"
                 text: qsTr("Format: ") + workModel.styleLabel + "  ▾"
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && TipGuard.clear
                 ToolTip.delay: 600
                 ToolTip.text: qsTr("Format")
                 onClicked: styleMenu.popup(styleChip, 0, styleChip.height)

@@ -21,7 +21,7 @@ AbstractButton {
     Accessible.checkable: true
     Accessible.checked: chosen
     Accessible.selected: chosen
-    ToolTip.visible: hovered
+    ToolTip.visible: hovered && TipGuard.clear
     ToolTip.delay: 600
     ToolTip.text: Accessible.name
 

@@ -16,14 +16,14 @@ AbstractButton {
     opacity: enabled ? 1 : 0.45
     Accessible.role: Accessible.Button
     Accessible.name: tip
-    ToolTip.visible: hovered && tip.length > 0
+    ToolTip.visible: hovered && tip.length > 0 && TipGuard.clear
     ToolTip.delay: 600
     ToolTip.text: tip
 
     background: Rectangle {
         radius: width / 2
-        color: control.down ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.12)
-                            : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(VelmoTheme.palette.ink, 0.06)
+        color: control.down ? VelmoTheme.withOpacity(control.tint, 0.12)
+                            : control.hovered || control.visualFocus ? VelmoTheme.withOpacity(control.tint, 0.06)
                                                                      : "transparent"
     }
     FocusRing { radius: width / 2 }

@@ -45,6 +45,7 @@ Rectangle {
         // Asked from a menu entry: the question opens once the menu has closed, or the click that
         // chose the entry would dismiss it at once.
         onConfirmDeleteRequested: (id, title, explanation) => Qt.callLater(() => {
+            confirm.action = "delete"
             confirm.pending = id
             confirm.ask(title, explanation, qsTr("Delete"), true)
         })
@@ -52,6 +53,11 @@ Rectangle {
             importDialog.currentFolder = folder
             importDialog.open()
         }
+        onConfirmReconvertRequested: (id, title, explanation) => Qt.callLater(() => {
+            confirm.action = "reconvert"
+            confirm.pending = id
+            confirm.ask(title, explanation, qsTr("Reconvert"))
+        })
         onSavePdfRequested: (id, folder, suggested) => {
             saveDialog.articleId = id
             saveDialog.currentFolder = folder
@@ -167,9 +173,14 @@ Rectangle {
         anchors.leftMargin: Math.max(16, (parent.width - 560) / 2)
         anchors.rightMargin: Math.max(16, (parent.width - 560) / 2)
         onChangeState: statePicker.open()
-        onReconvert: libraryModel.reconvertSelected()
+        onReconvert: {
+            confirm.action = "reconvert"
+            confirm.pending = ""
+            confirm.ask(libraryModel.reconvertSelectedTitle(), qsTr("They will be converted again from their PDFs."), qsTr("Reconvert"))
+        }
         onDownload: libraryModel.saveSelected()
         onDeleteSelected: {
+            confirm.action = "delete"
             confirm.pending = ""
             confirm.ask(libraryModel.deleteSelectedTitle(), qsTr("They will be deleted from all devices."), qsTr("Delete"), true)
         }
@@ -320,16 +331,23 @@ Rectangle {
 
     ConfirmPrompt {
         id: confirm
-        // The article a single delete asks about; "" for the selection.
+        // "delete" or "reconvert", for the article `pending` or, when it is "", the selection.
+        property string action
         property string pending
         wide: libraryScreen.wide
         onAnswered: yes => {
             if (!yes)
                 return
-            if (pending === "")
+            if (action === "reconvert") {
+                if (pending === "")
+                    libraryModel.reconvertSelected()
+                else
+                    libraryModel.reconvertConfirmed(pending)
+            } else if (pending === "") {
                 libraryModel.deleteSelectedConfirmed()
-            else
+            } else {
                 libraryModel.deleteConfirmed(pending)
+            }
         }
     }
 

@@ -57,8 +57,9 @@ LibraryScreenModel::LibraryScreenModel(AppSettings *settings, QObject *parent)
     // and collections join by setting their commands.
     m_actions->open = [this](const LocalArticlePtr &article) { Q_EMIT openRequested(article->meta.id); };
     m_actions->reconvertCommand = [this](const LocalArticlePtr &article) {
-        if (m_library)
-            run(m_library->reconvert(article->meta.id));
+        Q_EMIT confirmReconvertRequested(article->meta.id, l10n().translate("LibraryScreen", "Reconvert article?"),
+            QLatin1Char('"') + article->meta.displayTitle() + QLatin1Char('"')
+                + l10n().translate("LibraryScreen", " will be converted again from its PDF."));
     };
     m_actions->confirmDeleteCommand = [this](const LocalArticlePtr &article) {
         Q_EMIT confirmDeleteRequested(article->meta.id, l10n().translate("LibraryScreen", "Delete article?"),
@@ -534,6 +535,20 @@ void LibraryScreenModel::deleteSelectedConfirmed()
         co_return code;
     }),
         "deleting articles");
+}
+
+QString LibraryScreenModel::reconvertSelectedTitle() const
+{
+    const qsizetype count = selectedIds().size();
+    if (count == 1)
+        return l10n().translate("LibraryScreen", "Reconvert 1 article?");
+    return l10n().translate("LibraryScreen", "Reconvert %1 articles?").arg(count);
+}
+
+void LibraryScreenModel::reconvertConfirmed(const QString &id)
+{
+    if (m_library)
+        run(m_library->reconvert(id));
 }
 
 void LibraryScreenModel::reconvertSelected()

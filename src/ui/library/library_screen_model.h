@@ -3,11 +3,11 @@
 // The library screen's state and actions: the shelf query and the selection (view state only; all
 // library data comes from the library controller), the shelf and upload list models, the banners,
 // the article actions bundle, and the operations on one article or on the selection: import,
-// delete with confirmation, reconvert, reading states, saving PDF copies.
+// delete and reconvert with confirmation, reading states, saving PDF copies.
 //
 // The controllers come from the library root (`root`), or directly (setControllers) in tests.
 // Dialogs stay in QML: the model asks for them with signals (confirmDeleteRequested,
-// savePdfRequested) and QML answers through the matching invokables.
+// confirmReconvertRequested, savePdfRequested) and QML answers through the matching invokables.
 
 #include "article_actions.h"
 #include "data/ordered_map.h"
@@ -169,6 +169,8 @@ public:
     [[nodiscard]] Q_INVOKABLE QString deleteSelectedTitle() const;
     Q_INVOKABLE void deleteConfirmed(const QString &id);
     Q_INVOKABLE void deleteSelectedConfirmed();
+    [[nodiscard]] Q_INVOKABLE QString reconvertSelectedTitle() const;
+    Q_INVOKABLE void reconvertConfirmed(const QString &id);
     Q_INVOKABLE void reconvertSelected();
     Q_INVOKABLE void changeSelectedState(const QString &state);
     Q_INVOKABLE void saveSelected();
@@ -200,6 +202,7 @@ Q_SIGNALS:
     void confirmDeleteRequested(const QString &articleId, const QString &title, const QString &explanation);
     // The import dialog opens in `folder` (see startFolder).
     void importRequested(const QUrl &folder);
+    void confirmReconvertRequested(const QString &articleId, const QString &title, const QString &explanation);
     // The save dialog opens in `folder`, suggesting `suggested`: the article's file name there.
     void savePdfRequested(const QString &articleId, const QUrl &folder, const QUrl &suggested);
     // The screen opens the add-to-collection sheet for the article.

@@ -83,7 +83,7 @@ Popup {
         hoverEnabled: true
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Close")
-        ToolTip.visible: hovered
+        ToolTip.visible: hovered && TipGuard.clear
         ToolTip.delay: 600
         ToolTip.text: qsTr("Close")
         onClicked: viewer.close()

@@ -19,7 +19,7 @@ AbstractButton {
     opacity: enabled ? 1 : 0.35
     Accessible.role: Accessible.Button
     Accessible.name: tip
-    ToolTip.visible: hovered && tip.length > 0
+    ToolTip.visible: hovered && tip.length > 0 && TipGuard.clear
     ToolTip.delay: 600
     ToolTip.text: tip
 

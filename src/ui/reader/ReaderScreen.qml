@@ -254,7 +254,10 @@ Rectangle {
                         objectName: "reader-reconvert"
                         text: qsTr("Reconvert")
                         enabled: !reader.busy
-                        onTriggered: reader.reconvert()
+                        // Asked once the menu has closed, or the click that chose the entry would
+                        // dismiss the question at once.
+                        onTriggered: Qt.callLater(() => reconvertPrompt.ask(qsTr("Reconvert article?"),
+                            reader.reconvertExplanation(), qsTr("Reconvert")))
                     }
                 }
             }
@@ -436,6 +439,7 @@ Rectangle {
             library: screen.library
             annotations: screen.annotations
             flashId: reader.flashId
+            colors: reader.panelPalette
             onCloseRequested: reader.panelOpen = false
         }
 
@@ -578,5 +582,14 @@ Rectangle {
     Component {
         id: biblioComponent
         BiblioDialog { }
+    }
+
+    ConfirmPrompt {
+        id: reconvertPrompt
+        wide: screen.wide
+        onAnswered: yes => {
+            if (yes)
+                reader.reconvert()
+        }
     }
 }

@@ -88,7 +88,7 @@ Item {
         tip: qsTr("This article is already in Portuguese")
         // A disabled button shows no tooltip of its own: this one explains it on hover.
         HoverHandler { id: sameHover }
-        ToolTip.visible: sameHover.hovered
+        ToolTip.visible: sameHover.hovered && TipGuard.clear
     }
 
     Item {
@@ -109,7 +109,7 @@ Item {
             color: action.tint
         }
         HoverHandler { id: workingHover }
-        ToolTip.visible: workingHover.hovered
+        ToolTip.visible: workingHover.hovered && TipGuard.clear
         ToolTip.delay: 600
         ToolTip.text: qsTr("Translating…")
     }

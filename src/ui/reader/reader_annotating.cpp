@@ -124,11 +124,19 @@ void ReaderModel::setWide(bool wide)
     Q_EMIT panelChanged();
 }
 
+bool ReaderModel::panelOpen() const
+{
+    return m_settings ? m_settings->readerPanelOpen() : m_panelOpen;
+}
+
 void ReaderModel::setPanelOpen(bool open)
 {
-    if (m_panelOpen == open)
+    if (panelOpen() == open)
         return;
-    m_panelOpen = open;
+    if (m_settings)
+        m_settings->setReaderPanelOpen(open);
+    else
+        m_panelOpen = open;
     Q_EMIT panelChanged();
 }
 

@@ -334,6 +334,13 @@ QColor ReaderModel::textColor() const
     return QColor::fromRgba(colorsOf(theme()).text);
 }
 
+VelmoPalette ReaderModel::panelPalette() const
+{
+    VelmoPalette palette = theme() == ReaderTheme::dark ? VelmoPalette::dark() : VelmoPalette::light();
+    palette.background = pageColor();
+    return palette;
+}
+
 double ReaderModel::fontSize() const
 {
     return m_settings ? m_settings->fontSize() : AppSettings::defaultFontSize;
@@ -467,6 +474,11 @@ void ReaderModel::requestTranslation()
 void ReaderModel::reconvert()
 {
     runDetached(runAction(true), "reconverting an article");
+}
+
+QString ReaderModel::reconvertExplanation() const
+{
+    return QLatin1Char('"') + title() + QLatin1Char('"') + text(" will be converted again from its PDF.");
 }
 
 QCoro::Task<> ReaderModel::runAction(bool reconvert)

@@ -14,6 +14,7 @@
 #include "reading/content.h"
 #include "reading/reading_position.h"
 #include "reading/translation.h"
+#include "velmo_palette.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -65,6 +66,9 @@ class ReaderModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString theme READ themeName NOTIFY appearanceChanged)
     Q_PROPERTY(QColor pageColor READ pageColor NOTIFY appearanceChanged)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY appearanceChanged)
+    // The side panel's colours: the interface's palette of the page theme's brightness, on the
+    // page's own colour (a dark page has a dark panel whatever the interface's theme).
+    Q_PROPERTY(velmo::VelmoPalette panelPalette READ panelPalette NOTIFY appearanceChanged)
     Q_PROPERTY(double fontSize READ fontSize NOTIFY appearanceChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY appearanceChanged)
 
@@ -74,8 +78,9 @@ class ReaderModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool translationShown READ translationShown NOTIFY translationChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
-    // Annotating: whether the window is wide (set by the view) and the side panel open there; the
-    // excerpt just saved, emphasised in the side panel for durations().flash.
+    // Annotating: whether the window is wide (set by the view) and the side panel open there (a
+    // preference: it stays as the user left it, from one article to the next); the excerpt just
+    // saved, emphasised in the side panel for durations().flash.
     Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY panelChanged)
     Q_PROPERTY(bool panelOpen READ panelOpen WRITE setPanelOpen NOTIFY panelChanged)
     Q_PROPERTY(bool panelShown READ panelShown NOTIFY panelChanged)
@@ -150,6 +155,7 @@ public:
     [[nodiscard]] QString themeName() const;
     [[nodiscard]] QColor pageColor() const;
     [[nodiscard]] QColor textColor() const;
+    [[nodiscard]] VelmoPalette panelPalette() const;
     [[nodiscard]] double fontSize() const;
     [[nodiscard]] QString fontFamily() const;
 
@@ -184,6 +190,8 @@ public:
     Q_INVOKABLE void toggleTranslation();
     Q_INVOKABLE void requestTranslation();
     Q_INVOKABLE void reconvert();
+    // What the question before a reconversion says: the title and what will happen.
+    Q_INVOKABLE [[nodiscard]] QString reconvertExplanation() const;
 
     // The original PDF: its file, whether it is there, the page of the block at the top (from 1),
     // and the title of its page.
@@ -200,9 +208,9 @@ public:
 
     [[nodiscard]] bool wide() const { return m_wide; }
     void setWide(bool wide);
-    [[nodiscard]] bool panelOpen() const { return m_panelOpen; }
+    [[nodiscard]] bool panelOpen() const;
     void setPanelOpen(bool open);
-    [[nodiscard]] bool panelShown() const { return m_wide && m_panelOpen && m_content; }
+    [[nodiscard]] bool panelShown() const { return m_wide && panelOpen() && m_content; }
     [[nodiscard]] QString flashId() const { return m_flashId; }
     [[nodiscard]] bool flashing() const { return m_flashTimer.isActive(); }
 

@@ -98,7 +98,7 @@ Column {
             height: 56
             hoverEnabled: true
             Accessible.name: qsTr("Search by title")
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && TipGuard.clear
             ToolTip.delay: 600
             ToolTip.text: qsTr("Search by title")
             onClicked: filters.openSearch()

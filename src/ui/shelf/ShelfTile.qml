@@ -122,7 +122,7 @@ Item {
                 elide: Text.ElideRight
             }
             HoverHandler { id: pillHover }
-            ToolTip.visible: pillHover.hovered && tile.error !== ""
+            ToolTip.visible: pillHover.hovered && tile.error !== "" && TipGuard.clear
             ToolTip.text: tile.error
         }
         MoreMenu {

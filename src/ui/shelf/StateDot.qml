@@ -34,7 +34,7 @@ AbstractButton {
     Accessible.role: Accessible.RadioButton
     Accessible.name: labelText.text
     Accessible.checked: expanded
-    ToolTip.visible: hovered && !expanded
+    ToolTip.visible: hovered && !expanded && TipGuard.clear
     ToolTip.delay: 600
     ToolTip.text: labelText.text
 

@@ -16,7 +16,7 @@ AbstractButton {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: label.text
     Accessible.description: qsTr("Change status")
-    ToolTip.visible: hovered
+    ToolTip.visible: hovered && TipGuard.clear
     ToolTip.delay: 600
     ToolTip.text: qsTr("Change status")
     // The menu is made when opened and goes when closed (no menu per delegate).

@@ -33,7 +33,7 @@ Rectangle {
                 height: 48
                 hoverEnabled: true
                 Accessible.name: qsTr("Profile")
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && TipGuard.clear
                 ToolTip.delay: 600
                 ToolTip.text: qsTr("Profile")
                 onClicked: bar.profile()

@@ -116,6 +116,13 @@ VelmoDialog {
             color: VelmoTheme.palette.ink
             selectionColor: VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.30)
             selectedTextColor: VelmoTheme.palette.ink
+            // Enter breaks the line; Ctrl+Enter saves.
+            Keys.onPressed: event => {
+                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
+                    event.accepted = true
+                    dialog.save()
+                }
+            }
             background: Rectangle {
                 radius: 12
                 color: VelmoTheme.palette.surfaceMuted
