@@ -382,7 +382,7 @@ private Q_SLOTS:
         const QString last = (list ? QStringLiteral("row-") : QStringLiteral("tile-")) + shelf->at(39)->meta.id;
         const auto lastInSight = [&] { return velmo::test::inSight(view, QmlHarness::find(view, last)); };
         QVERIFY(!lastInSight());
-        QVERIFY2(velmo::test::scrollBarOf(view) && velmo::test::scrollBarOf(view)->isVisible(), "no scroll bar");
+        QTRY_VERIFY2(velmo::test::scrollBarShows(view), "no scroll bar");
 
         QQuickWindow *win = QmlHarness::windowOf(window);
         if (way == u"notches" || way == u"pixels") {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointingDevice>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -49,6 +50,13 @@ void wheel(QQuickWindow *window, QPointF at, int steps, WheelKind kind)
     sendWheel(window, at, {}, {}, Qt::ScrollEnd);
 }
 
+bool nextFrame(QQuickWindow *window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(5000);
+}
+
 bool atRest(QQuickItem *view)
 {
     for (QQuickItem *item = view; item; item = item->parentItem())
@@ -68,14 +76,15 @@ bool inSight(QQuickItem *view, QQuickItem *item)
     return viewBox.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box);
 }
 
-bool wheelUntil(QQuickItem *view, WheelKind kind, const std::function<bool()> &done, int maxGestures)
+bool wheelUntil(QQuickItem *view, WheelKind kind, const std::function<bool()> &done, Towards towards, int maxGestures)
 {
     QQuickWindow *window = view->window();
+    const int sign = towards == Towards::end ? 1 : -1;
     for (int gesture = 0; gesture < maxGestures; ++gesture) {
         if (done())
             return true;
-        wheel(window, middleOf(view), kind == WheelKind::notches ? 1 : 3, kind);
-        if (!QTest::qWaitFor([view] { return atRest(view); }, 5000))
+        wheel(window, middleOf(view), sign * (kind == WheelKind::notches ? 1 : 3), kind);
+        if (!nextFrame(window) || !QTest::qWaitFor([view] { return atRest(view); }, 5000))
             return false;
     }
     return done();
@@ -95,14 +104,19 @@ QQuickItem *scrollBarOf(QQuickItem *view)
     return nullptr;
 }
 
-bool dragScrollBarToEnd(QQuickItem *view)
+bool scrollBarShows(QQuickItem *view)
 {
     QQuickItem *bar = scrollBarOf(view);
-    if (!bar || !bar->isVisible() || bar->width() <= 0)
+    auto *handle = bar ? bar->property("contentItem").value<QQuickItem *>() : nullptr;
+    return bar && bar->isVisible() && handle && handle->isVisible() && handle->opacity() > 0 && handle->height() > 0;
+}
+
+bool dragScrollBarToEnd(QQuickItem *view)
+{
+    if (!scrollBarShows(view))
         return false;
+    QQuickItem *bar = scrollBarOf(view);
     auto *handle = bar->property("contentItem").value<QQuickItem *>();
-    if (!handle || handle->height() <= 0)
-        return false;
     QQuickWindow *window = view->window();
     const QPointF start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
     // The far end of the bar, inside the window (a drag past it would leave the window).
@@ -142,7 +156,7 @@ QString scrollToEnd(QQuickItem *view, ScrollWay way, const std::function<bool()>
     if (!view || !view->window())
         return QStringLiteral("no view in a window");
     // A view lays its entries out a frame after they arrive: the bar shows once it has.
-    if (!QTest::qWaitFor([view] { QQuickItem *bar = scrollBarOf(view); return bar && bar->isVisible(); }, 5000))
+    if (!nextFrame(view->window()) || !QTest::qWaitFor([view] { return scrollBarShows(view); }, 5000))
         return QStringLiteral("no scroll bar shows");
     if (atEnd())
         return QStringLiteral("already at the end before scrolling");
@@ -156,7 +170,7 @@ QString scrollToEnd(QQuickItem *view, ScrollWay way, const std::function<bool()>
         view->forceActiveFocus(Qt::TabFocusReason);
         for (int press = 0; press < 100 && !atEnd(); ++press) {
             QTest::keyClick(view->window(), Qt::Key_PageDown);
-            if (!QTest::qWaitFor([view] { return atRest(view); }, 5000))
+            if (!nextFrame(view->window()) || !QTest::qWaitFor([view] { return atRest(view); }, 5000))
                 return QStringLiteral("the view never came to rest");
         }
         return atEnd() ? QString() : QStringLiteral("Page Down did not reach the end");

@@ -24,6 +24,9 @@ enum class WheelKind {
 // pixels; positive steps scroll towards the end of the content.
 void wheel(QQuickWindow *window, QPointF at, int steps, WheelKind kind);
 
+// Waits for the window's next frame (views lay out their entries when a frame is made).
+[[nodiscard]] bool nextFrame(QQuickWindow *window);
+
 // Whether `view` and every view around it have stopped moving.
 [[nodiscard]] bool atRest(QQuickItem *view);
 
@@ -31,13 +34,17 @@ void wheel(QQuickWindow *window, QPointF at, int steps, WheelKind kind);
 [[nodiscard]] bool inSight(QQuickItem *view, QQuickItem *item);
 
 // Scrolls `view` with the wheel over its middle, a gesture at a time, each followed by the view
-// coming to rest, until `done` answers true or `maxGestures` gestures have been sent. Answers
-// whether `done` became true.
+// coming to rest, until `done` answers true or `maxGestures` gestures have been sent; towards the
+// end of the content, or back towards its start. Answers whether `done` became true.
+enum class Towards { end, start };
 [[nodiscard]] bool wheelUntil(QQuickItem *view, WheelKind kind, const std::function<bool()> &done,
-    int maxGestures = 120);
+    Towards towards = Towards::end, int maxGestures = 120);
 
 // The scroll bar attached to `view`, or null.
 [[nodiscard]] QQuickItem *scrollBarOf(QQuickItem *view);
+
+// Whether `view`'s scroll bar shows its handle (there is more than the view shows).
+[[nodiscard]] bool scrollBarShows(QQuickItem *view);
 
 // Presses the handle of `view`'s scroll bar with the left button, drags it to the bar's far end in
 // steps and releases it there. Answers false when the view shows no scroll bar to drag.
