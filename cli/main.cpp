@@ -378,16 +378,22 @@ int cmdImport(Context &ctx)
     if (files.isEmpty())
         return exitFailure;
     auto controller = openLibrary(ctx);
-    QList<LibraryController::FilePair> rejected = velmo::waitFor(controller->importFiles(files));
+    const LibraryController::ImportResult result = velmo::waitFor(controller->importFiles(files));
+    const QList<LibraryController::FilePair> &rejected = result.rejected;
     for (const auto &[path, name] : std::as_const(rejected))
         err() << "velmo-cli: " << path << ": could not be copied into the library" << Qt::endl;
+    for (const LibraryController::Duplicate &same : result.duplicates)
+        out() << same.file.first << ": already in your library"
+              << (same.articleId ? QStringLiteral(" (article %1)").arg(*same.articleId) : QStringLiteral(" (waiting to be sent)"))
+              << Qt::endl;
     problems += int(rejected.size());
-    // Nothing was staged when everything was rejected: then there is nothing to send.
-    const int code = rejected.size() < files.size() ? runSync(*controller) : exitOk;
+    const qsizetype staged = files.size() - rejected.size() - result.duplicates.size();
+    // Nothing new was staged: then there is nothing to send.
+    const int code = staged > 0 ? runSync(*controller) : exitOk;
     int refused = 0;
     for (const PendingUpload &upload : controller->uploads())
         refused += upload.error.has_value();
-    out() << "Imported " << files.size() - rejected.size() << " file(s); " << controller->uploads().size() - refused
+    out() << "Imported " << staged << " file(s); " << controller->uploads().size() - refused
           << " waiting to be sent" << Qt::endl;
     if (code != exitOk)
         return code;

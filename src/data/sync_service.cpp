@@ -1,13 +1,16 @@
 #include "data/sync_service.h"
 
 #include "data/api_client.h"
+#include "data/file_digest.h"
 #include "data/local_store.h"
 
+#include <QCoroFuture>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <filesystem>
@@ -182,8 +185,18 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
         if (accepted) {
             library->uploads.removeOne(upload);
             library->noteUploadsChanged();
-            if (result && !library->articles.contains(result->article.id))
-                library->addArticle(std::make_shared<LocalArticle>(result->article));
+            if (result) {
+                LocalArticlePtr entry = library->articles.value(result->article.id);
+                if (!entry) {
+                    entry = std::make_shared<LocalArticle>(result->article);
+                    library->addArticle(entry);
+                }
+                // The staged copy's digest tells the article's PDF until the server's record does.
+                if (!entry->pdfSha256() && upload.sha256) {
+                    entry->sha256 = upload.sha256;
+                    library->noteChanged(entry->meta.id);
+                }
+            }
             // Saved before the staged copy goes: a crash in between must not upload it again.
             auto saving = save(*library);
             co_await saving;
@@ -534,6 +547,34 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
             library->noteChanged(entry->meta.id);
             notify();
         }
+    }
+    auto learning = learnDigests(library);
+    co_await learning;
+}
+
+QCoro::Task<> SyncService::learnDigests(std::shared_ptr<LocalLibrary> library)
+{
+    bool learned = false;
+    const QList<LocalArticlePtr> current = library->articles.values();
+    for (const LocalArticlePtr &entry : current) {
+        if (storeGone())
+            co_return;
+        if (entry->pdfSha256() || !holdsEntry(*library, entry))
+            continue;
+        const QString pdf = m_store->pdfFile(entry->meta.id);
+        if (!QFileInfo::exists(pdf))
+            continue;
+        QFuture<std::optional<QString>> hashing = QtConcurrent::run([pdf] { return fileSha256(pdf); });
+        const std::optional<QString> sha256 = co_await hashing;
+        if (!sha256 || storeGone() || !holdsEntry(*library, entry) || entry->pdfSha256())
+            continue;
+        entry->sha256 = sha256;
+        library->noteChanged(entry->meta.id);
+        learned = true;
+    }
+    if (learned && !storeGone()) {
+        auto saving = save(*library);
+        co_await saving;
     }
 }
 

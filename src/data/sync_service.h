@@ -60,6 +60,9 @@ private:
     // when it stopped because the store was closed.
     QCoro::Task<bool> download(LocalArticlePtr entry);
     QCoro::Task<bool> syncTranslation(std::shared_ptr<LocalLibrary> library, LocalArticlePtr entry);
+    // Digests "original.pdf" of each entry whose PDF's SHA-256 is still unknown, once: a later
+    // import of the same file is then recognised.
+    QCoro::Task<> learnDigests(std::shared_ptr<LocalLibrary> library);
 
     // Deletes an article's directory, ignoring a failure (the next mirror or wipe tries again).
     QCoro::Task<> dropArticleFiles(QString id);

@@ -371,15 +371,28 @@ QCoro::Task<> LibraryController::persistAndSync()
 
 // ---- Local actions ----------------------------------------------------------------------------
 
-QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(QList<FilePair> files)
+std::optional<LibraryController::Duplicate> LibraryController::sameFile(const QString &sha256) const
+{
+    if (sha256.isEmpty())
+        return std::nullopt;
+    for (const auto &[id, entry] : m_library->articles)
+        if (entry->pdfSha256() == sha256)
+            return Duplicate{{}, id};
+    for (const PendingUpload &upload : m_library->uploads)
+        if (upload.sha256 == sha256)
+            return Duplicate{{upload.path, upload.filename}, std::nullopt};
+    return std::nullopt;
+}
+
+QCoro::Task<LibraryController::ImportResult> LibraryController::importFiles(QList<FilePair> files)
 {
     QPointer<LibraryController> self(this);
     auto loaded = untilLoaded();
     co_await loaded;
     if (!self)
-        co_return files;
+        co_return ImportResult{files, {}};
     const std::shared_ptr<LocalLibrary> library = m_library;
-    QList<FilePair> rejected;
+    ImportResult result;
     bool staged = false;
     for (const FilePair &file : files) {
         std::optional<PendingUpload> upload;
@@ -391,14 +404,20 @@ QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(Q
             qWarning("velmo: cannot stage %s: %s", qPrintable(file.first), e.what());
         }
         if (!self)
-            co_return rejected;
-        if (upload) {
-            library->uploads.append(*upload);
-            library->noteUploadsChanged();
-            staged = true;
-        } else {
-            rejected.append(file);
+            co_return result;
+        if (!upload) {
+            result.rejected.append(file);
+            continue;
         }
+        // The digest comes with the copy; a file already here leaves no second copy behind.
+        if (std::optional<Duplicate> same = sameFile(upload->sha256.value_or(QString()))) {
+            QFile::remove(upload->path);
+            result.duplicates.append(Duplicate{file, same->articleId});
+            continue;
+        }
+        library->uploads.append(*upload);
+        library->noteUploadsChanged();
+        staged = true;
     }
     notifyListeners();
     if (staged) {
@@ -407,7 +426,7 @@ QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(Q
         if (self)
             startSync();
     }
-    co_return rejected;
+    co_return result;
 }
 
 QCoro::Task<> LibraryController::dismissUpload(PendingUpload upload)

@@ -64,6 +64,19 @@ class LibraryController : public QObject
 public:
     // A file to import and the name it is shown and uploaded under.
     using FilePair = std::pair<QString, QString>;
+    // A file whose bytes are already in the library: the article it matches, or none when it
+    // matches an upload still waiting to be sent.
+    struct Duplicate
+    {
+        FilePair file;
+        std::optional<QString> articleId;
+        friend bool operator==(const Duplicate &, const Duplicate &) = default;
+    };
+    struct ImportResult
+    {
+        QList<FilePair> rejected; // could not be staged
+        QList<Duplicate> duplicates; // not staged again
+    };
 
     static constexpr std::chrono::milliseconds defaultAutoSyncInterval{30000};
 
@@ -112,8 +125,11 @@ public:
     void notifyListeners();
 
     // Local actions.
-    // Stages each file for upload; answers the pairs that could not be staged.
-    QCoro::Task<QList<FilePair>> importFiles(QList<FilePair> files);
+    // Stages each file for upload, except files whose bytes (SHA-256) an article or a staged upload
+    // already has; answers those and the pairs that could not be staged.
+    QCoro::Task<ImportResult> importFiles(QList<FilePair> files);
+    // The article whose PDF has this SHA-256 (its id), else an upload staged with it (none).
+    [[nodiscard]] std::optional<Duplicate> sameFile(const QString &sha256) const;
     QCoro::Task<> dismissUpload(PendingUpload upload);
     QCoro::Task<> setReadingState(QString id, ReadingState state);
     QCoro::Task<> saveProgress(QString id, Progress progress);
