@@ -410,7 +410,8 @@ QCoro::Task<LibraryController::ImportResult> LibraryController::importFiles(QLis
             continue;
         }
         // The digest comes with the copy; a file already here leaves no second copy behind.
-        if (std::optional<Duplicate> same = sameFile(upload->sha256.value_or(QString()))) {
+        const std::optional<Duplicate> same = sameFile(upload->sha256.value_or(QString()));
+        if (same) {
             QFile::remove(upload->path);
             result.duplicates.append(Duplicate{file, same->articleId});
             continue;
