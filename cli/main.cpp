@@ -153,6 +153,7 @@ std::unique_ptr<LibraryController> openLibrary(Context &ctx)
 {
     auto controller
         = std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(ctx.settings->apiClient()), ctx.store);
+    controller->claimFor(ctx.settings->accountId());
     velmo::waitFor(controller->init());
     return controller;
 }
@@ -170,6 +171,10 @@ int reportOutcome(const LibraryController &controller)
         return fail(exitOffline, QStringLiteral("the server could not be reached; local changes are kept"));
     case SyncOutcome::unauthorized:
         return fail(exitSession, QStringLiteral("the session was refused; sign in again"));
+    case SyncOutcome::otherAccount:
+        return fail(exitSession, QStringLiteral("the session belongs to another account than this library; nothing "
+                                                "was sent (sign in again as %1)")
+                                     .arg(controller.library().accountId.value_or(QStringLiteral("its account"))));
     }
     return exitFailure;
 }

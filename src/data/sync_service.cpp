@@ -81,6 +81,8 @@ QString syncOutcomeName(SyncOutcome outcome)
         return QStringLiteral("offline");
     case SyncOutcome::unauthorized:
         return QStringLiteral("unauthorized");
+    case SyncOutcome::otherAccount:
+        return QStringLiteral("other_account");
     }
     return {};
 }
@@ -133,6 +135,16 @@ QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library
     // The wipe stops the pass at once (its client is the ending session's) and waits for it.
     const LocalStore::PassHold hold = m_store->holdForPass([api = m_api] { api->close(); });
     try {
+        // Nothing of this library goes to another account: a key ring entry another profile
+        // overwrote, say, holds that account's session.
+        if (library->accountId) {
+            auto asking = m_api->accountId();
+            const QString signedIn = co_await asking;
+            if (signedIn != *library->accountId) {
+                qWarning("velmo: the session is another account's than the library's: nothing is sent");
+                co_return SyncOutcome::otherAccount;
+            }
+        }
         auto uploading = uploads(library, tell);
         co_await uploading;
         auto pushingProgress = progress(library);

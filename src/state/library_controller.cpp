@@ -106,6 +106,8 @@ QCoro::Task<> LibraryController::init()
     if (!self)
         co_return;
     carryOverEdits(loaded, *m_library);
+    if (!loaded.accountId)
+        loaded.accountId = m_claim;
     m_library = std::make_shared<LocalLibrary>(std::move(loaded));
     m_generation = m_store->generation();
     m_loading = false;
@@ -114,6 +116,15 @@ QCoro::Task<> LibraryController::init()
     m_unpublished.reset = true;
     notifyListeners();
     Q_EMIT loadFinished();
+}
+
+void LibraryController::claimFor(std::optional<QString> accountId)
+{
+    if (accountId && accountId->isEmpty())
+        accountId.reset();
+    m_claim = accountId;
+    if (!m_library->accountId)
+        m_library->accountId = m_claim;
 }
 
 QCoro::Task<> LibraryController::untilLoaded()

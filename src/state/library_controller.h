@@ -89,6 +89,9 @@ public:
     // and a save of the empty one would overwrite the file being loaded.
     QCoro::Task<> init();
     [[nodiscard]] bool loading() const { return m_loading; }
+    // The account the library is for when its file records none yet (the one last signed in); it
+    // is recorded with the library, and sync passes then send nothing with another account's session.
+    void claimFor(std::optional<QString> accountId);
     // Silences notifications and automatic sync, drops a requested extra pass and closes the
     // session's client, so a run in progress stops at its next request and ends silently.
     void dispose();
@@ -183,6 +186,7 @@ private:
     std::chrono::milliseconds m_autoSyncInterval = defaultAutoSyncInterval;
     bool m_disposed = false;
     bool m_loading = false;
+    std::optional<QString> m_claim;
     // The store generation of the library this controller holds (set by init()).
     quint64 m_generation = 0;
     bool m_publishScheduled = false;

@@ -169,6 +169,7 @@ QCoro::Task<> LibraryRootModel::bootstrap()
     // 2. The controllers, shown at once.
     controllers->library =
         std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(settings.apiClient()), store);
+    controllers->library->claimFor(settings.accountId());
     controllers->annotations = std::make_unique<AnnotationsController>(*controllers->library);
     m_library = controllers->library.get();
     m_annotations = controllers->annotations.get();

@@ -186,6 +186,11 @@ bool LibraryScreenModel::unauthorized() const
     return m_library && m_library->lastOutcome() == SyncOutcome::unauthorized;
 }
 
+bool LibraryScreenModel::otherAccount() const
+{
+    return m_library && m_library->lastOutcome() == SyncOutcome::otherAccount;
+}
+
 bool LibraryScreenModel::syncing() const
 {
     return m_library && m_library->syncing();
