@@ -584,6 +584,25 @@ private Q_SLOTS:
         const QString forests = idOfTitle(model, "Forests");
         QVERIFY(!oceans.isEmpty() && !forests.isEmpty());
 
+        // The same PDF picked again under another name is not imported twice; the message's
+        // "Open" opens the article it already is, and going back shows the shelf again.
+        QVERIFY(QFile::copy(picked.filePath("oceans.pdf"), picked.filePath("oceans (1).pdf")));
+        velmo::waitFor(model->importPaths({picked.filePath("oceans (1).pdf")}));
+        QTRY_COMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "snack-message"),
+            QStringLiteral("Already in your library"));
+        QCOMPARE(model->uploads()->count(), 0);
+        QCOMPARE(model->shelf()->count(), 2);
+        tapInOverlay(window, "snack-action");
+        QQuickItem *reader = nullptr;
+        QTRY_VERIFY((reader = QmlHarness::find(window, QStringLiteral("reader"))) && reader->isVisible());
+        QCOMPARE(reader->property("articleId").toString(), oceans);
+        QObject *shellNavigator = reader->property("navigator").value<QObject *>();
+        QVERIFY(shellNavigator);
+        QTRY_VERIFY(!shellNavigator->property("busy").toBool());
+        tap(reader, "reader-back");
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("reader")));
+        QTRY_VERIFY(isShown(window, "library-screen"));
+
         tap(window, "shelf-search");
         QTRY_VERIFY2(QmlHarness::find(window, "search")->hasActiveFocus(), qPrintable(focusHolder(window)));
         typeText(QmlHarness::windowOf(window), "ocean");
