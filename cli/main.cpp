@@ -81,7 +81,8 @@ Commands:
 Options:
   --server URL              Server address (login; default: the stored one)
   --data DIR                Library directory (default: the application's)
-  --config DIR              Preferences directory (default: the application's)
+  --config DIR              Preferences directory (default: the application's);
+                            a profile of its own, with its own session
   --json                    ls: print JSON for scripts
   --text TEXT               ls: only articles matching TEXT
   --state STATE             ls: notStarted (or not_started), want, reading, read
@@ -482,9 +483,16 @@ int main(int argc, char *argv[])
             QDir(parser.value(QStringLiteral("config"))).absoluteFilePath(QStringLiteral("velmo.ini")))
         : QSettingsPreferencesStore::openNative(QString::fromLatin1(organization), QString::fromLatin1(application));
 
+    // One session per profile: a profile of its own (--config) keeps its tokens in its own key ring
+    // entry, named by its folder, so that signing in elsewhere never replaces them. Without --config
+    // the command line is the application's own profile and shares its session.
+    const QString keyRingService = parser.isSet(QStringLiteral("config"))
+        ? QStringLiteral("Velmo CLI ") + QDir::cleanPath(QDir(parser.value(QStringLiteral("config"))).absolutePath())
+        : QString::fromLatin1(application);
+
     Context ctx{parser, positional, nullptr, std::make_shared<LocalStore>(dataDir)};
-    ctx.settings = velmo::waitFor(
-        AppSettings::load(preferences, std::make_shared<KeychainSecureStore>(), AppSettings::defaultAuthApiFactory()));
+    ctx.settings = velmo::waitFor(AppSettings::load(
+        preferences, std::make_shared<KeychainSecureStore>(keyRingService), AppSettings::defaultAuthApiFactory()));
 
     int code = exitUsage;
     if (command == QLatin1String("login"))
