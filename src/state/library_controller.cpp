@@ -106,7 +106,8 @@ QCoro::Task<> LibraryController::init()
     if (!self)
         co_return;
     carryOverEdits(loaded, *m_library);
-    if (!loaded.accountId)
+    const bool claimed = !loaded.accountId && m_claim;
+    if (claimed)
         loaded.accountId = m_claim;
     m_library = std::make_shared<LocalLibrary>(std::move(loaded));
     m_generation = m_store->generation();
@@ -116,6 +117,10 @@ QCoro::Task<> LibraryController::init()
     m_unpublished.reset = true;
     notifyListeners();
     Q_EMIT loadFinished();
+    if (claimed) {
+        auto saving = saveQuietly(); // the library says whose it is from now on
+        co_await saving;
+    }
 }
 
 void LibraryController::claimFor(std::optional<QString> accountId)

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void importSkipsBytesAlreadyHere();
     void uploadedAndDownloadedArticlesKnowTheirDigest();
     void importDuringTheFirstLoadLandsInTheLoadedLibrary();
+    void libraryIsClaimedForTheAccountSignedInLast();
     void isOnShelf_data();
     void isOnShelf();
     void disposeSilencesNotifications();
@@ -661,6 +662,36 @@ void TestLibraryController::uploadedAndDownloadedArticlesKnowTheirDigest()
         (QList<LibraryController::Duplicate>{{{paper, "Paper again.pdf"}, QStringLiteral("up1")},
             {{copy, "Copy.pdf"}, QStringLiteral("a1")}}));
     QVERIFY(again.uploads().isEmpty());
+}
+
+// A library file that records no account is claimed for the account signed in last (and then
+// written with it); one that records an account keeps it, and a pass with another account's session
+// ends as otherAccount.
+void TestLibraryController::libraryIsClaimedForTheAccountSignedInLast()
+{
+    Rig rig;
+    rig.fake.accountId = QStringLiteral("u1");
+    velmo::waitFor(rig.store->save(LocalLibrary{}));
+    rig.controller.claimFor(QStringLiteral("u1"));
+    velmo::waitFor(rig.controller.init());
+    velmo::waitFor(rig.controller.sync());
+    QCOMPARE(rig.controller.lastOutcome(), SyncOutcome::ok);
+    QCOMPARE(rig.fake.server.count("GET", "/me"), 1);
+    QCOMPARE(velmo::waitFor(rig.store->load()).accountId, std::optional<QString>("u1"));
+
+    LibraryController later(rig.api, rig.store);
+    later.claimFor(QStringLiteral("u2")); // the preferences name someone else now
+    velmo::waitFor(later.init());
+    QCOMPARE(later.library().accountId, std::optional<QString>("u1"));
+    rig.fake.accountId = QStringLiteral("u2");
+    velmo::waitFor(later.sync());
+    QCOMPARE(later.lastOutcome(), SyncOutcome::otherAccount);
+    QCOMPARE(rig.fake.server.count("GET", "/articles"), 1); // only the first pass got that far
+
+    Rig nobody;
+    nobody.controller.claimFor(QString());
+    velmo::waitFor(nobody.controller.init());
+    QCOMPARE(nobody.controller.library().accountId, std::nullopt);
 }
 
 // The shell is usable before the stored library has loaded: a file dropped then is staged into the
