@@ -141,7 +141,7 @@ QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library
             auto asking = m_api->accountId();
             const QString signedIn = co_await asking;
             if (signedIn != *library->accountId) {
-                qWarning("velmo: the session is another account's than the library's: nothing is sent");
+                qInfo("velmo: the session is another account's than the library's: nothing is sent");
                 co_return SyncOutcome::otherAccount;
             }
         }

@@ -10,6 +10,7 @@
 #include "data/api_client.h"
 #include "data/local_store.h"
 #include "data/wait.h"
+#include "http_test_server.h"
 #include "library_screen_model.h"
 #include "pdf_samples.h"
 #include "profile_fixture.h"
@@ -545,6 +546,25 @@ private Q_SLOTS:
         // Cancelled: nothing written, nothing said.
         QCOMPARE(messages.size(), 0);
         QCOMPARE(QDir(papers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // A library of one account with another account's session: a refresh sends nothing and the
+    // screen says why, while the shelf stays.
+    void anotherAccountsSession()
+    {
+        velmo::test::HttpTestServer server;
+        server.on("GET", QStringLiteral("/me"),
+            velmo::test::Reply::json(200, Json{{"id", "u2"}, {"email", "b@example.org"}, {"name", "B"}}));
+        QObject *window = showScreen({server.url(), QStringLiteral("tok")}, 700, 3);
+        QVERIFY(window);
+        m_controller->library().accountId = QStringLiteral("u1");
+        QVERIFY(!isShown(window, "account-banner"));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(window, "account-banner"), 10000);
+        QVERIFY(!isShown(window, "offline-banner"));
+        QVERIFY(!isShown(window, "session-banner"));
+        QVERIFY(isShown(window, "tile-p1"));
+        QCOMPARE(server.requests().size(), 1); // the question, and nothing else
     }
 
     // End to end in the main window: two PDFs imported through the picker's path are uploaded,
