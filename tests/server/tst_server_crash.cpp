@@ -98,6 +98,38 @@ QString str(const Json &value)
     return value.is_string() ? json::toQString(value.get<std::string>()) : QString();
 }
 
+// Registers Ana and signs her in; answers her access token ("" when either step failed).
+QString signUpAna(QNetworkAccessManager &network, const QString &base)
+{
+    const HttpResult registered = httpCall(network, base + QStringLiteral("/auth/register"), "POST",
+        json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}, {"name", "Ana"},
+            {"accepted_terms", true}}));
+    if (registered.status != 201)
+        return {};
+    const HttpResult login = httpCall(network, base + QStringLiteral("/auth/login"), "POST",
+        json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}}));
+    return login.status == 200 ? str(login.json()["access_token"]) : QString();
+}
+
+// A data folder, a server child on a free port, and Ana signed in on it.
+struct Rig
+{
+    QTemporaryDir dir;
+    QNetworkAccessManager network;
+    quint16 port = freePort();
+    std::unique_ptr<ServerProcess> server;
+    QString token;
+
+    bool begin()
+    {
+        server = std::make_unique<ServerProcess>(dir.path(), port);
+        if (!server->start(network))
+            return false;
+        token = signUpAna(network, server->baseUrl());
+        return !token.isEmpty();
+    }
+};
+
 } // namespace
 
 class TestServerCrash : public QObject
@@ -123,14 +155,7 @@ private Q_SLOTS:
         ServerProcess server(dir.path(), freePort());
         QVERIFY(server.start(network, {QStringLiteral("--terms-version"), QStringLiteral("2027-03")}));
         const QString base = server.baseUrl();
-        QCOMPARE(httpCall(network, base + QStringLiteral("/auth/register"), "POST",
-                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}, {"name", "Ana"},
-                                          {"accepted_terms", true}}))
-                     .status,
-                 201);
-        const HttpResult login = httpCall(network, base + QStringLiteral("/auth/login"), "POST",
-                                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}}));
-        const Json me = httpCall(network, base + QStringLiteral("/me"), "GET", {}, str(login.json()["access_token"])).json();
+        const Json me = httpCall(network, base + QStringLiteral("/me"), "GET", {}, signUpAna(network, base)).json();
         QCOMPARE_JSON(me["terms_version"], "2027-03");
         QCOMPARE_JSON(me["terms_accepted_version"], "2027-03");
         QCOMPARE_JSON(me["terms_required"], false);
@@ -143,35 +168,26 @@ private Q_SLOTS:
     // article back instead of making a second copy.
     void retryAfterALostAnswerMakesOneArticle()
     {
-        QTemporaryDir dir;
-        QNetworkAccessManager network;
-        const quint16 port = freePort();
-        auto server = std::make_unique<ServerProcess>(dir.path(), port);
-        QVERIFY(server->start(network));
-        const QString base = server->baseUrl();
-        QCOMPARE(httpCall(network, base + QStringLiteral("/auth/register"), "POST",
-                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}, {"name", "Ana"},
-                                          {"accepted_terms", true}}))
-                     .status,
-                 201);
-        const HttpResult login = httpCall(network, base + QStringLiteral("/auth/login"), "POST",
-                                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}}));
-        const QString token = str(login.json()["access_token"]);
-        server->stop();
+        Rig rig;
+        QVERIFY(rig.begin());
+        const QString base = rig.server->baseUrl();
+        const QString &token = rig.token;
+        QNetworkAccessManager &network = rig.network;
+        rig.server->stop();
 
-        server = std::make_unique<ServerProcess>(dir.path(), port, QStringLiteral(VELMO_SERVER_SEAMS_EXE));
+        auto server = std::make_unique<ServerProcess>(rig.dir.path(), rig.port, QStringLiteral(VELMO_SERVER_SEAMS_EXE));
         QProcessEnvironment dying = QProcessEnvironment::systemEnvironment();
         dying.insert(QStringLiteral("VELMO_TEST_DIE_AFTER_STORING"), QStringLiteral("1"));
         server->setEnvironment(dying);
         QVERIFY(server->start(network));
 
-        const QString pdf = dir.path() + QStringLiteral("/paper.pdf");
+        const QString pdf = rig.dir.path() + QStringLiteral("/paper.pdf");
         {
             QFile file(pdf);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(makeArticlePdf({.pages = 1}));
         }
-        auto store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/client"));
+        auto store = std::make_shared<LocalStore>(rig.dir.path() + QStringLiteral("/client"));
         LibraryController controller(std::make_shared<ApiClient>(QUrl(base), token), store);
         velmo::waitFor(controller.init());
         QVERIFY(velmo::waitFor(controller.importFiles({{pdf, QStringLiteral("paper.pdf")}})).rejected.isEmpty());
@@ -181,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(controller.lastOutcome(), SyncOutcome::offline);
         QCOMPARE(controller.uploads().size(), 1);
 
-        server = std::make_unique<ServerProcess>(dir.path(), port);
+        server = std::make_unique<ServerProcess>(rig.dir.path(), rig.port);
         QVERIFY(server->start(network));
         // The upload was stored before the server died.
         QCOMPARE(httpCall(network, base + QStringLiteral("/articles"), "GET", {}, token).json().size(), size_t(1));
@@ -197,21 +213,14 @@ private Q_SLOTS:
 
     void killDuringUploadsAndConversions()
     {
-        QTemporaryDir dir;
-        QNetworkAccessManager network;
-        const quint16 port = freePort();
-        auto server = std::make_unique<ServerProcess>(dir.path(), port);
-        QVERIFY(server->start(network));
+        Rig rig;
+        QVERIFY(rig.begin());
+        QTemporaryDir &dir = rig.dir;
+        QNetworkAccessManager &network = rig.network;
+        const quint16 port = rig.port;
+        std::unique_ptr<ServerProcess> &server = rig.server;
         const QString base = server->baseUrl();
-        QCOMPARE(httpCall(network, base + QStringLiteral("/auth/register"), "POST",
-                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}, {"name", "Ana"},
-                                          {"accepted_terms", true}}))
-                     .status,
-                 201);
-        const HttpResult login = httpCall(network, base + QStringLiteral("/auth/login"), "POST",
-                                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}}));
-        QCOMPARE(login.status, 200);
-        const QString token = str(login.json()["access_token"]);
+        const QString token = rig.token;
 
         // Round 1: uploads are accepted while the single worker converts; one more upload is still
         // on the wire when the server is killed. The papers are long enough that converting them all
