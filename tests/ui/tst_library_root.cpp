@@ -225,6 +225,14 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_store->uploadsDir()).entryList(QDir::Files).size(), 3);
         velmo::Messages::instance()->triggerAction();
         QCOMPARE(showLibrary.size(), 1);
+        // An action runs once, and the next message has none of its own.
+        velmo::Messages::instance()->triggerAction();
+        QCOMPARE(showLibrary.size(), 1);
+        velmo::Messages::instance()->show(QStringLiteral("Later"), QStringLiteral("Open"), [&] { showLibrary.clear(); });
+        velmo::Messages::instance()->show(QStringLiteral("Plain"));
+        QCOMPARE(velmo::Messages::instance()->actionText(), QString());
+        velmo::Messages::instance()->triggerAction();
+        QCOMPARE(showLibrary.size(), 1);
     }
 
     // A received file the library cannot stage stays in the inbox for the next start, and the user
