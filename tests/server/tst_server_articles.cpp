@@ -659,6 +659,12 @@ private Q_SLOTS:
             QCOMPARE_JSON(r.json()["status"], "queued");
             QCOMPARE_JSON(f.waitForConversion(a.access, idOf(r))["status"], "ready");
             QCOMPARE(f.get(QStringLiteral("/articles/%1/pdf").arg(idOf(r)), a.access).body, pdf);
+            // The same PDF again, by link or by upload, is the article already there.
+            const HttpResult again
+                = f.send("POST", QStringLiteral("/articles/from-url"), Json{{"pdf_url", json::toStd(link)}}, a.access);
+            QCOMPARE(again.status, 200);
+            QCOMPARE(idOf(again), idOf(r));
+            QCOMPARE(f.upload(a.access, pdf).status, 200);
         }
     }
 
