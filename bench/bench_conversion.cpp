@@ -163,9 +163,12 @@ void BM_UploadToReady(benchmark::State &state)
     velmo::test::ServerFixture server([spare](velmo::server::ServerConfig &c) { c.spareConverter = spare; });
     const velmo::test::Account account = server.signUp(QStringLiteral("bench@example.org"));
     const double start = cpuMs();
+    int round = 0;
     for (auto _ : state) {
+        // Bytes of their own each round: the same ones again would answer the stored article at once.
+        const QByteArray mark = "\n% round " + QByteArray::number(++round) + "\n";
         for (const QByteArray &pdf : std::as_const(pdfs)) {
-            const velmo::test::HttpResult up = server.upload(account.access, pdf);
+            const velmo::test::HttpResult up = server.upload(account.access, pdf + mark);
             const velmo::Json article
                 = server.waitForConversion(account.access, QString::fromStdString(up.json()["id"].get<std::string>()));
             if (article["status"] != "ready")

@@ -81,7 +81,8 @@ Commands:
 Options:
   --server URL              Server address (login; default: the stored one)
   --data DIR                Library directory (default: the application's)
-  --config DIR              Preferences directory (default: the application's)
+  --config DIR              Preferences directory (default: the application's);
+                            a profile of its own, with its own session
   --json                    ls: print JSON for scripts
   --text TEXT               ls: only articles matching TEXT
   --state STATE             ls: notStarted (or not_started), want, reading, read
@@ -153,6 +154,7 @@ std::unique_ptr<LibraryController> openLibrary(Context &ctx)
 {
     auto controller
         = std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(ctx.settings->apiClient()), ctx.store);
+    controller->claimFor(ctx.settings->accountId());
     velmo::waitFor(controller->init());
     return controller;
 }
@@ -170,6 +172,10 @@ int reportOutcome(const LibraryController &controller)
         return fail(exitOffline, QStringLiteral("the server could not be reached; local changes are kept"));
     case SyncOutcome::unauthorized:
         return fail(exitSession, QStringLiteral("the session was refused; sign in again"));
+    case SyncOutcome::otherAccount:
+        return fail(exitSession, QStringLiteral("the session belongs to another account than this library; nothing "
+                                                "was sent (sign in again as %1)")
+                                     .arg(controller.library().accountId.value_or(QStringLiteral("its account"))));
     }
     return exitFailure;
 }
@@ -378,16 +384,22 @@ int cmdImport(Context &ctx)
     if (files.isEmpty())
         return exitFailure;
     auto controller = openLibrary(ctx);
-    QList<LibraryController::FilePair> rejected = velmo::waitFor(controller->importFiles(files));
+    const LibraryController::ImportResult result = velmo::waitFor(controller->importFiles(files));
+    const QList<LibraryController::FilePair> &rejected = result.rejected;
     for (const auto &[path, name] : std::as_const(rejected))
         err() << "velmo-cli: " << path << ": could not be copied into the library" << Qt::endl;
+    for (const LibraryController::Duplicate &same : result.duplicates)
+        out() << same.file.first << ": already in your library"
+              << (same.articleId ? QStringLiteral(" (article %1)").arg(*same.articleId) : QStringLiteral(" (waiting to be sent)"))
+              << Qt::endl;
     problems += int(rejected.size());
-    // Nothing was staged when everything was rejected: then there is nothing to send.
-    const int code = rejected.size() < files.size() ? runSync(*controller) : exitOk;
+    const qsizetype staged = files.size() - rejected.size() - result.duplicates.size();
+    // Nothing new was staged: then there is nothing to send.
+    const int code = staged > 0 ? runSync(*controller) : exitOk;
     int refused = 0;
     for (const PendingUpload &upload : controller->uploads())
         refused += upload.error.has_value();
-    out() << "Imported " << files.size() - rejected.size() << " file(s); " << controller->uploads().size() - refused
+    out() << "Imported " << staged << " file(s); " << controller->uploads().size() - refused
           << " waiting to be sent" << Qt::endl;
     if (code != exitOk)
         return code;
@@ -471,9 +483,16 @@ int main(int argc, char *argv[])
             QDir(parser.value(QStringLiteral("config"))).absoluteFilePath(QStringLiteral("velmo.ini")))
         : QSettingsPreferencesStore::openNative(QString::fromLatin1(organization), QString::fromLatin1(application));
 
+    // One session per profile: a profile of its own (--config) keeps its tokens in its own key ring
+    // entry, named by its folder, so that signing in elsewhere never replaces them. Without --config
+    // the command line is the application's own profile and shares its session.
+    const QString keyRingService = parser.isSet(QStringLiteral("config"))
+        ? QStringLiteral("Velmo CLI ") + QDir::cleanPath(QDir(parser.value(QStringLiteral("config"))).absolutePath())
+        : QString::fromLatin1(application);
+
     Context ctx{parser, positional, nullptr, std::make_shared<LocalStore>(dataDir)};
-    ctx.settings = velmo::waitFor(
-        AppSettings::load(preferences, std::make_shared<KeychainSecureStore>(), AppSettings::defaultAuthApiFactory()));
+    ctx.settings = velmo::waitFor(AppSettings::load(
+        preferences, std::make_shared<KeychainSecureStore>(keyRingService), AppSettings::defaultAuthApiFactory()));
 
     int code = exitUsage;
     if (command == QLatin1String("login"))

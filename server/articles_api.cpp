@@ -1,6 +1,7 @@
 // Article endpoints: upload and link import, listing, commands, bibliographic record, reading data
 // and the converted files.
 
+#include "data/file_digest.h"
 #include "link_safety.h"
 #include "multipart.h"
 #include "server_util.h"
@@ -71,6 +72,19 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
     std::optional<UserRecord> user = m_store->userById(userId);
     if (!user)
         co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
+
+    // The same bytes again answer the article they made: a retry after a lost answer, or the same
+    // file imported twice, never makes a second copy.
+    QFuture<QString> digestFuture = QtConcurrent::run([pdf, keepAlive] { return sha256Hex(pdf); });
+    const QString sha256 = co_await digestFuture;
+    if (!alive)
+        co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
+    const std::optional<ArticleRecord> earlier = m_store->articleBySha256(userId, sha256);
+    if (earlier)
+        co_return articleResponse(200, *earlier);
+    user = m_store->userById(userId);
+    if (!user)
+        co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
     if (m_store->storageUsed(userId) + pdf.size() > user->storageQuotaBytes)
         co_return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
 
@@ -94,6 +108,12 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
         (void)removeArticleFiles(id);
         co_return HttpResponse::error(503, QStringLiteral("database_unavailable"));
     }
+    // The same bytes may have been stored while this copy was written.
+    const std::optional<ArticleRecord> meanwhile = m_store->articleBySha256(userId, sha256);
+    if (meanwhile) {
+        (void)removeArticleFiles(id);
+        co_return articleResponse(200, *meanwhile);
+    }
     user = m_store->userById(userId);
     if (!user || m_store->storageUsed(userId) + pdf.size() > user->storageQuotaBytes) {
         (void)removeArticleFiles(id);
@@ -108,12 +128,15 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
     record.article.createdAt = now();
     record.pdfSize = pdf.size();
     record.sourceUrl = sourceUrl;
+    record.article.sha256 = sha256;
     try {
         m_store->insertArticle(record);
     } catch (...) {
         (void)removeArticleFiles(id);
         throw;
     }
+    if (m_config.articleStored)
+        m_config.articleStored(id);
     enqueueConversion(id, userId);
     co_return articleResponse(201, record);
 }

@@ -194,6 +194,12 @@ int main(int argc, char *argv[])
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
+#ifdef VELMO_SERVER_TEST_SEAMS
+    // Only in the tests' build of this program: the process dies the moment an upload is stored,
+    // before its answer is sent, as a crash or a power cut at the worst time would.
+    if (qEnvironmentVariableIsSet("VELMO_TEST_DIE_AFTER_STORING"))
+        config.articleStored = [](const QString &) { ::raise(SIGKILL); };
+#endif
     velmo::server::VelmoServer server(config);
     QString error;
     if (!server.start(&error)) {

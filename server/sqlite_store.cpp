@@ -122,6 +122,9 @@ const char *const migrations[] = {
         expires_at INTEGER NOT NULL
     );)",
     R"(ALTER TABLE articles ADD COLUMN conversion_attempts INTEGER NOT NULL DEFAULT 0;)",
+    // The SHA-256 of each uploaded PDF: the same bytes uploaded again answer the article they made.
+    R"(ALTER TABLE articles ADD COLUMN sha256 TEXT;
+    CREATE INDEX articles_sha256 ON articles(user_id, sha256);)",
 };
 
 constexpr qint64 annotationPageBytes = 4LL * 1024 * 1024;
@@ -153,7 +156,8 @@ Json parseText(const QVariant &value)
 
 constexpr const char *articleColumns =
     "id, user_id, filename, title, status, error, created_at, converted_at, cover_at, publisher, journal, "
-    "topics, csl, csl_incomplete, translation, progress, reading_state, pdf_size, content_dir, source_url, csl_edited";
+    "topics, csl, csl_incomplete, translation, progress, reading_state, pdf_size, content_dir, source_url, csl_edited, "
+    "sha256";
 
 ArticleRecord articleFromRow(const QSqlQuery &q)
 {
@@ -186,6 +190,7 @@ ArticleRecord articleFromRow(const QSqlQuery &q)
     r.contentDir = textOrNone(q.value(18));
     r.sourceUrl = textOrNone(q.value(19));
     r.cslEdited = q.value(20).toBool();
+    a.sha256 = textOrNone(q.value(21));
     return r;
 }
 
@@ -212,7 +217,8 @@ QList<QVariant> articleValues(const ArticleRecord &r)
             r.pdfSize,
             optionalText(r.contentDir),
             optionalText(r.sourceUrl),
-            r.cslEdited};
+            r.cslEdited,
+            optionalText(a.sha256)};
 }
 
 UserRecord userFromRow(const QSqlQuery &q)
@@ -536,7 +542,7 @@ std::optional<QString> SqliteStore::consumeEmailToken(const QByteArray &tokenHas
 
 void SqliteStore::insertArticle(const ArticleRecord &record)
 {
-    Runner(m_db).run(QStringLiteral("INSERT INTO articles (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+    Runner(m_db).run(QStringLiteral("INSERT INTO articles (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
                          .arg(QLatin1String(articleColumns)),
                      articleValues(record));
 }
@@ -562,6 +568,17 @@ QList<ArticleRecord> SqliteStore::articles(const QString &userId)
     return result;
 }
 
+std::optional<ArticleRecord> SqliteStore::articleBySha256(const QString &userId, const QString &sha256)
+{
+    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT %1 FROM articles WHERE user_id = ? AND sha256 = ? "
+                                                  "ORDER BY created_at, id LIMIT 1")
+                                       .arg(QLatin1String(articleColumns)),
+                                   {userId, sha256});
+    if (!q.next())
+        return std::nullopt;
+    return articleFromRow(q);
+}
+
 void SqliteStore::updateArticle(const ArticleRecord &record)
 {
     QList<QVariant> values = articleValues(record);
@@ -572,7 +589,7 @@ void SqliteStore::updateArticle(const ArticleRecord &record)
     Runner(m_db).run(QStringLiteral("UPDATE articles SET filename = ?, title = ?, status = ?, error = ?, created_at = ?, "
                                     "converted_at = ?, cover_at = ?, publisher = ?, journal = ?, topics = ?, csl = ?, "
                                     "csl_incomplete = ?, translation = ?, progress = ?, reading_state = ?, pdf_size = ?, "
-                                    "content_dir = ?, source_url = ?, csl_edited = ? WHERE id = ? AND user_id = ?"),
+                                    "content_dir = ?, source_url = ?, csl_edited = ?, sha256 = ? WHERE id = ? AND user_id = ?"),
                      values);
 }
 

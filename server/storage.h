@@ -116,6 +116,8 @@ public:
     virtual void insertArticle(const ArticleRecord &record) = 0;
     [[nodiscard]] virtual std::optional<ArticleRecord> article(const QString &userId, const QString &id) = 0;
     [[nodiscard]] virtual QList<ArticleRecord> articles(const QString &userId) = 0;
+    // The account's article whose uploaded PDF has this SHA-256 (the oldest when several do), or none.
+    [[nodiscard]] virtual std::optional<ArticleRecord> articleBySha256(const QString &userId, const QString &sha256) = 0;
     virtual void updateArticle(const ArticleRecord &record) = 0;
     // Removes the article and turns its highlights into tombstones (deleted, `updated_at` at least
     // `now`), each a new annotation change; false when the account has no such article.

@@ -87,6 +87,8 @@ struct ServerConfig
     std::function<std::unique_ptr<ArticleFiles>(const QString &root)> articleFiles;
     // Tests: sees every password hash the server computes or checks a password against.
     std::function<void(const QByteArray &hash)> passwordHashed;
+    // Tests: called once an upload is stored (file and database), before it is answered.
+    std::function<void(const QString &articleId)> articleStored;
     // The version of the terms of use in force. Accounts that accepted another version are asked to
     // accept this one (the profile's "terms_required"); a newer version takes effect at the next start.
     QString termsVersion = QString::fromLatin1(defaultTermsVersion);

@@ -624,6 +624,10 @@
         <translation>Apagar</translation>
     </message>
     <message>
+        <source>This library belongs to another account than the one signed in: nothing was sent. Sign out and sign in again.</source>
+        <translation>Esta biblioteca pertence a outra conta, não à que está conectada: nada foi enviado. Saia e entre de novo.</translation>
+    </message>
+    <message>
         <source>Offline · you can still read downloaded articles. Progress syncs when you&apos;re back online.</source>
         <translation>Sem internet · você continua lendo os artigos baixados. O progresso sincroniza quando a conexão voltar.</translation>
     </message>
@@ -1643,6 +1647,18 @@
 </context>
 <context>
     <name>velmo::LibraryRootModel</name>
+    <message>
+        <source>Already in your library</source>
+        <translation>Já está na sua biblioteca</translation>
+    </message>
+    <message>
+        <source>Already in your library: %1</source>
+        <translation>Já está na sua biblioteca: %1</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Abrir</translation>
+    </message>
     <message>
         <source>Could not add %1 to your library: it could not be copied into the library folder. Velmo will try again the next time it starts.</source>
         <translation>Não foi possível adicionar %1 à sua estante: ele não pôde ser copiado para a pasta da biblioteca. O Velmo tentará de novo na próxima vez que abrir.</translation>

@@ -511,6 +511,15 @@ QCoro::Task<QList<Article>> articleList(StatePtr state)
     co_return articles;
 }
 
+QCoro::Task<QString> accountIdCall(StatePtr state)
+{
+    JsonCall call{"GET", QStringLiteral("/me")};
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
+    json::requireObject(answer, "profile");
+    co_return json::requiredString(answer, "id");
+}
+
 QCoro::Task<Json> objectCall(StatePtr state, JsonCall call, std::string what)
 {
     auto pending = callJson(std::move(state), std::move(call));
@@ -617,6 +626,11 @@ void ApiClient::setTimeouts(ApiTimeouts timeouts) { m_state->timeouts = timeouts
 QCoro::Task<QList<Article>> ApiClient::listArticles()
 {
     return articleList(m_state);
+}
+
+QCoro::Task<QString> ApiClient::accountId()
+{
+    return accountIdCall(m_state);
 }
 
 QCoro::Task<Article> ApiClient::getArticle(QString id)

@@ -150,6 +150,9 @@ public:
     void close();
     [[nodiscard]] bool isClosed() const;
 
+    // The id of the account the session belongs to (GET /me).
+    [[nodiscard]] QCoro::Task<QString> accountId();
+
     // Library and article commands.
     [[nodiscard]] QCoro::Task<QList<Article>> listArticles();
     [[nodiscard]] QCoro::Task<Article> getArticle(QString id);

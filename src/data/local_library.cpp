@@ -50,6 +50,7 @@ LocalLibrary decodeLibrary(const V &json)
     // Files written before collections existed restart the annotation pull from revision 0.
     if (json.member("collections"))
         library.annotationsRev = optionalInteger(json, "annotations_rev").value_or(0);
+    library.accountId = optionalString(json, "account_id");
     library.journal = {}; // a loaded library has no changes to publish
     return library;
 }
@@ -123,6 +124,8 @@ void writeLibrary(json::Writer &out, const Library &library, ForEachArticle &&fo
     writeMap(out, "collections", library.collections);
     out.field("dirty_annotations", library.dirtyAnnotations.values());
     out.field("annotations_rev", library.annotationsRev);
+    if (library.accountId)
+        out.field("account_id", *library.accountId);
     out.endObject();
 }
 
@@ -237,7 +240,8 @@ void LocalLibrary::adoptAnnotation(const QString &kind, const Json &object)
 
 LibrarySnapshot LocalLibrary::snapshot() const
 {
-    LibrarySnapshot copy{{}, uploads, works, excerpts, highlights, collections, dirtyAnnotations, annotationsRev};
+    LibrarySnapshot copy{
+        {}, uploads, works, excerpts, highlights, collections, dirtyAnnotations, annotationsRev, accountId};
     copy.articles.reserve(size_t(articles.size()));
     for (const auto &[id, entry] : articles)
         copy.articles.push_back(*entry);

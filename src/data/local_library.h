@@ -59,6 +59,7 @@ struct LibrarySnapshot
     OrderedMap<QString, Collection> collections;
     OrderedSet<QString> dirtyAnnotations;
     qint64 annotationsRev = 0;
+    std::optional<QString> accountId;
 
     [[nodiscard]] QByteArray toFile() const;
 };
@@ -74,6 +75,9 @@ struct LocalLibrary
     OrderedMap<QString, Collection> collections;
     OrderedSet<QString> dirtyAnnotations; // annotation keys not yet accepted by the server
     qint64 annotationsRev = 0;
+    // The account this library belongs to ("account_id", written only when known; older files lack
+    // it). A sync pass sends nothing with another account's session.
+    std::optional<QString> accountId;
     // Not persisted.
     QSet<QString> deletedIds; // deleted from this computer during this run
     QSet<QString> openIds;    // open in the reader

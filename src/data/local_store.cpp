@@ -1,5 +1,6 @@
 #include "data/local_store.h"
 
+#include "data/file_digest.h"
 #include "data/json_dom.h"
 
 #include <QCoroFuture>
@@ -240,23 +241,25 @@ QCoro::Task<PendingUpload> LocalStore::stageUpload(const QString &file, const QS
     const quint64 generation = this->generation();
     const QString name = QStringLiteral("%1-%2.pdf").arg(m_clock()).arg(QRandomGenerator::global()->generate());
     const QString target = uploadsDir() + QLatin1Char('/') + name;
-    auto copy = [source = file, dir = uploadsDir(), target, before = m_beforeStagingCopy]() -> QString {
+    struct Copied
+    {
+        QString error;
+        QString sha256;
+    };
+    // The digest is taken from the bytes as they are copied: the file is read once.
+    auto copy = [source = file, dir = uploadsDir(), target, before = m_beforeStagingCopy]() -> Copied {
         if (before)
             before();
         if (!QDir().mkpath(dir))
-            return QStringLiteral("cannot create %1").arg(dir);
-        std::error_code ec;
-        fs::copy_file(toPath(source), toPath(target), fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            fs::remove(toPath(target), ec);
-            return QStringLiteral("cannot copy %1: %2").arg(source, QString::fromStdString(std::error_code(ec).message()));
-        }
-        return {};
+            return {QStringLiteral("cannot create %1").arg(dir), {}};
+        QString error;
+        const std::optional<QString> sha256 = copyWithSha256(source, target, &error);
+        return {sha256 ? QString() : error, sha256.value_or(QString())};
     };
-    QFuture<QString> copying = QtConcurrent::run(std::move(copy));
-    const QString error = co_await copying;
-    if (!error.isEmpty())
-        throw StoreError(error.toStdString());
+    QFuture<Copied> copying = QtConcurrent::run(std::move(copy));
+    const Copied copied = co_await copying;
+    if (!copied.error.isEmpty())
+        throw StoreError(copied.error.toStdString());
     if (!isOpen(generation)) {
         // Signed out while the copy ran: the user's file must not stay behind in the wiped library,
         // nor the folders the copy made again after the wipe (removed only while empty: a library
@@ -266,7 +269,7 @@ QCoro::Task<PendingUpload> LocalStore::stageUpload(const QString &file, const QS
         QDir().rmdir(m_root);
         throw StoreError("cannot stage " + file.toStdString() + ": the library was closed");
     }
-    co_return PendingUpload{QFileInfo(target).absoluteFilePath(), filename, std::nullopt};
+    co_return PendingUpload{QFileInfo(target).absoluteFilePath(), filename, std::nullopt, copied.sha256};
 }
 
 QCoro::Task<> LocalStore::deleteArticleFiles(const QString &id)

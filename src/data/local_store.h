@@ -57,8 +57,8 @@ public:
     QCoro::Task<> save(const LocalLibrary &library, quint64 generation);
     // Closes the store at once and deletes the root directory (five attempts).
     QCoro::Task<> clear();
-    // Copies `file` into the upload area under a fresh name. A closed store stages nothing (and a
-    // copy the wipe overtook is removed): StoreError.
+    // Copies `file` into the upload area under a fresh name, with the SHA-256 of the bytes copied.
+    // A closed store stages nothing (and a copy the wipe overtook is removed): StoreError.
     QCoro::Task<PendingUpload> stageUpload(const QString &file, const QString &filename);
     // Deletes the article's directory, if any.
     QCoro::Task<> deleteArticleFiles(const QString &id);

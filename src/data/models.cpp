@@ -68,6 +68,7 @@ Article decodeArticle(const V &json)
     a.cslIncomplete = optionalBool(json, "csl_incomplete", true);
     if (const auto t = present(json, "translation"))
         a.translation = decodeTranslation(*t);
+    a.sha256 = optionalString(json, "sha256");
     return a;
 }
 
@@ -85,6 +86,7 @@ LocalArticle decodeEntry(const V &json)
     entry.markDirty = optionalBool(json, "mark_dirty", false);
     entry.downloadedCoverAt = optionalInteger(json, "downloaded_cover_at");
     entry.downloadedTranslatedAt = optionalInteger(json, "downloaded_translated_at");
+    entry.sha256 = optionalString(json, "sha256");
     return entry;
 }
 
@@ -92,7 +94,8 @@ template <typename V>
 PendingUpload decodeUpload(const V &json)
 {
     requireObject(json, "upload");
-    return {requiredString(json, "path"), requiredString(json, "filename"), optionalString(json, "error")};
+    return {requiredString(json, "path"), requiredString(json, "filename"), optionalString(json, "error"),
+            optionalString(json, "sha256")};
 }
 
 } // namespace
@@ -201,8 +204,10 @@ void Article::write(Writer &out) const
         .field("reading_state", readingState)
         .field("csl", csl)
         .field("csl_incomplete", cslIncomplete)
-        .field("translation", translation)
-        .endObject();
+        .field("translation", translation);
+    if (sha256)
+        out.field("sha256", *sha256);
+    out.endObject();
 }
 
 // --- LocalArticle
@@ -230,8 +235,10 @@ void LocalArticle::write(Writer &out) const
         .field("mark", mark)
         .field("mark_dirty", markDirty)
         .field("downloaded_cover_at", downloadedCoverAt)
-        .field("downloaded_translated_at", downloadedTranslatedAt)
-        .endObject();
+        .field("downloaded_translated_at", downloadedTranslatedAt);
+    if (sha256)
+        out.field("sha256", *sha256);
+    out.endObject();
 }
 
 // --- PendingUpload
@@ -242,7 +249,10 @@ Json PendingUpload::toJson() const { return json::toTree(*this); }
 
 void PendingUpload::write(Writer &out) const
 {
-    out.beginObject().field("path", path).field("filename", filename).field("error", error).endObject();
+    out.beginObject().field("path", path).field("filename", filename).field("error", error);
+    if (sha256)
+        out.field("sha256", *sha256);
+    out.endObject();
 }
 
 } // namespace velmo

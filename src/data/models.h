@@ -93,6 +93,9 @@ struct Article
     SharedJson csl; // CSL-JSON object, or null for none
     bool cslIncomplete = true;
     TranslationInfo translation;
+    // SHA-256 of the uploaded PDF in lower-case hex, when the server tells it ("sha256", written only
+    // when known).
+    std::optional<QString> sha256;
 
     // The title when it is not blank (untrimmed), else the file name without a final ".pdf" of any case.
     [[nodiscard]] QString displayTitle() const;
@@ -116,6 +119,9 @@ struct LocalArticle
     bool markDirty = false;
     std::optional<qint64> downloadedCoverAt;
     std::optional<qint64> downloadedTranslatedAt;
+    // SHA-256 of the article's PDF as this computer learned it (the staged upload, or "original.pdf")
+    // when the server's record does not carry one ("sha256", written only when known).
+    std::optional<QString> sha256;
 
     LocalArticle() = default;
     explicit LocalArticle(Article article)
@@ -125,6 +131,8 @@ struct LocalArticle
 
     // The local mark's state, else the server's reading state, else notStarted.
     [[nodiscard]] ReadingState currentState() const;
+    // The PDF's SHA-256: the server's, else the one learned here; none when neither is known.
+    [[nodiscard]] std::optional<QString> pdfSha256() const { return meta.sha256 ? meta.sha256 : sha256; }
 
     [[nodiscard]] static LocalArticle fromJson(const Json &json);
     [[nodiscard]] static LocalArticle fromDom(const json::DomValue &json);
@@ -136,9 +144,21 @@ struct LocalArticle
 // A PDF staged in the store's upload area.
 struct PendingUpload
 {
+    PendingUpload() = default;
+    PendingUpload(QString path, QString filename, std::optional<QString> error = std::nullopt,
+        std::optional<QString> sha256 = std::nullopt)
+        : path(std::move(path))
+        , filename(std::move(filename))
+        , error(std::move(error))
+        , sha256(std::move(sha256))
+    {
+    }
+
     QString path;
     QString filename;
     std::optional<QString> error;
+    // SHA-256 of the staged copy ("sha256", written only when known: older files lack it).
+    std::optional<QString> sha256;
 
     [[nodiscard]] static PendingUpload fromJson(const Json &json);
     [[nodiscard]] static PendingUpload fromDom(const json::DomValue &json);

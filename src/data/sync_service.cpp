@@ -1,13 +1,16 @@
 #include "data/sync_service.h"
 
 #include "data/api_client.h"
+#include "data/file_digest.h"
 #include "data/local_store.h"
 
+#include <QCoroFuture>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <filesystem>
@@ -78,6 +81,8 @@ QString syncOutcomeName(SyncOutcome outcome)
         return QStringLiteral("offline");
     case SyncOutcome::unauthorized:
         return QStringLiteral("unauthorized");
+    case SyncOutcome::otherAccount:
+        return QStringLiteral("other_account");
     }
     return {};
 }
@@ -130,6 +135,16 @@ QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library
     // The wipe stops the pass at once (its client is the ending session's) and waits for it.
     const LocalStore::PassHold hold = m_store->holdForPass([api = m_api] { api->close(); });
     try {
+        // Nothing of this library goes to another account: a key ring entry another profile
+        // overwrote, say, holds that account's session.
+        if (library->accountId) {
+            auto asking = m_api->accountId();
+            const QString signedIn = co_await asking;
+            if (signedIn != *library->accountId) {
+                qInfo("velmo: the session is another account's than the library's: nothing is sent");
+                co_return SyncOutcome::otherAccount;
+            }
+        }
         auto uploading = uploads(library, tell);
         co_await uploading;
         auto pushingProgress = progress(library);
@@ -182,8 +197,18 @@ QCoro::Task<> SyncService::uploads(std::shared_ptr<LocalLibrary> library, Notify
         if (accepted) {
             library->uploads.removeOne(upload);
             library->noteUploadsChanged();
-            if (result && !library->articles.contains(result->article.id))
-                library->addArticle(std::make_shared<LocalArticle>(result->article));
+            if (result) {
+                LocalArticlePtr entry = library->articles.value(result->article.id);
+                if (!entry) {
+                    entry = std::make_shared<LocalArticle>(result->article);
+                    library->addArticle(entry);
+                }
+                // The staged copy's digest tells the article's PDF until the server's record does.
+                if (!entry->pdfSha256() && upload.sha256) {
+                    entry->sha256 = upload.sha256;
+                    library->noteChanged(entry->meta.id);
+                }
+            }
             // Saved before the staged copy goes: a crash in between must not upload it again.
             auto saving = save(*library);
             co_await saving;
@@ -534,6 +559,34 @@ QCoro::Task<> SyncService::downloads(std::shared_ptr<LocalLibrary> library, Noti
             library->noteChanged(entry->meta.id);
             notify();
         }
+    }
+    auto learning = learnDigests(library);
+    co_await learning;
+}
+
+QCoro::Task<> SyncService::learnDigests(std::shared_ptr<LocalLibrary> library)
+{
+    bool learned = false;
+    const QList<LocalArticlePtr> current = library->articles.values();
+    for (const LocalArticlePtr &entry : current) {
+        if (storeGone())
+            co_return;
+        if (entry->pdfSha256() || !holdsEntry(*library, entry))
+            continue;
+        const QString pdf = m_store->pdfFile(entry->meta.id);
+        if (!QFileInfo::exists(pdf))
+            continue;
+        QFuture<std::optional<QString>> hashing = QtConcurrent::run([pdf] { return fileSha256(pdf); });
+        const std::optional<QString> sha256 = co_await hashing;
+        if (!sha256 || storeGone() || !holdsEntry(*library, entry) || entry->pdfSha256())
+            continue;
+        entry->sha256 = sha256;
+        library->noteChanged(entry->meta.id);
+        learned = true;
+    }
+    if (learned && !storeGone()) {
+        auto saving = save(*library);
+        co_await saving;
     }
 }
 

@@ -25,7 +25,8 @@ class ApiClient;
 class ApiException;
 class LocalStore;
 
-enum class SyncOutcome { ok, offline, unauthorized };
+// otherAccount: the session belongs to another account than the library; the pass sent nothing.
+enum class SyncOutcome { ok, offline, unauthorized, otherAccount };
 
 [[nodiscard]] QString syncOutcomeName(SyncOutcome outcome);
 
@@ -40,8 +41,10 @@ public:
 
     SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store);
 
-    // Runs one pass; the caller keeps the service alive until it ends. No connection (or a server error on the article
-    // list) answers offline, a refused session answers unauthorized; other server errors only skip the item concerned.
+    // Runs one pass; the caller keeps the service alive until it ends. A library that records its account first asks
+    // the server whose session this is, and another account's ends the pass as otherAccount before anything is sent.
+    // No connection (or a server error on the article list or on that question) answers offline, a refused session
+    // answers unauthorized; other server errors only skip the item concerned.
     // Errors that are not server errors (a failed save of the library) fail the pass. The library is kept alive by the
     // pass, so its owner may go away meanwhile.
     [[nodiscard]] QCoro::Task<SyncOutcome> sync(std::shared_ptr<LocalLibrary> library, Notify notify);
@@ -60,6 +63,9 @@ private:
     // when it stopped because the store was closed.
     QCoro::Task<bool> download(LocalArticlePtr entry);
     QCoro::Task<bool> syncTranslation(std::shared_ptr<LocalLibrary> library, LocalArticlePtr entry);
+    // Digests "original.pdf" of each entry whose PDF's SHA-256 is still unknown, once: a later
+    // import of the same file is then recognised.
+    QCoro::Task<> learnDigests(std::shared_ptr<LocalLibrary> library);
 
     // Deletes an article's directory, ignoring a failure (the next mirror or wipe tries again).
     QCoro::Task<> dropArticleFiles(QString id);

@@ -106,6 +106,9 @@ QCoro::Task<> LibraryController::init()
     if (!self)
         co_return;
     carryOverEdits(loaded, *m_library);
+    const bool claimed = !loaded.accountId && m_claim;
+    if (claimed)
+        loaded.accountId = m_claim;
     m_library = std::make_shared<LocalLibrary>(std::move(loaded));
     m_generation = m_store->generation();
     m_loading = false;
@@ -114,6 +117,19 @@ QCoro::Task<> LibraryController::init()
     m_unpublished.reset = true;
     notifyListeners();
     Q_EMIT loadFinished();
+    if (claimed) {
+        auto saving = saveQuietly(); // the library says whose it is from now on
+        co_await saving;
+    }
+}
+
+void LibraryController::claimFor(std::optional<QString> accountId)
+{
+    if (accountId && accountId->isEmpty())
+        accountId.reset();
+    m_claim = accountId;
+    if (!m_library->accountId)
+        m_library->accountId = m_claim;
 }
 
 QCoro::Task<> LibraryController::untilLoaded()
@@ -413,15 +429,28 @@ QCoro::Task<> LibraryController::persistAndSync()
 
 // ---- Local actions ----------------------------------------------------------------------------
 
-QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(QList<FilePair> files)
+std::optional<LibraryController::Duplicate> LibraryController::sameFile(const QString &sha256) const
+{
+    if (sha256.isEmpty())
+        return std::nullopt;
+    for (const auto &[id, entry] : m_library->articles)
+        if (entry->pdfSha256() == sha256)
+            return Duplicate{{}, id};
+    for (const PendingUpload &upload : m_library->uploads)
+        if (upload.sha256 == sha256)
+            return Duplicate{{upload.path, upload.filename}, std::nullopt};
+    return std::nullopt;
+}
+
+QCoro::Task<LibraryController::ImportResult> LibraryController::importFiles(QList<FilePair> files)
 {
     QPointer<LibraryController> self(this);
     auto loaded = untilLoaded();
     co_await loaded;
     if (!self)
-        co_return files;
+        co_return ImportResult{files, {}};
     const std::shared_ptr<LocalLibrary> library = m_library;
-    QList<FilePair> rejected;
+    ImportResult result;
     bool staged = false;
     for (const FilePair &file : files) {
         std::optional<PendingUpload> upload;
@@ -433,14 +462,21 @@ QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(Q
             qWarning("velmo: cannot stage %s: %s", qPrintable(file.first), e.what());
         }
         if (!self)
-            co_return rejected;
-        if (upload) {
-            library->uploads.append(*upload);
-            library->noteUploadsChanged();
-            staged = true;
-        } else {
-            rejected.append(file);
+            co_return result;
+        if (!upload) {
+            result.rejected.append(file);
+            continue;
         }
+        // The digest comes with the copy; a file already here leaves no second copy behind.
+        const std::optional<Duplicate> same = sameFile(upload->sha256.value_or(QString()));
+        if (same) {
+            QFile::remove(upload->path);
+            result.duplicates.append(Duplicate{file, same->articleId});
+            continue;
+        }
+        library->uploads.append(*upload);
+        library->noteUploadsChanged();
+        staged = true;
     }
     notifyListeners();
     if (staged) {
@@ -449,7 +485,7 @@ QCoro::Task<QList<LibraryController::FilePair>> LibraryController::importFiles(Q
         if (self)
             startSync();
     }
-    co_return rejected;
+    co_return result;
 }
 
 QCoro::Task<> LibraryController::dismissUpload(PendingUpload upload)

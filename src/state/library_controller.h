@@ -65,6 +65,19 @@ class LibraryController : public QObject
 public:
     // A file to import and the name it is shown and uploaded under.
     using FilePair = std::pair<QString, QString>;
+    // A file whose bytes are already in the library: the article it matches, or none when it
+    // matches an upload still waiting to be sent.
+    struct Duplicate
+    {
+        FilePair file;
+        std::optional<QString> articleId;
+        friend bool operator==(const Duplicate &, const Duplicate &) = default;
+    };
+    struct ImportResult
+    {
+        QList<FilePair> rejected; // could not be staged
+        QList<Duplicate> duplicates; // not staged again
+    };
 
     static constexpr std::chrono::milliseconds defaultAutoSyncInterval{30000};
     // While automatic sync is on and an article waits for its conversion: a pass this long after
@@ -83,6 +96,9 @@ public:
     // and a save of the empty one would overwrite the file being loaded.
     QCoro::Task<> init();
     [[nodiscard]] bool loading() const { return m_loading; }
+    // The account the library is for when its file records none yet (the one last signed in); it
+    // is recorded with the library, and sync passes then send nothing with another account's session.
+    void claimFor(std::optional<QString> accountId);
     // Silences notifications and automatic sync, drops a requested extra pass and closes the
     // session's client, so a run in progress stops at its next request and ends silently.
     void dispose();
@@ -127,8 +143,11 @@ public:
     void notifyListeners();
 
     // Local actions.
-    // Stages each file for upload; answers the pairs that could not be staged.
-    QCoro::Task<QList<FilePair>> importFiles(QList<FilePair> files);
+    // Stages each file for upload, except files whose bytes (SHA-256) an article or a staged upload
+    // already has; answers those and the pairs that could not be staged.
+    QCoro::Task<ImportResult> importFiles(QList<FilePair> files);
+    // The article whose PDF has this SHA-256 (its id), else an upload staged with it (none).
+    [[nodiscard]] std::optional<Duplicate> sameFile(const QString &sha256) const;
     QCoro::Task<> dismissUpload(PendingUpload upload);
     QCoro::Task<> setReadingState(QString id, ReadingState state);
     QCoro::Task<> saveProgress(QString id, Progress progress);
@@ -190,6 +209,7 @@ private:
     QHash<QString, qint64> m_pendingSince;
     bool m_disposed = false;
     bool m_loading = false;
+    std::optional<QString> m_claim;
     // The store generation of the library this controller holds (set by init()).
     quint64 m_generation = 0;
     bool m_publishScheduled = false;

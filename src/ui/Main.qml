@@ -182,11 +182,12 @@ ThemedWindow {
     SnackBar {
         id: snackBar
         objectName: "window-snack-bar"
+        onAction: Messages.triggerAction()
     }
 
     Connections {
         target: Messages
-        function onShown(text) { snackBar.show(text) }
+        function onShown(text) { snackBar.show(text, Messages.actionText) }
     }
 
     Component {

@@ -32,17 +32,24 @@ class TestCli : public QObject
 
 private Q_SLOTS:
     void endToEnd();
+    void profilesKeepTheirOwnSessions();
 
 private:
     // Runs the command line while this process keeps serving (the server lives on this event loop).
     Run cli(const QStringList &args, const QByteArray &input = {},
             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        return cliIn(m_dir.path(), m_dir.path(), args, input, environment);
+    }
+
+    // The same for the profile whose preferences are in <config>/config and library in <data>/library.
+    static Run cliIn(const QString &config, const QString &data, const QStringList &args, const QByteArray &input = {},
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProgram(QStringLiteral(VELMO_CLI_EXE));
-        process.setArguments(
-            QStringList{"--data", m_dir.path() + "/library", "--config", m_dir.path() + "/config"} + args);
+        process.setArguments(QStringList{"--data", data + "/library", "--config", config + "/config"} + args);
         QSignalSpy finished(&process, &QProcess::finished);
         process.start();
         process.write(input);
@@ -134,6 +141,62 @@ void TestCli::endToEnd()
     QCOMPARE(r.code, 0);
     QVERIFY(!QDir(m_dir.path() + "/library").exists());
     QCOMPARE(cli({"sync"}).code, 4);
+}
+
+
+// Two profiles on one key ring, signed in as two accounts of one server: each keeps its own session,
+// so a file staged in one goes to that account only. A library used with another account's session
+// (a third profile sharing the first one's library) sends nothing and says so.
+void TestCli::profilesKeepTheirOwnSessions()
+{
+    velmo::test::ServerFixture server;
+    const auto ana = server.signUp(QStringLiteral("ana@example.org"), QStringLiteral("a long enough password"));
+    const auto bruno = server.signUp(QStringLiteral("bruno@example.org"), QStringLiteral("a long enough password"));
+    QTemporaryDir a;
+    QTemporaryDir b;
+    QTemporaryDir c;
+    Run r = cliIn(a.path(), a.path(), {"login", "ana@example.org", "--server", server.baseUrl()}, "a long enough password\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = cliIn(b.path(), b.path(), {"login", "bruno@example.org", "--server", server.baseUrl()}, "a long enough password\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(cliIn(a.path(), a.path(), {"status"}).out.contains("ana@example.org"), "profile A names its account");
+    QVERIFY2(cliIn(b.path(), b.path(), {"status"}).out.contains("bruno@example.org"), "profile B names its account");
+
+    const QString pdf = a.path() + "/paper.pdf";
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(velmo::test::makeArticlePdf({.pages = 1}));
+    file.close();
+    r = cliIn(a.path(), a.path(), {"import", pdf});
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(server.get(QStringLiteral("/articles"), ana.access).json().size(), size_t(1));
+    QCOMPARE(server.get(QStringLiteral("/articles"), bruno.access).json().size(), size_t(0));
+    // The library records whose it is.
+    QFile libraryFile(a.path() + "/library/library.json");
+    QVERIFY(libraryFile.open(QIODevice::ReadOnly));
+    QCOMPARE(json::parse(libraryFile.readAll())["account_id"].get<std::string>(), json::toStd(ana.id));
+
+    // Profile C signs in as Bruno over Ana's library: its pass confirms the account first and
+    // sends nothing, and the file it staged stays waiting.
+    r = cliIn(c.path(), a.path(), {"login", "bruno@example.org", "--server", server.baseUrl()}, "a long enough password\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    const QString other = a.path() + "/other.pdf";
+    QFile otherFile(other);
+    QVERIFY(otherFile.open(QIODevice::WriteOnly));
+    otherFile.write(velmo::test::makeArticlePdf({.pages = 1, .title = QStringLiteral("Another paper")}));
+    otherFile.close();
+    r = cliIn(c.path(), a.path(), {"import", other});
+    QCOMPARE(r.code, 4);
+    QVERIFY2(r.err.contains("another account"), r.err.constData());
+    QCOMPARE(server.get(QStringLiteral("/articles"), bruno.access).json().size(), size_t(0));
+    QCOMPARE(server.get(QStringLiteral("/articles"), ana.access).json().size(), size_t(1));
+    r = cliIn(a.path(), a.path(), {"status"});
+    QVERIFY2(r.out.contains("ana@example.org") && r.out.contains("1 waiting"), r.out.constData());
+    // Back in its own profile the staged file goes to Ana.
+    r = cliIn(a.path(), a.path(), {"sync"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(server.get(QStringLiteral("/articles"), ana.access).json().size(), size_t(2));
+    QCOMPARE(server.get(QStringLiteral("/articles"), bruno.access).json().size(), size_t(0));
 }
 
 QTEST_MAIN(TestCli)

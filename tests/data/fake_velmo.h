@@ -77,6 +77,8 @@ public:
     qint64 rev = 0;
     int pageSize = 0; // changes per answer of GET /annotations, as the real server pages them; 0: all
     int uploads = 0;
+    // The account of every session: GET /me answers it; none answers 404.
+    std::optional<QString> accountId;
     Hook hook;
 
     // The answer to a request as this server's own route gives it (another server can route to
@@ -93,6 +95,8 @@ private:
         const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const QByteArray &method = request.method;
 
+        if (method == "GET" && path == QLatin1String("/me") && accountId)
+            return Reply::json(200, Json{{"id", json::toStd(*accountId)}, {"email", "reader@example.org"}, {"name", "Reader"}});
         if (method == "GET" && path == QLatin1String("/articles")) {
             Json list = Json::array();
             for (const auto &[id, a] : articles)

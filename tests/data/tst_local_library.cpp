@@ -70,6 +70,42 @@ private slots:
         QCOMPARE(back.annotationsRev, 42);
     }
 
+    // The account and the digests are optional: written only when known, read from the file and
+    // the tree alike, and absent or null in an older file.
+    void ownerAndDigestsWhenKnown()
+    {
+        LocalLibrary library;
+        library.accountId = QStringLiteral("u1");
+        LocalArticlePtr a = entry("a", 1);
+        a->meta.sha256 = QStringLiteral("from-server");
+        a->sha256 = QStringLiteral("learned-here");
+        library.addArticle(a);
+        library.uploads.append(PendingUpload{"/root/uploads/1-2.pdf", "x.pdf", std::nullopt, QStringLiteral("staged")});
+        const QByteArray file = library.toFile();
+        const Json tree = json::parse(file);
+        QCOMPARE(tree["account_id"].get<std::string>(), std::string("u1"));
+        for (const LocalLibrary &back : {LocalLibrary::fromFile(file), LocalLibrary::fromJson(tree)}) {
+            QCOMPARE(back.accountId, std::optional<QString>("u1"));
+            QCOMPARE(back.articles.value("a")->meta.sha256, std::optional<QString>("from-server"));
+            QCOMPARE(back.articles.value("a")->sha256, std::optional<QString>("learned-here"));
+            QCOMPARE(back.articles.value("a")->pdfSha256(), std::optional<QString>("from-server"));
+            QCOMPARE(back.uploads.first().sha256, std::optional<QString>("staged"));
+        }
+
+        const QByteArray older = R"({"articles":[{"meta":{"id":"a","filename":"a.pdf","status":"ready","created_at":1,)"
+                                 R"("sha256":null}}],"uploads":[{"path":"/p","filename":"p.pdf","error":null}],)"
+                                 R"("account_id":null})";
+        const LocalLibrary back = LocalLibrary::fromFile(older);
+        QCOMPARE(back.accountId, std::nullopt);
+        QCOMPARE(back.articles.value("a")->pdfSha256(), std::nullopt);
+        QCOMPARE(back.uploads.first().sha256, std::nullopt);
+        const Json rewritten = json::parse(back.toFile());
+        QVERIFY(!rewritten.contains("account_id"));
+        QVERIFY(!rewritten["articles"][0].contains("sha256"));
+        QVERIFY(!rewritten["articles"][0]["meta"].contains("sha256"));
+        QVERIFY(!rewritten["uploads"][0].contains("sha256"));
+    }
+
     void annotationsRevNeedsCollections_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -97,6 +133,8 @@ private slots:
         QTest::newRow("dirty key not text") << QByteArray(R"({"dirty_annotations":[1]})");
         QTest::newRow("rev real") << QByteArray(R"({"collections":[],"annotations_rev":1.5})");
         QTest::newRow("work without updated_at") << QByteArray(R"({"works":[{"id":"w"}]})");
+        QTest::newRow("account not text") << QByteArray(R"({"account_id":7})");
+        QTest::newRow("upload digest not text") << QByteArray(R"({"uploads":[{"path":"/p","filename":"p","sha256":1}]})");
     }
     void decodingFailures()
     {

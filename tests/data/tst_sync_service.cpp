@@ -75,6 +75,7 @@ QString lastSince(const FakeVelmo &fake)
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(velmo::SyncOutcome)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestSyncService : public QObject
 {
@@ -82,6 +83,8 @@ class TestSyncService : public QObject
 
 private Q_SLOTS:
     void passRunsItsStepsInOrder();
+    void passConfirmsTheAccountBeforeSendingAnything_data();
+    void passConfirmsTheAccountBeforeSendingAnything();
     void outcomeOfFailures_data();
     void outcomeOfFailures();
     void uploadsSucceedOrAreMarkedForGood();
@@ -136,6 +139,64 @@ void TestSyncService::passRunsItsStepsInOrder()
     QVERIFY(saved.uploads.isEmpty());
     QVERIFY(saved.articles.contains("up1"));
     QCOMPARE(saved.annotationsRev, 1);
+}
+
+// A library that records its account asks whose session the pass has before anything goes out;
+// another account's ends the pass there with everything still pending. A library that records none
+// (an older file, nobody signed in before) is not asked about.
+void TestSyncService::passConfirmsTheAccountBeforeSendingAnything_data()
+{
+    QTest::addColumn<std::optional<QString>>("libraryAccount");
+    QTest::addColumn<int>("meStatus"); // what GET /me answers: 200 with "u1"/"u2" as below, or this error
+    QTest::addColumn<QString>("sessionAccount");
+    QTest::addColumn<SyncOutcome>("outcome");
+    QTest::newRow("the library's account") << std::optional<QString>("u1") << 200 << "u1" << SyncOutcome::ok;
+    QTest::newRow("another account") << std::optional<QString>("u1") << 200 << "u2" << SyncOutcome::otherAccount;
+    QTest::newRow("the question fails") << std::optional<QString>("u1") << 500 << "u1" << SyncOutcome::offline;
+    QTest::newRow("the session is refused") << std::optional<QString>("u1") << 401 << "u1" << SyncOutcome::unauthorized;
+    QTest::newRow("no account recorded") << std::optional<QString>() << 200 << "u2" << SyncOutcome::ok;
+}
+
+void TestSyncService::passConfirmsTheAccountBeforeSendingAnything()
+{
+    QFETCH(std::optional<QString>, libraryAccount);
+    QFETCH(int, meStatus);
+    QFETCH(QString, sessionAccount);
+    QFETCH(SyncOutcome, outcome);
+    Rig rig;
+    rig.fake.accountId = sessionAccount;
+    if (meStatus != 200)
+        rig.fake.hook = [meStatus](const RecordedRequest &r) -> std::optional<Reply> {
+            if (r.decodedPath() == "/me")
+                return Reply::json(meStatus, Json{{"detail", "nope"}});
+            return std::nullopt;
+        };
+    rig.library->accountId = libraryAccount;
+    rig.fake.putArticle(FakeVelmo::article("a1"));
+    auto entry = rig.add(FakeVelmo::article("a1"));
+    entry->progress = progressAt(10);
+    entry->progressDirty = true;
+    rig.library->works.insert("w1", Work{"w1", "Thesis", CitationStyle::apa, 3, false});
+    rig.library->dirtyAnnotations.insert("work:w1");
+    const QString staged = rig.dir.path() + "/staged.pdf";
+    velmo::test::writeBytes(staged, "%PDF-1.4");
+    rig.library->uploads.append(PendingUpload{staged, "paper.pdf"});
+
+    QCOMPARE(rig.pass(), outcome);
+    const QStringList requests = rig.requestLines();
+    QCOMPARE(requests.contains("GET /me"), libraryAccount.has_value());
+    if (outcome == SyncOutcome::ok) {
+        QVERIFY(requests.contains("POST /articles"));
+        QVERIFY(rig.library->uploads.isEmpty());
+        QCOMPARE(rig.library->accountId, libraryAccount);
+        return;
+    }
+    QCOMPARE(requests, QStringList{"GET /me"});
+    QCOMPARE(rig.library->uploads.size(), 1);
+    QVERIFY(QFile::exists(staged));
+    QVERIFY(entry->progressDirty);
+    QVERIFY(rig.library->dirtyAnnotations.contains("work:w1"));
+    QCOMPARE(rig.library->articles.size(), 1); // nor is the other account's list mirrored
 }
 
 void TestSyncService::outcomeOfFailures_data()

@@ -32,7 +32,10 @@ Json highlight(const char *id, qint64 updatedAt, const QString &articleId)
 // An article of the account (queued for conversion), answering its id.
 QString uploadArticle(ServerFixture &f, const Account &account)
 {
-    const HttpResult up = f.upload(account.access, makeArticlePdf({.pages = 1, .figure = false}));
+    // A title of its own each time: the same bytes again would answer the article already stored.
+    static int uploaded = 0;
+    const QString title = QStringLiteral("Paper %1").arg(++uploaded);
+    const HttpResult up = f.upload(account.access, makeArticlePdf({.pages = 1, .figure = false, .title = title}));
     return up.status == 201 ? json::toQString(up.json()["id"].get<std::string>()) : QString();
 }
 

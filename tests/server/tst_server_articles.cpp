@@ -2,6 +2,7 @@
 // format, files, errors, reconversion, the bibliographic record, reading data, link import and
 // isolation between accounts.
 
+#include "data/file_digest.h"
 #include "disk_files.h"
 #include "http_server.h"
 #include "pdf_samples.h"
@@ -293,12 +294,52 @@ private Q_SLOTS:
         ServerFixture f([&](server::ServerConfig &c) { c.storageQuotaBytes = pdf.size() * 3 / 2; });
         const Account a = f.signUp(QStringLiteral("ana@example.org"));
         QCOMPARE(f.upload(a.access, pdf).status, 201);
-        const HttpResult second = f.upload(a.access, pdf);
+        // Other bytes: the same ones again would answer the stored article.
+        const HttpResult second = f.upload(a.access, pdf + "\n% another paper\n");
         QCOMPARE(second.status, 413);
         QCOMPARE(second.detail(), QStringLiteral("storage_quota_exceeded"));
         // Quotas are per account.
         const Account b = f.signUp(QStringLiteral("bruno@example.org"));
         QCOMPARE(f.upload(b.access, pdf).status, 201);
+    }
+
+    // The same bytes uploaded again to the same account answer the stored article (200, its record
+    // as it is now) and store nothing; another account, or a deleted article, makes a new one.
+    void sameBytesAnswerTheStoredArticle()
+    {
+        const QByteArray pdf = makeArticlePdf({.pages = 1});
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const Account b = f.signUp(QStringLiteral("bruno@example.org"));
+        const HttpResult first = f.upload(a.access, pdf, QStringLiteral("first.pdf"));
+        QCOMPARE(first.status, 201);
+        const QString id = idOf(first);
+        QCOMPARE(str(first.json()["sha256"]), sha256Hex(pdf));
+        f.waitForConversion(a.access, id);
+
+        const HttpResult again = f.upload(a.access, pdf, QStringLiteral("renamed.pdf"));
+        QCOMPARE(again.status, 200);
+        QCOMPARE_JSON(again.json(), f.get(QStringLiteral("/articles/") + id, a.access).json());
+        QCOMPARE(f.get(QStringLiteral("/articles"), a.access).json().size(), size_t(1));
+        QCOMPARE(f.get(QStringLiteral("/me"), a.access).json()["storage_used_bytes"].get<qint64>(), qint64(pdf.size()));
+        QCOMPARE(QDir(f.dataDir() + QStringLiteral("/articles")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{id});
+
+        const HttpResult theirs = f.upload(b.access, pdf);
+        QCOMPARE(theirs.status, 201);
+        QVERIFY(idOf(theirs) != id);
+
+        QCOMPARE(f.request("DELETE", QStringLiteral("/articles/") + id, {}, a.access).status, 200);
+        const HttpResult afterDelete = f.upload(a.access, pdf);
+        QCOMPARE(afterDelete.status, 201);
+        const QString renewed = idOf(afterDelete);
+        QVERIFY(renewed != id);
+
+        // Kept in the database across a restart.
+        f.restart();
+        const HttpResult afterRestart = f.upload(a.access, pdf);
+        QCOMPARE(afterRestart.status, 200);
+        QCOMPARE(idOf(afterRestart), renewed);
     }
 
     void conversionFailures_data()
@@ -567,7 +608,7 @@ private Q_SLOTS:
         QCOMPARE(f.send("PUT", csl, Json{{"note", text}}, a.access).detail(), QStringLiteral("storage_quota_exceeded"));
         QCOMPARE(f.request("PUT", QStringLiteral("/me/avatar"), png + png, a.access, "image/png").detail(),
             QStringLiteral("storage_quota_exceeded"));
-        QCOMPARE(f.upload(a.access, pdf).detail(), QStringLiteral("storage_quota_exceeded"));
+        QCOMPARE(f.upload(a.access, pdf + "\n% another paper\n").detail(), QStringLiteral("storage_quota_exceeded"));
         // Deleting and shrinking always work.
         Json tombstone = work;
         tombstone["updated_at"] = 2;
@@ -618,6 +659,12 @@ private Q_SLOTS:
             QCOMPARE_JSON(r.json()["status"], "queued");
             QCOMPARE_JSON(f.waitForConversion(a.access, idOf(r))["status"], "ready");
             QCOMPARE(f.get(QStringLiteral("/articles/%1/pdf").arg(idOf(r)), a.access).body, pdf);
+            // The same PDF again, by link or by upload, is the article already there.
+            const HttpResult again
+                = f.send("POST", QStringLiteral("/articles/from-url"), Json{{"pdf_url", json::toStd(link)}}, a.access);
+            QCOMPARE(again.status, 200);
+            QCOMPARE(idOf(again), idOf(r));
+            QCOMPARE(f.upload(a.access, pdf).status, 200);
         }
     }
 

@@ -323,8 +323,8 @@ private Q_SLOTS:
     {
         ServerFixture f([](server::ServerConfig &c) { c.conversion.timeoutMs = 60000; });
         const Account ana = f.signUp(QStringLiteral("ana@example.org"));
-        const QString twice = str(f.upload(ana.access, makeArticlePdf({.pages = 1})).json()["id"]);
-        const QString once = str(f.upload(ana.access, makeArticlePdf({.pages = 1})).json()["id"]);
+        const QString twice = str(f.upload(ana.access, makeArticlePdf({.pages = 1, .title = "Twice"})).json()["id"]);
+        const QString once = str(f.upload(ana.access, makeArticlePdf({.pages = 1, .title = "Once"})).json()["id"]);
         QCOMPARE(str(f.waitForConversion(ana.access, twice, 60000)["status"]), QStringLiteral("ready"));
         QCOMPARE(str(f.waitForConversion(ana.access, once, 60000)["status"]), QStringLiteral("ready"));
         const QString endless = str(f.upload(ana.access, endlessDrawingPdf()).json()["id"]);

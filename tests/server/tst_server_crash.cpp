@@ -1,9 +1,14 @@
 // The real velmo-server executable as a child process: its command line, and kill -9 during uploads
 // and conversions (every upload that was answered survives, interrupted conversions finish after the
-// restart unless two kills interrupted them, and the database is intact).
+// restart unless two kills interrupted them, and the database is intact); a server that dies after
+// storing an upload and before answering it, retried by the application's sync.
 
+#include "data/api_client.h"
+#include "data/local_store.h"
+#include "data/wait.h"
 #include "pdf_samples.h"
 #include "server_fixture.h"
+#include "state/library_controller.h"
 
 #include <QDir>
 #include <QHttpMultiPart>
@@ -30,10 +35,11 @@ quint16 freePort()
 class ServerProcess
 {
 public:
-    ServerProcess(QString dataDir, quint16 port)
+    ServerProcess(QString dataDir, quint16 port, QString program = QStringLiteral(VELMO_SERVER_EXE))
         : m_dataDir(std::move(dataDir))
         , m_port(port)
     {
+        m_process.setProgram(program);
     }
     ~ServerProcess()
     {
@@ -48,11 +54,11 @@ public:
     bool start(QNetworkAccessManager &network, const QStringList &extraArguments = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VELMO_SERVER_EXE),
-                        QStringList{QStringLiteral("--data"), m_dataDir, QStringLiteral("--listen"),
-                                    QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--dev"),
-                                    QStringLiteral("--workers"), QStringLiteral("1")}
-                            + extraArguments);
+        m_process.setArguments(QStringList{QStringLiteral("--data"), m_dataDir, QStringLiteral("--listen"),
+                                   QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--dev"),
+                                   QStringLiteral("--workers"), QStringLiteral("1")}
+            + extraArguments);
+        m_process.start();
         if (!m_process.waitForStarted(10000))
             return false;
         QDeadlineTimer deadline(30000);
@@ -76,6 +82,8 @@ public:
         m_process.waitForFinished(30000);
     }
 
+    void setEnvironment(const QProcessEnvironment &environment) { m_process.setProcessEnvironment(environment); }
+    [[nodiscard]] bool ended() const { return m_process.state() == QProcess::NotRunning; }
     [[nodiscard]] QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     [[nodiscard]] int exitCode() const { return m_process.exitCode(); }
 
@@ -89,6 +97,38 @@ QString str(const Json &value)
 {
     return value.is_string() ? json::toQString(value.get<std::string>()) : QString();
 }
+
+// Registers Ana and signs her in; answers her access token ("" when either step failed).
+QString signUpAna(QNetworkAccessManager &network, const QString &base)
+{
+    const HttpResult registered = httpCall(network, base + QStringLiteral("/auth/register"), "POST",
+        json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}, {"name", "Ana"},
+            {"accepted_terms", true}}));
+    if (registered.status != 201)
+        return {};
+    const HttpResult login = httpCall(network, base + QStringLiteral("/auth/login"), "POST",
+        json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}}));
+    return login.status == 200 ? str(login.json()["access_token"]) : QString();
+}
+
+// A data folder, a server child on a free port, and Ana signed in on it.
+struct Rig
+{
+    QTemporaryDir dir;
+    QNetworkAccessManager network;
+    quint16 port = freePort();
+    std::unique_ptr<ServerProcess> server;
+    QString token;
+
+    bool begin()
+    {
+        server = std::make_unique<ServerProcess>(dir.path(), port);
+        if (!server->start(network))
+            return false;
+        token = signUpAna(network, server->baseUrl());
+        return !token.isEmpty();
+    }
+};
 
 } // namespace
 
@@ -115,14 +155,7 @@ private Q_SLOTS:
         ServerProcess server(dir.path(), freePort());
         QVERIFY(server.start(network, {QStringLiteral("--terms-version"), QStringLiteral("2027-03")}));
         const QString base = server.baseUrl();
-        QCOMPARE(httpCall(network, base + QStringLiteral("/auth/register"), "POST",
-                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}, {"name", "Ana"},
-                                          {"accepted_terms", true}}))
-                     .status,
-                 201);
-        const HttpResult login = httpCall(network, base + QStringLiteral("/auth/login"), "POST",
-                                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}}));
-        const Json me = httpCall(network, base + QStringLiteral("/me"), "GET", {}, str(login.json()["access_token"])).json();
+        const Json me = httpCall(network, base + QStringLiteral("/me"), "GET", {}, signUpAna(network, base)).json();
         QCOMPARE_JSON(me["terms_version"], "2027-03");
         QCOMPARE_JSON(me["terms_accepted_version"], "2027-03");
         QCOMPARE_JSON(me["terms_required"], false);
@@ -130,23 +163,64 @@ private Q_SLOTS:
         QCOMPARE(server.exitCode(), 0);
     }
 
+    // The server stores an upload and dies before answering it: the pass that sent it ends offline
+    // with the upload still staged, and the next pass, against the restarted server, gets the stored
+    // article back instead of making a second copy.
+    void retryAfterALostAnswerMakesOneArticle()
+    {
+        Rig rig;
+        QVERIFY(rig.begin());
+        const QString base = rig.server->baseUrl();
+        const QString &token = rig.token;
+        QNetworkAccessManager &network = rig.network;
+        rig.server->stop();
+
+        auto server = std::make_unique<ServerProcess>(rig.dir.path(), rig.port, QStringLiteral(VELMO_SERVER_SEAMS_EXE));
+        QProcessEnvironment dying = QProcessEnvironment::systemEnvironment();
+        dying.insert(QStringLiteral("VELMO_TEST_DIE_AFTER_STORING"), QStringLiteral("1"));
+        server->setEnvironment(dying);
+        QVERIFY(server->start(network));
+
+        const QString pdf = rig.dir.path() + QStringLiteral("/paper.pdf");
+        {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(makeArticlePdf({.pages = 1}));
+        }
+        auto store = std::make_shared<LocalStore>(rig.dir.path() + QStringLiteral("/client"));
+        LibraryController controller(std::make_shared<ApiClient>(QUrl(base), token), store);
+        velmo::waitFor(controller.init());
+        QVERIFY(velmo::waitFor(controller.importFiles({{pdf, QStringLiteral("paper.pdf")}})).rejected.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.syncing(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(server->ended(), 10000);
+        QCOMPARE(server->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(controller.lastOutcome(), SyncOutcome::offline);
+        QCOMPARE(controller.uploads().size(), 1);
+
+        server = std::make_unique<ServerProcess>(rig.dir.path(), rig.port);
+        QVERIFY(server->start(network));
+        // The upload was stored before the server died.
+        QCOMPARE(httpCall(network, base + QStringLiteral("/articles"), "GET", {}, token).json().size(), size_t(1));
+        velmo::waitFor(controller.sync());
+        QCOMPARE(controller.lastOutcome(), SyncOutcome::ok);
+        QVERIFY(controller.uploads().isEmpty());
+        QCOMPARE(controller.articles().size(), 1);
+        const Json listed = httpCall(network, base + QStringLiteral("/articles"), "GET", {}, token).json();
+        QCOMPARE(listed.size(), size_t(1));
+        QCOMPARE(str(listed[0]["id"]), controller.articles().first()->meta.id);
+        server->stop();
+    }
+
     void killDuringUploadsAndConversions()
     {
-        QTemporaryDir dir;
-        QNetworkAccessManager network;
-        const quint16 port = freePort();
-        auto server = std::make_unique<ServerProcess>(dir.path(), port);
-        QVERIFY(server->start(network));
+        Rig rig;
+        QVERIFY(rig.begin());
+        QTemporaryDir &dir = rig.dir;
+        QNetworkAccessManager &network = rig.network;
+        const quint16 port = rig.port;
+        std::unique_ptr<ServerProcess> &server = rig.server;
         const QString base = server->baseUrl();
-        QCOMPARE(httpCall(network, base + QStringLiteral("/auth/register"), "POST",
-                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}, {"name", "Ana"},
-                                          {"accepted_terms", true}}))
-                     .status,
-                 201);
-        const HttpResult login = httpCall(network, base + QStringLiteral("/auth/login"), "POST",
-                                          json::dump(Json{{"email", "ana@example.org"}, {"password", "correct horse"}}));
-        QCOMPARE(login.status, 200);
-        const QString token = str(login.json()["access_token"]);
+        const QString token = rig.token;
 
         // Round 1: uploads are accepted while the single worker converts; one more upload is still
         // on the wire when the server is killed. The papers are long enough that converting them all

@@ -86,7 +86,8 @@ SeededWork seedWork(ServerFixture &f, const char *style)
     SeededWork seed{f.signUp(QStringLiteral("ana@example.org")), {}};
     const QString token = seed.account.access;
     const HttpResult silva = f.upload(token, makeArticlePdf());
-    const HttpResult lima = f.upload(token, makeArticlePdf());
+    // Other bytes: the same ones would answer Silva's article.
+    const HttpResult lima = f.upload(token, makeArticlePdf({.title = QStringLiteral("Machines that read")}));
     seed.silvaId = json::toQString(silva.json()["id"].get<std::string>());
     const QString limaId = json::toQString(lima.json()["id"].get<std::string>());
     f.waitForConversion(token, seed.silvaId);

@@ -370,7 +370,9 @@ private Q_SLOTS:
         ServerFixture server([&fake](server::ServerConfig &c) { useLibreTranslate(c, fake); });
         const Account account = server.signUp(QStringLiteral("ana@example.org"));
         const QString first = convertedArticle(server, account);
-        const QString second = convertedArticle(server, account);
+        // Another title of the same length: other bytes (the same ones would answer the first
+        // article), as many characters.
+        const QString second = convertedArticle(server, account, {.title = QStringLiteral("Writing in the Age of Machines")});
         QCOMPARE(server.request("POST", path(first, "/translation"), {}, account.access).status, 200);
         QCOMPARE(translationStatus(server.waitForTranslation(account.access, first)), QStringLiteral("ready"));
         const Json me = server.get(QStringLiteral("/me"), account.access).json();

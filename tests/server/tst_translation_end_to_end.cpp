@@ -49,7 +49,7 @@ private Q_SLOTS:
         auto store = std::make_shared<LocalStore>(dir.filePath(QStringLiteral("library")));
         LibraryController controller(api, store);
         velmo::waitFor(controller.init());
-        QVERIFY(velmo::waitFor(controller.importFiles({{pdf, QStringLiteral("reading.pdf")}})).isEmpty());
+        QVERIFY(velmo::waitFor(controller.importFiles({{pdf, QStringLiteral("reading.pdf")}})).rejected.isEmpty());
 
         // Sync until the converted content is on disk.
         LocalArticlePtr entry;

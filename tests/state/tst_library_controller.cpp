@@ -4,6 +4,7 @@
 // error codes, DOI matching and disposal.
 
 #include "data/api_client.h"
+#include "data/file_digest.h"
 #include "data/local_store.h"
 #include "data/wait.h"
 #include "fake_velmo.h"
@@ -159,7 +160,11 @@ private Q_SLOTS:
     void serverActionErrorCodes();
     void importFromUrlAddsTheArticleOnce();
     void importFilesStagesAndRejects();
+    void importSkipsBytesAlreadyHere_data();
+    void importSkipsBytesAlreadyHere();
+    void uploadedAndDownloadedArticlesKnowTheirDigest();
     void importDuringTheFirstLoadLandsInTheLoadedLibrary();
+    void libraryIsClaimedForTheAccountSignedInLast();
     void isOnShelf_data();
     void isOnShelf();
     void disposeSilencesNotifications();
@@ -664,7 +669,7 @@ void TestLibraryController::importFilesStagesAndRejects()
     const QString pdf = rig.dir.path() + "/paper.pdf";
     velmo::test::writeBytes(pdf, "%PDF-1.4");
     const QList<LibraryController::FilePair> rejected = velmo::waitFor(
-        rig.controller.importFiles({{pdf, "Paper.pdf"}, {rig.dir.path() + "/missing.pdf", "Missing.pdf"}}));
+        rig.controller.importFiles({{pdf, "Paper.pdf"}, {rig.dir.path() + "/missing.pdf", "Missing.pdf"}})).rejected;
     QCOMPARE(rejected, (QList<LibraryController::FilePair>{{rig.dir.path() + "/missing.pdf", "Missing.pdf"}}));
     QCOMPARE(rig.controller.uploads().size(), 1);
     QCOMPARE(rig.controller.uploads().first().filename, "Paper.pdf");
@@ -675,9 +680,121 @@ void TestLibraryController::importFilesStagesAndRejects()
 
     // Nothing staged: no save, no sync.
     Rig none;
-    QVERIFY(!velmo::waitFor(none.controller.importFiles({{none.dir.path() + "/no.pdf", "no.pdf"}})).isEmpty());
+    QVERIFY(!velmo::waitFor(none.controller.importFiles({{none.dir.path() + "/no.pdf", "no.pdf"}})).rejected.isEmpty());
     QVERIFY(!none.controller.syncing());
     QVERIFY(!QFile::exists(none.store->libraryFile()));
+}
+
+// A file is compared with the library by its bytes: the server's digest of an article, the one
+// learned here, or an upload still staged, under any name; other bytes under a known name are new.
+void TestLibraryController::importSkipsBytesAlreadyHere_data()
+{
+    QTest::addColumn<QString>("known"); // "server", "local", "staged" or "none"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::optional<QString>>("matches");
+    const QByteArray same = "%PDF-1.4 same";
+    QTest::newRow("the server's digest") << "server" << same << std::optional<QString>("a1");
+    QTest::newRow("a digest learned here") << "local" << same << std::optional<QString>("a1");
+    QTest::newRow("an upload still staged") << "staged" << same << std::optional<QString>();
+    QTest::newRow("other bytes") << "server" << QByteArray("%PDF-1.4 other") << std::optional<QString>();
+}
+
+void TestLibraryController::importSkipsBytesAlreadyHere()
+{
+    QFETCH(QString, known);
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::optional<QString>, matches);
+    Rig rig;
+    const QString digest = sha256Hex("%PDF-1.4 same");
+    auto entry = rig.add(FakeVelmo::article("a1"));
+    if (known == "server")
+        entry->meta.sha256 = digest;
+    else if (known == "local")
+        entry->sha256 = digest;
+    else if (known == "staged")
+        rig.controller.library().uploads.append(PendingUpload{rig.dir.path() + "/staged.pdf", "Staged.pdf", {}, digest});
+    const qsizetype uploadsBefore = rig.controller.uploads().size();
+    const QString file = rig.dir.path() + "/Renamed copy.pdf";
+    velmo::test::writeBytes(file, bytes);
+
+    const LibraryController::ImportResult result
+        = velmo::waitFor(rig.controller.importFiles({{file, "Renamed copy.pdf"}}));
+    QVERIFY(result.rejected.isEmpty());
+    const bool duplicate = known != "none" && bytes == "%PDF-1.4 same";
+    if (duplicate) {
+        QCOMPARE(result.duplicates,
+            (QList<LibraryController::Duplicate>{{{file, "Renamed copy.pdf"}, matches}}));
+        QCOMPARE(rig.controller.uploads().size(), uploadsBefore);
+        // No second copy stays in the upload area, and nothing is sent.
+        QCOMPARE(QDir(rig.store->uploadsDir()).entryList(QDir::Files), QStringList());
+        QVERIFY(!rig.controller.syncing());
+    } else {
+        QVERIFY(result.duplicates.isEmpty());
+        QCOMPARE(rig.controller.uploads().size(), uploadsBefore + 1);
+        QCOMPARE(rig.controller.uploads().last().sha256, sha256Hex(bytes));
+        rig.settle();
+    }
+    QVERIFY(QFile::exists(file)); // the user's file is never touched
+}
+
+// An uploaded file's entry keeps the staged copy's digest (the fake server sends none), and an
+// article downloaded before digests were kept learns it from its PDF once: a later import of either
+// file is recognised, also after the library was stored and loaded again.
+void TestLibraryController::uploadedAndDownloadedArticlesKnowTheirDigest()
+{
+    Rig rig;
+    auto old = holdDownloaded(rig, downloadedArticle("none"));
+    rig.fake.putArticle(downloadedArticle("none"));
+    const QString paper = rig.dir.path() + "/paper.pdf";
+    velmo::test::writeBytes(paper, "%PDF-1.4 paper");
+    QVERIFY(velmo::waitFor(rig.controller.importFiles({{paper, "Paper.pdf"}})).duplicates.isEmpty());
+    rig.settle();
+    QCOMPARE(rig.controller.uploads().size(), 0);
+    QCOMPARE(rig.controller.articles().size(), 2);
+    QCOMPARE(old->sha256, sha256Hex("%PDF-here"));
+
+    Rig reloaded;
+    reloaded.store = std::make_shared<LocalStore>(rig.store->root());
+    LibraryController again(reloaded.api, reloaded.store);
+    velmo::waitFor(again.init());
+    const QString copy = rig.dir.path() + "/copy.pdf";
+    velmo::test::writeBytes(copy, "%PDF-here");
+    const LibraryController::ImportResult result
+        = velmo::waitFor(again.importFiles({{paper, "Paper again.pdf"}, {copy, "Copy.pdf"}}));
+    QCOMPARE(result.duplicates,
+        (QList<LibraryController::Duplicate>{{{paper, "Paper again.pdf"}, QStringLiteral("up1")},
+            {{copy, "Copy.pdf"}, QStringLiteral("a1")}}));
+    QVERIFY(again.uploads().isEmpty());
+}
+
+// A library file that records no account is claimed for the account signed in last (and then
+// written with it); one that records an account keeps it, and a pass with another account's session
+// ends as otherAccount.
+void TestLibraryController::libraryIsClaimedForTheAccountSignedInLast()
+{
+    Rig rig;
+    rig.fake.accountId = QStringLiteral("u1");
+    velmo::waitFor(rig.store->save(LocalLibrary{}));
+    rig.controller.claimFor(QStringLiteral("u1"));
+    velmo::waitFor(rig.controller.init());
+    velmo::waitFor(rig.controller.sync());
+    QCOMPARE(rig.controller.lastOutcome(), SyncOutcome::ok);
+    QCOMPARE(rig.fake.server.count("GET", "/me"), 1);
+    QCOMPARE(velmo::waitFor(rig.store->load()).accountId, std::optional<QString>("u1"));
+
+    LibraryController later(rig.api, rig.store);
+    later.claimFor(QStringLiteral("u2")); // the preferences name someone else now
+    velmo::waitFor(later.init());
+    QCOMPARE(later.library().accountId, std::optional<QString>("u1"));
+    rig.fake.accountId = QStringLiteral("u2");
+    velmo::waitFor(later.sync());
+    QCOMPARE(later.lastOutcome(), SyncOutcome::otherAccount);
+    QCOMPARE(rig.fake.server.count("GET", "/articles"), 1); // only the first pass got that far
+
+    Rig nobody;
+    nobody.controller.claimFor(QString());
+    velmo::waitFor(nobody.controller.init());
+    QCOMPARE(nobody.controller.library().accountId, std::nullopt);
 }
 
 // The shell is usable before the stored library has loaded: a file dropped then is staged into the
@@ -697,7 +814,7 @@ void TestLibraryController::importDuringTheFirstLoadLandsInTheLoadedLibrary()
 
     auto loading = rig.controller.init();
     QVERIFY(rig.controller.loading());
-    QVERIFY(velmo::waitFor(rig.controller.importFiles({{pdf, "Paper.pdf"}})).isEmpty());
+    QVERIFY(velmo::waitFor(rig.controller.importFiles({{pdf, "Paper.pdf"}})).rejected.isEmpty());
     velmo::waitFor(std::move(loading));
     velmo::waitFor(std::move(saving));
     QVERIFY(rig.controller.byId("a1"));

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -182,14 +183,18 @@ private Q_SLOTS:
 
     // Files handed over while nobody was signed in wait in the inbox and are staged as soon as the
     // library opens; files arriving while it is open follow at once. Each leaves the inbox once
-    // staged; the user's original stays.
+    // staged; the user's original stays. The same bytes handed over again are not staged twice.
     void receivedFilesAreStaged()
     {
         const QString original = m_dir->filePath(QStringLiteral("Downloads/Reading machines.pdf"));
+        const QString revised = m_dir->filePath(QStringLiteral("Downloads/v2/Reading machines.pdf"));
+        const QString another = m_dir->filePath(QStringLiteral("Downloads/v3/Reading machines.pdf"));
         velmo::test::writeBytes(original, "%PDF-1.7\n%%EOF\n");
+        velmo::test::writeBytes(revised, "%PDF-1.7\n% revised\n%%EOF\n");
+        velmo::test::writeBytes(another, "%PDF-1.7\n% another\n%%EOF\n");
         velmo::IncomingHost host(m_dir->filePath(QStringLiteral("inbox")));
         QVERIFY(host.receive(original).taken());
-        QVERIFY(host.receive(original).taken());
+        QVERIFY(host.receive(revised).taken());
 
         velmo::waitFor(m_settings->setServer(m_server->url(), QStringLiteral("tok")));
         LibraryRootModel root(*m_settings, m_store);
@@ -203,10 +208,31 @@ private Q_SLOTS:
         }
         QCOMPARE(inboxFiles(host), QStringList());
 
-        QVERIFY(host.receive(original).taken());
+        QVERIFY(host.receive(another).taken());
         QTRY_COMPARE(root.library()->uploads().size(), 3);
         QTRY_COMPARE(inboxFiles(host), QStringList());
         QVERIFY(QFile::exists(original));
+
+        // Again: it leaves the inbox, nothing is staged, and "Open" shows the waiting upload.
+        QSignalSpy shown(velmo::Messages::instance(), &velmo::Messages::shown);
+        QSignalSpy showLibrary(&root, &LibraryRootModel::showLibraryRequested);
+        QVERIFY(host.receive(original).taken());
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(velmo::Messages::instance()->last(), QStringLiteral("Already in your library"));
+        QCOMPARE(velmo::Messages::instance()->actionText(), QStringLiteral("Open"));
+        QCOMPARE(root.library()->uploads().size(), 3);
+        QTRY_COMPARE(inboxFiles(host), QStringList());
+        QCOMPARE(QDir(m_store->uploadsDir()).entryList(QDir::Files).size(), 3);
+        velmo::Messages::instance()->triggerAction();
+        QCOMPARE(showLibrary.size(), 1);
+        // An action runs once, and the next message has none of its own.
+        velmo::Messages::instance()->triggerAction();
+        QCOMPARE(showLibrary.size(), 1);
+        velmo::Messages::instance()->show(QStringLiteral("Later"), QStringLiteral("Open"), [&] { showLibrary.clear(); });
+        velmo::Messages::instance()->show(QStringLiteral("Plain"));
+        QCOMPARE(velmo::Messages::instance()->actionText(), QString());
+        velmo::Messages::instance()->triggerAction();
+        QCOMPARE(showLibrary.size(), 1);
     }
 
     // A received file the library cannot stage stays in the inbox for the next start, and the user

@@ -12,6 +12,7 @@
 #include "data/api_client.h"
 #include "data/local_store.h"
 #include "data/wait.h"
+#include "http_test_server.h"
 #include "keyboard_kit.h"
 #include "library_screen_model.h"
 #include "pdf_samples.h"
@@ -595,6 +596,25 @@ private Q_SLOTS:
         QCOMPARE(QDir(papers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
+    // A library of one account with another account's session: a refresh sends nothing and the
+    // screen says why, while the shelf stays.
+    void anotherAccountsSession()
+    {
+        velmo::test::HttpTestServer server;
+        server.on("GET", QStringLiteral("/me"),
+            velmo::test::Reply::json(200, Json{{"id", "u2"}, {"email", "b@example.org"}, {"name", "B"}}));
+        QObject *window = showScreen({server.url(), QStringLiteral("tok")}, 700, 3);
+        QVERIFY(window);
+        m_controller->library().accountId = QStringLiteral("u1");
+        QVERIFY(!isShown(window, "account-banner"));
+        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(window, "account-banner"), 10000);
+        QVERIFY(!isShown(window, "offline-banner"));
+        QVERIFY(!isShown(window, "session-banner"));
+        QVERIFY(isShown(window, "tile-p1"));
+        QCOMPARE(server.requests().size(), 1); // the question, and nothing else
+    }
+
     // End to end in the main window: two PDFs imported through the picker's path are uploaded,
     // converted and synced onto the shelf; a filter, a selection of both, a state, a deletion.
     void importConvertFilterSelectDelete()
@@ -631,6 +651,25 @@ private Q_SLOTS:
         const QString oceans = idOfTitle(model, "Oceans");
         const QString forests = idOfTitle(model, "Forests");
         QVERIFY(!oceans.isEmpty() && !forests.isEmpty());
+
+        // The same PDF picked again under another name is not imported twice; the message's
+        // "Open" opens the article it already is, and going back shows the shelf again.
+        QVERIFY(QFile::copy(picked.filePath("oceans.pdf"), picked.filePath("oceans (1).pdf")));
+        velmo::waitFor(model->importPaths({picked.filePath("oceans (1).pdf")}));
+        QTRY_COMPARE(textOf(QmlHarness::windowOf(window)->contentItem(), "snack-message"),
+            QStringLiteral("Already in your library"));
+        QCOMPARE(model->uploads()->count(), 0);
+        QCOMPARE(model->shelf()->count(), 2);
+        tapInOverlay(window, "snack-action");
+        QQuickItem *reader = nullptr;
+        QTRY_VERIFY((reader = QmlHarness::find(window, QStringLiteral("reader"))) && reader->isVisible());
+        QCOMPARE(reader->property("articleId").toString(), oceans);
+        QObject *shellNavigator = reader->property("navigator").value<QObject *>();
+        QVERIFY(shellNavigator);
+        QTRY_VERIFY(!shellNavigator->property("busy").toBool());
+        tap(reader, "reader-back");
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("reader")));
+        QTRY_VERIFY(isShown(window, "library-screen"));
 
         tap(window, "shelf-search");
         QTRY_VERIFY2(QmlHarness::find(window, "search")->hasActiveFocus(), qPrintable(focusHolder(window)));

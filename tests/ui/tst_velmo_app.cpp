@@ -263,7 +263,9 @@ private Q_SLOTS:
         press(window, "terms-accept-check");
         press(window, "terms-accept");
         QTRY_VERIFY(isShown(window, "app-shell"));
-        QCOMPARE(server.count("GET", QStringLiteral("/me")), 1);
+        // One session check; every other /me is a sync pass confirming the account before it
+        // sends anything (each pass here then ends at the article list, which this server lacks).
+        QTRY_COMPARE(server.count("GET", QStringLiteral("/me")), 1 + server.count("GET", QStringLiteral("/articles")));
     }
 
     void themeModeSwitchesLive()

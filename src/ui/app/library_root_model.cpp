@@ -169,6 +169,7 @@ QCoro::Task<> LibraryRootModel::bootstrap()
     // 2. The controllers, shown at once.
     controllers->library =
         std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(settings.apiClient()), store);
+    controllers->library->claimFor(settings.accountId());
     controllers->annotations = std::make_unique<AnnotationsController>(*controllers->library);
     m_library = controllers->library.get();
     m_annotations = controllers->annotations.get();
@@ -198,15 +199,17 @@ QCoro::Task<> LibraryRootModel::bootstrap()
 
 IncomingFiles::FilesHandler LibraryRootModel::importHandler(QPointer<LibraryController> library)
 {
-    return [library](QList<IncomingFiles::FilePair> files) -> QCoro::Task<> {
+    QPointer<LibraryRootModel> root(this);
+    return [library, root](QList<IncomingFiles::FilePair> files) -> QCoro::Task<> {
         if (!library || library->disposed())
             co_return;
-        QCoro::Task<QList<LibraryController::FilePair>> import = library->importFiles(files);
-        const QList<LibraryController::FilePair> rejected = co_await import;
+        QCoro::Task<LibraryController::ImportResult> import = library->importFiles(files);
+        const LibraryController::ImportResult result = co_await import;
         // A library closed during the import may have staged only part of the batch: every
         // received file stays for the next start.
         if (!library || library->disposed())
             co_return;
+        const QList<LibraryController::FilePair> &rejected = result.rejected;
         // A file that could not be staged stays in the inbox and is tried again at the next start.
         if (rejected.size() == 1)
             Messages::instance()->show(tr("Could not add %1 to your library: it could not be copied into the "
@@ -216,11 +219,36 @@ IncomingFiles::FilesHandler LibraryRootModel::importHandler(QPointer<LibraryCont
             Messages::instance()->show(tr("%1 files could not be added to your library: they could not be copied "
                                           "into the library folder. Velmo will try again the next time it starts.")
                                            .arg(rejected.size()));
+        else
+            announceDuplicates(root, result.duplicates);
         for (const IncomingFiles::FilePair &file : files) {
             if (!rejected.contains(file) && QFileInfo::exists(file.first) && !QFile::remove(file.first))
                 qCWarning(lcLibraryRoot, "cannot remove the received file %s", qPrintable(file.first));
         }
     };
+}
+
+void LibraryRootModel::announceDuplicates(LibraryRootModel *root, const QList<LibraryController::Duplicate> &duplicates)
+{
+    if (duplicates.isEmpty())
+        return;
+    QStringList names;
+    for (const LibraryController::Duplicate &duplicate : duplicates)
+        names.append(duplicate.file.second);
+    const QString text = duplicates.size() == 1 ? tr("Already in your library")
+                                                : tr("Already in your library: %1").arg(names.join(QStringLiteral(", ")));
+    if (!root)
+        return Messages::instance()->show(text);
+    const QPointer<LibraryRootModel> target(root);
+    const std::optional<QString> articleId = duplicates.first().articleId;
+    Messages::instance()->show(text, tr("Open"), [target, articleId] {
+        if (!target)
+            return;
+        if (articleId)
+            Q_EMIT target->openArticleRequested(*articleId);
+        else
+            Q_EMIT target->showLibraryRequested();
+    });
 }
 
 QCoro::Task<> LibraryRootModel::signOut()

@@ -68,8 +68,12 @@ public:
     // The hand-over of received files, once bootstrap has started it.
     [[nodiscard]] IncomingFiles *incomingFiles() const { return m_incoming.get(); }
     // What bootstrap does with a batch of received files: stages each in the library, then deletes
-    // every received file that was staged; a file that could not be staged stays where it is.
-    [[nodiscard]] static IncomingFiles::FilesHandler importHandler(QPointer<LibraryController> library);
+    // every received file that was staged or was already in the library; a file that could not be
+    // staged stays where it is.
+    [[nodiscard]] IncomingFiles::FilesHandler importHandler(QPointer<LibraryController> library);
+    // Says that these files were already in the library, with an action that opens the article (or
+    // the library, for a file still waiting to be sent). Without a root the message has no action.
+    static void announceDuplicates(LibraryRootModel *root, const QList<LibraryController::Duplicate> &duplicates);
 
     // The view's entry points: run the operations above without waiting (errors are logged).
     Q_INVOKABLE void start();
@@ -81,6 +85,9 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void windowActiveChanged();
+    // The shell should open this article in the reader, or show the library tab.
+    void openArticleRequested(const QString &articleId);
+    void showLibraryRequested();
 
 private:
     // The controllers, shared with the bootstrap in flight: a root disposed while the library is

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class QJSEngine;
 class QQmlEngine;
 
@@ -20,6 +22,8 @@ class Messages : public QObject
     QML_SINGLETON
     // The message shown last (kept for tests and for a window that opens later).
     Q_PROPERTY(QString last READ last NOTIFY shown)
+    // The label of the action button of the message shown last; empty for a message without one.
+    Q_PROPERTY(QString actionText READ actionText NOTIFY shown)
 
 public:
     [[nodiscard]] static Messages *instance();
@@ -27,9 +31,14 @@ public:
     static Messages *create(QQmlEngine *engine, QJSEngine *scriptEngine);
 
     [[nodiscard]] QString last() const { return m_last; }
+    [[nodiscard]] QString actionText() const { return m_actionText; }
 
     // Shows `text` as a transient message; an empty text is ignored.
     Q_INVOKABLE void show(const QString &text);
+    // The same with a button `actionText` that runs `action` (once, while this message is the last).
+    void show(const QString &text, const QString &actionText, std::function<void()> action);
+    // The button of the message shown last was pressed.
+    Q_INVOKABLE void triggerAction();
 
 Q_SIGNALS:
     void shown(const QString &text);
@@ -37,6 +46,8 @@ Q_SIGNALS:
 private:
     Messages() = default;
     QString m_last;
+    QString m_actionText;
+    std::function<void()> m_action;
 };
 
 } // namespace velmo

@@ -151,6 +151,21 @@ Rectangle {
                 font.pixelSize: 13
             }
         }
+        Rectangle {
+            objectName: "account-banner"
+            visible: libraryModel.otherAccount && libraryModel.viewMode !== "collections"
+            Layout.fillWidth: true
+            implicitHeight: accountText.implicitHeight + 16
+            color: VelmoTheme.palette.violetSoft
+            Text {
+                id: accountText
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
+                text: qsTr("This library belongs to another account than the one signed in: nothing was sent. Sign out and sign in again.")
+                color: VelmoTheme.palette.ink
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+        }
 
         Item {
             id: body

@@ -187,6 +187,11 @@ bool LibraryScreenModel::unauthorized() const
     return m_library && m_library->lastOutcome() == SyncOutcome::unauthorized;
 }
 
+bool LibraryScreenModel::otherAccount() const
+{
+    return m_library && m_library->lastOutcome() == SyncOutcome::otherAccount;
+}
+
 bool LibraryScreenModel::syncing() const
 {
     return m_library && m_library->syncing();
@@ -476,13 +481,17 @@ QCoro::Task<> LibraryScreenModel::importPaths(QStringList paths)
     for (const QString &path : paths)
         files.append({path, QFileInfo(path).fileName()});
     auto importing = m_library->importFiles(files);
-    const QList<LibraryController::FilePair> rejected = co_await importing;
+    const LibraryController::ImportResult result = co_await importing;
     // The desktop's file dialog hands over the user's own files, not copies: there are no picker
     // copies to clear here.
-    if (!self || rejected.isEmpty())
+    if (!self)
         co_return;
+    if (result.rejected.isEmpty()) {
+        LibraryRootModel::announceDuplicates(m_root, result.duplicates);
+        co_return;
+    }
     QStringList names;
-    for (const LibraryController::FilePair &file : rejected)
+    for (const LibraryController::FilePair &file : result.rejected)
         names.append(file.second);
     show(l10n().translate("LibraryScreen", "Could not import: ") + names.join(QStringLiteral(", ")));
 }

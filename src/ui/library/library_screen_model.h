@@ -57,6 +57,8 @@ class LibraryScreenModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool noMatches READ noMatches NOTIFY libraryStateChanged)
     Q_PROPERTY(bool offline READ offline NOTIFY libraryStateChanged)
     Q_PROPERTY(bool unauthorized READ unauthorized NOTIFY libraryStateChanged)
+    // The last pass found the session to be another account's than the library's and sent nothing.
+    Q_PROPERTY(bool otherAccount READ otherAccount NOTIFY libraryStateChanged)
     Q_PROPERTY(bool syncing READ syncing NOTIFY libraryStateChanged)
 
     // The query, as the filters show it.
@@ -103,6 +105,7 @@ public:
     [[nodiscard]] bool noMatches() const;
     [[nodiscard]] bool offline() const;
     [[nodiscard]] bool unauthorized() const;
+    [[nodiscard]] bool otherAccount() const;
     [[nodiscard]] bool syncing() const;
 
     [[nodiscard]] const ShelfQuery &query() const;

@@ -67,6 +67,13 @@ Item {
         initialItem: tabsPage
     }
 
+    // "Open" on a message about a file already in the library.
+    Connections {
+        target: shell.root
+        function onOpenArticleRequested(articleId) { shell.openAt(articleId, -1) }
+        function onShowLibraryRequested() { shellModel.select(AppShellModel.Library) }
+    }
+
     Component {
         id: tabsPage
 
