@@ -1,5 +1,6 @@
 #include "block_formatter.h"
 
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -55,7 +56,7 @@ void BlockFormatter::setDocument(QQuickTextDocument *document)
     m_document = document;
     if (QTextDocument *doc = textDocument()) {
         m_contents = connect(doc, &QTextDocument::contentsChange, this, &BlockFormatter::onContentsChange);
-        applyLineHeight();
+        applyBlockFormat();
         applyMarks();
     }
     Q_EMIT documentChanged();
@@ -76,7 +77,7 @@ void BlockFormatter::setLineHeight(double lineHeight)
     if (qFuzzyCompare(lineHeight, m_lineHeight))
         return;
     m_lineHeight = lineHeight;
-    applyLineHeight();
+    applyBlockFormat();
     Q_EMIT lineHeightChanged();
 }
 
@@ -85,8 +86,17 @@ void BlockFormatter::setFontPixelSize(double size)
     if (qFuzzyCompare(size, m_fontPixelSize))
         return;
     m_fontPixelSize = size;
-    applyLineHeight();
+    applyBlockFormat();
     Q_EMIT lineHeightChanged();
+}
+
+void BlockFormatter::setPreformatted(bool preformatted)
+{
+    if (preformatted == m_preformatted)
+        return;
+    m_preformatted = preformatted;
+    applyBlockFormat();
+    Q_EMIT preformattedChanged();
 }
 
 QString BlockFormatter::highlightAt(int offset) const
@@ -103,11 +113,11 @@ void BlockFormatter::onContentsChange(int, int, int added)
     // marks are cut anew for its length.
     if (m_formatting || added == 0)
         return;
-    applyLineHeight();
+    applyBlockFormat();
     applyMarks();
 }
 
-void BlockFormatter::applyLineHeight()
+void BlockFormatter::applyBlockFormat()
 {
     QTextDocument *doc = textDocument();
     if (!doc)
@@ -122,7 +132,19 @@ void BlockFormatter::applyLineHeight()
         format.setLineHeight(m_lineHeight * m_fontPixelSize, QTextBlockFormat::FixedHeight);
     else
         format.setLineHeight(m_lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+    // Code: every line of the program is a paragraph; a line too long for the column wraps with
+    // its continuation indented (a hanging indent: the first line starts at the margin).
+    const double column = QFontMetricsF(doc->defaultFont()).horizontalAdvance(QLatin1Char(' '));
+    const double indent = m_preformatted ? continuationColumns * column : 0;
+    format.setLeftMargin(indent);
+    format.setTextIndent(-indent);
     cursor.mergeBlockFormat(format);
+    QTextOption option = doc->defaultTextOption();
+    const double tabs = m_preformatted ? tabColumns * column : QTextOption().tabStopDistance();
+    if (!qFuzzyCompare(option.tabStopDistance(), tabs)) {
+        option.setTabStopDistance(tabs);
+        doc->setDefaultTextOption(option);
+    }
     m_formatting = false;
 }
 

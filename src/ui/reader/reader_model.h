@@ -61,10 +61,12 @@ class ReaderModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(velmo::BlockListModel *blocks READ blocks CONSTANT)
     Q_PROPERTY(velmo::ReaderSelection *selection READ selection CONSTANT)
 
-    // Appearance: "light", "sepia" or "dark"; the page and text colours of that theme.
+    // Appearance: "light", "sepia" or "dark"; the page and text colours of that theme, and the
+    // background of program code.
     Q_PROPERTY(QString theme READ themeName NOTIFY appearanceChanged)
     Q_PROPERTY(QColor pageColor READ pageColor NOTIFY appearanceChanged)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor codeColor READ codeColor NOTIFY appearanceChanged)
     Q_PROPERTY(double fontSize READ fontSize NOTIFY appearanceChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY appearanceChanged)
 
@@ -150,6 +152,7 @@ public:
     [[nodiscard]] QString themeName() const;
     [[nodiscard]] QColor pageColor() const;
     [[nodiscard]] QColor textColor() const;
+    [[nodiscard]] QColor codeColor() const;
     [[nodiscard]] double fontSize() const;
     [[nodiscard]] QString fontFamily() const;
 
