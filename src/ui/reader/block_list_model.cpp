@@ -43,6 +43,16 @@ BlockStyle BlockListModel::styleOf(const Block &block)
     return style;
 }
 
+QString BlockListModel::shownText(const Block &block)
+{
+    // A text document takes "\r\n" as one paragraph break, which would shift every later view
+    // position off the stored offsets: the "\r" becomes a zero-width space, one code unit too.
+    QString text = block.textOrEmpty();
+    for (qsizetype i = text.indexOf(QLatin1String("\r\n")); i >= 0; i = text.indexOf(QLatin1String("\r\n"), i + 2))
+        text[i] = QChar(0x200B);
+    return text;
+}
+
 QString BlockListModel::leadOf(const Block &block)
 {
     if (block.type == QLatin1String("list_item"))
@@ -144,7 +154,7 @@ QVariant BlockListModel::data(const QModelIndex &index, int role) const
     case KindRole:
         return kindOf(block);
     case TextRole:
-        return block.textOrEmpty();
+        return shownText(block);
     case LevelRole:
         return int(block.level.value_or(0));
     case ImageSourceRole: {

@@ -86,6 +86,8 @@ public:
     [[nodiscard]] static QString kindOf(const Block &block);
     [[nodiscard]] static BlockStyle styleOf(const Block &block);
     [[nodiscard]] static QString leadOf(const Block &block);
+    // The text a block view shows: the block's text, with a view position for every UTF-16 code unit.
+    [[nodiscard]] static QString shownText(const Block &block);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
