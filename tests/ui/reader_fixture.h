@@ -70,14 +70,15 @@ inline Json sampleContent(int count, int length = 200)
 }
 
 // The code a sample article quotes: indentation, a tab, a blank line, a comment with a character
-// outside the BMP (two UTF-16 code units), a line longer than any column, and its output.
+// outside the BMP (two UTF-16 code units), an indented line longer than any column, and its output.
 inline QString sampleCode()
 {
     return QStringLiteral("def mean(values):\n"
                           "    # average of the values 😀\n"
                           "\treturn sum(values) / len(values)\n"
                           "\n"
-                          "print(mean([1, 2, 3]), \"a very long line of output that cannot fit in the reading column at all\")\n"
+                          "if __name__ == \"__main__\":\n"
+                          "    print(mean([1, 2, 3]), \"a very long line of output that cannot fit in the reading column\")\n"
                           ">>> 2.0");
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/velmo_app.h"
 #include "pdf_samples.h"
+#include "block_formatter.h"
 #include "qml_harness.h"
 #include "reader_fixture.h"
 #include "reader_model.h"
@@ -116,11 +117,11 @@ private Q_SLOTS:
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->property("color").value<QColor>(), model->codeColor());
         QVERIFY(box->height() > code->height()); // the text sits inside the box
-        // Six lines of code, one of them too long for the column: seven lines on screen, and the
-        // wrapped part starts two columns in.
-        QCOMPARE(code->property("lineCount").toInt(), 7);
+        // Seven lines of code, one of them too long for the column: eight lines on screen, and the
+        // wrapped part continues two columns past the line's own indentation of four.
+        QCOMPARE(code->property("lineCount").toInt(), 8);
         const QString text = test::sampleCode();
-        const int longLine = int(text.indexOf(QStringLiteral("print(")));
+        const int longLine = int(text.indexOf(QStringLiteral("    print(")));
         const auto rectAt = [&](int offset) {
             QRectF r;
             QMetaObject::invokeMethod(code, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, offset));
@@ -132,8 +133,9 @@ private Q_SLOTS:
             ++continued;
         QVERIFY(continued < text.indexOf(QStringLiteral(">>>")));
         const double column = QFontMetricsF(codeFont).horizontalAdvance(QLatin1Char(' '));
-        QVERIFY2(qAbs(rectAt(continued).x() - (lineStart.x() + 2 * column)) < 1,
+        QVERIFY2(qAbs(rectAt(continued).x() - (lineStart.x() + 6 * column)) < 1,
             qPrintable(QStringLiteral("%1 %2").arg(rectAt(continued).x()).arg(lineStart.x())));
+        QCOMPARE(rectAt(int(text.indexOf(QStringLiteral(">>>")))).x(), lineStart.x());
         // The tab and the blank line keep their places.
         QVERIFY(rectAt(int(text.indexOf(QStringLiteral("return")))).x() >= lineStart.x() + 4 * column - 1);
 
@@ -179,6 +181,28 @@ private Q_SLOTS:
         QTRY_VERIFY(paintedAt(from));
         QVERIFY(paintedAt(from + 1) && paintedAt(to - 1));
         QVERIFY(!paintedAt(from - 1) && !paintedAt(to));
+    }
+
+    // How far a line of code is indented: spaces, tabs to the next stop of four, and a limit.
+    void codeIndentation_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("none") << "print(x)" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("spaces") << "    return x" << 4;
+        QTest::newRow("tab") << "\treturn x" << 4;
+        QTest::newRow("spaces then tab") << "  \tx" << 4;
+        QTest::newRow("tab then spaces") << "\t  x" << 6;
+        QTest::newRow("only white space") << "   " << 3;
+        QTest::newRow("inner spaces do not count") << "a    b" << 0;
+        QTest::newRow("deep") << QString(40, QLatin1Char(' ')) + QStringLiteral("x") << BlockFormatter::maxIndentColumns;
+    }
+    void codeIndentation()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, columns);
+        QCOMPARE(codeIndentColumns(line), columns);
     }
 
     // Dragging from the start of block 1 into block 3 selects across three blocks; the selection

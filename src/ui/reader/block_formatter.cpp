@@ -7,6 +7,22 @@
 
 namespace velmo {
 
+int codeIndentColumns(QStringView line)
+{
+    int columns = 0;
+    for (const QChar c : line) {
+        if (c == QLatin1Char(' '))
+            ++columns;
+        else if (c == QLatin1Char('\t'))
+            columns += BlockFormatter::tabColumns - columns % BlockFormatter::tabColumns;
+        else
+            break;
+        if (columns >= BlockFormatter::maxIndentColumns)
+            return BlockFormatter::maxIndentColumns;
+    }
+    return columns;
+}
+
 MarkHighlighter::MarkHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
 { }
@@ -132,13 +148,22 @@ void BlockFormatter::applyBlockFormat()
         format.setLineHeight(m_lineHeight * m_fontPixelSize, QTextBlockFormat::FixedHeight);
     else
         format.setLineHeight(m_lineHeight * 100, QTextBlockFormat::ProportionalHeight);
-    // Code: every line of the program is a paragraph; a line too long for the column wraps with
-    // its continuation indented (a hanging indent: the first line starts at the margin).
     const double column = QFontMetricsF(doc->defaultFont()).horizontalAdvance(QLatin1Char(' '));
-    const double indent = m_preformatted ? continuationColumns * column : 0;
-    format.setLeftMargin(indent);
-    format.setTextIndent(-indent);
-    cursor.mergeBlockFormat(format);
+    if (!m_preformatted) {
+        format.setLeftMargin(0);
+        format.setTextIndent(0);
+        cursor.mergeBlockFormat(format);
+    } else {
+        // Code: every line of the program is a paragraph. One too long for the column wraps with
+        // its continuation indented past the line's own indentation (a hanging indent: the first
+        // line starts at the margin, its leading white space drawn as it is).
+        for (QTextBlock line = doc->begin(); line.isValid(); line = line.next()) {
+            const double indent = (codeIndentColumns(line.text()) + continuationColumns) * column;
+            format.setLeftMargin(indent);
+            format.setTextIndent(-indent);
+            QTextCursor(line).mergeBlockFormat(format);
+        }
+    }
     QTextOption option = doc->defaultTextOption();
     const double tabs = m_preformatted ? tabColumns * column : QTextOption().tabStopDistance();
     if (!qFuzzyCompare(option.tabStopDistance(), tabs)) {

@@ -11,11 +11,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
+#include <QStringView>
 #include <QSyntaxHighlighter>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmo {
+
+// The columns a line of code is indented by: its leading spaces, a tab reaching the next tab stop;
+// at most BlockFormatter::maxIndentColumns.
+[[nodiscard]] int codeIndentColumns(QStringView line);
 
 class MarkHighlighter : public QSyntaxHighlighter
 {
@@ -41,8 +46,8 @@ class BlockFormatter : public QObject
     // Line height as a multiple of the font size (1.6 for body text), and that font size in pixels.
     Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY lineHeightChanged)
     Q_PROPERTY(double fontPixelSize READ fontPixelSize WRITE setFontPixelSize NOTIFY lineHeightChanged)
-    // Program code: a wrapped line continues two columns in, and tabs stop every four columns, in
-    // the document's (monospace) font.
+    // Program code: a wrapped line continues two columns past its own indentation, and tabs stop
+    // every four columns, in the document's (monospace) font.
     Q_PROPERTY(bool preformatted READ preformatted WRITE setPreformatted NOTIFY preformattedChanged)
 
 public:
@@ -62,6 +67,7 @@ public:
 
     static constexpr int continuationColumns = 2;
     static constexpr int tabColumns = 4;
+    static constexpr int maxIndentColumns = 12; // deeper code still keeps room for its wrapped parts
 
     // The highlight painted at `offset`, or "" when none (a saved excerpt is not tappable).
     Q_INVOKABLE [[nodiscard]] QString highlightAt(int offset) const;
