@@ -44,54 +44,62 @@ const char *const paragraphs[] = {
     "familiarity with the topic, estimated from the highlights already made in the same work.",
 };
 
-QByteArray articleJson()
+// A content file written block by block, every block on one page; media weigh 40.
+struct ContentBuilder
 {
-    Json blocks = Json::array();
-    qint64 total = 0;
-    auto add = [&](const char *type, const QString &text, Json extra = Json::object()) {
-        Json block{{"index", qint64(blocks.size())}, {"type", type}, {"page", 2}};
+    explicit ContentBuilder(qint64 page)
+        : page(page)
+    { }
+
+    void add(const char *type, const QString &text, const Json &extra = Json::object())
+    {
+        Json block{{"index", qint64(blocks.size())}, {"type", type}, {"page", page}};
         block["text"] = text.isEmpty() ? Json(nullptr) : Json(json::toStd(text));
         const qint64 weight = text.isEmpty() ? 40 : text.size();
         block["weight"] = weight;
         total += weight;
         block.update(extra);
         blocks.push_back(block);
-    };
-    add("heading", QStringLiteral("2. Reading sessions"), {{"level", 2}});
-    add("paragraph", QString::fromUtf8(paragraphs[0]));
-    add("paragraph", QString::fromUtf8(paragraphs[1]));
+    }
+
+    [[nodiscard]] QByteArray dump() const
+    {
+        return json::dump(Json{{"title", "Reading in the Age of Machines"}, {"total_weight", total}, {"blocks", blocks}});
+    }
+
+    qint64 page;
+    Json blocks = Json::array();
+    qint64 total = 0;
+};
+
+QByteArray articleJson()
+{
+    ContentBuilder content(2);
+    content.add("heading", QStringLiteral("2. Reading sessions"), {{"level", 2}});
+    content.add("paragraph", QString::fromUtf8(paragraphs[0]));
+    content.add("paragraph", QString::fromUtf8(paragraphs[1]));
     for (int i = 2; i <= 4; ++i)
-        add("list_item", QString::fromUtf8(paragraphs[i]));
-    add("figure", {}, {{"image", "figure1.png"}});
-    add("caption", QString::fromUtf8(paragraphs[5]));
-    add("paragraph", QString::fromUtf8(paragraphs[6]));
-    add("equation", {}, {{"image", "equation1.png"}});
+        content.add("list_item", QString::fromUtf8(paragraphs[i]));
+    content.add("figure", {}, {{"image", "figure1.png"}});
+    content.add("caption", QString::fromUtf8(paragraphs[5]));
+    content.add("paragraph", QString::fromUtf8(paragraphs[6]));
+    content.add("equation", {}, {{"image", "equation1.png"}});
     for (int i = 0; i < 6; ++i)
-        add("paragraph", QString::fromUtf8(paragraphs[i % 2 == 0 ? 0 : 6]));
-    return json::dump(Json{{"title", "Reading in the Age of Machines"}, {"total_weight", total}, {"blocks", blocks}});
+        content.add("paragraph", QString::fromUtf8(paragraphs[i % 2 == 0 ? 0 : 6]));
+    return content.dump();
 }
 
 // A methods page: a paragraph citing a note, a program and its output, the equation it computes,
 // and the note after its paragraph.
 QByteArray codeArticleJson()
 {
-    Json blocks = Json::array();
-    qint64 total = 0;
-    auto add = [&](const char *type, const QString &text, Json extra = Json::object()) {
-        Json block{{"index", qint64(blocks.size())}, {"type", type}, {"page", 4}};
-        block["text"] = text.isEmpty() ? Json(nullptr) : Json(json::toStd(text));
-        const qint64 weight = text.isEmpty() ? 40 : text.size();
-        block["weight"] = weight;
-        total += weight;
-        block.update(extra);
-        blocks.push_back(block);
-    };
-    add("heading", QStringLiteral("3. Estimating reading time"), {{"level", 2}});
-    add("paragraph",
+    ContentBuilder content(4);
+    content.add("heading", QStringLiteral("3. Estimating reading time"), {{"level", 2}});
+    content.add("paragraph",
         QStringLiteral("Session lengths were fitted with ordinary least squares on the logged events. The "
                        "listing below is the whole analysis; it reads the export of the reading log and prints "
                        "the two coefficients.1"));
-    add("code",
+    content.add("code",
         QStringLiteral("import csv\n"
                        "from statistics import linear_regression\n"
                        "\n"
@@ -105,17 +113,17 @@ QByteArray codeArticleJson()
                        "print(fit(\"sessions.csv\"))\n"
                        ">>> LinearRegression(slope=0.0041, intercept=2.37)"),
         {{"language", "python"}});
-    add("equation", {}, {{"image", "equation1.png"}});
-    add("paragraph",
+    content.add("equation", {}, {{"image", "equation1.png"}});
+    content.add("paragraph",
         QStringLiteral("With a slope of about four minutes per thousand words, a typical article of eight "
                        "thousand words takes a little over half an hour of uninterrupted reading."));
-    add("footnote",
+    content.add("footnote",
         QStringLiteral("The log and the script are in the supplementary material; the figures use Python 3.11 "
                        "and its standard library only."),
         {{"marker", "1"}});
-    add("paragraph",
+    content.add("paragraph",
         QStringLiteral("Readers who highlighted more took longer per word, which the next section examines."));
-    return json::dump(Json{{"title", "Reading in the Age of Machines"}, {"total_weight", total}, {"blocks", blocks}});
+    return content.dump();
 }
 
 void drawFigure(const QString &path)
