@@ -22,13 +22,21 @@ Block Block::fromJson(const Json &json)
     block.level = optionalInteger(json, "level");
     block.page = optionalInteger(json, "page");
     block.weight = requiredInteger(json, "weight");
+    block.language = optionalString(json, "language");
+    block.marker = optionalString(json, "marker");
     return block;
 }
 
 Json Block::toJson() const
 {
-    return Json{{"index", index}, {"type", toStd(type)}, {"text", fromOptional(text)}, {"image", fromOptional(image)},
+    Json json{{"index", index}, {"type", toStd(type)}, {"text", fromOptional(text)}, {"image", fromOptional(image)},
         {"level", fromOptional(level)}, {"page", fromOptional(page)}, {"weight", weight}};
+    // The keys of code and footnotes only where a block has them.
+    if (language)
+        json["language"] = toStd(*language);
+    if (marker)
+        json["marker"] = toStd(*marker);
+    return json;
 }
 
 ArticleContent ArticleContent::fromJson(const Json &json)

@@ -1,7 +1,7 @@
 #pragma once
 
 // An article as the server converts it: a flat list of blocks (headings, body text, list items,
-// captions and media), read from the article's content file. Reading positions, anchors and
+// captions, program code, footnotes and media), read from the article's content file. Reading positions, anchors and
 // translations address it as (block index, UTF-16 offset into the block's text).
 
 #include "data/json.h"
@@ -23,6 +23,8 @@ struct Block
     std::optional<qint64> level;
     std::optional<qint64> page;
     qint64 weight = 0;
+    std::optional<QString> language; // code: the program's language, when the server knows it
+    std::optional<QString> marker; // footnote: its marker as printed ("1", "*"), not part of `text`
 
     // Figures, tables and equations: drawn as images, no addressable characters.
     [[nodiscard]] bool isMedia() const;

@@ -71,7 +71,9 @@ void TestContent::readsContentFile()
     file.write(R"({"title": "Über Café 😀", "total_weight": 120, "engine": "v2", "blocks": [
         {"index": 0, "type": "heading", "text": "Intro", "level": 1, "page": 1, "weight": 5},
         {"index": 1, "type": "figure", "text": null, "image": "fig1.png", "level": null, "page": 2, "weight": 100, "bbox": [1, 2]},
-        {"index": 2, "type": "sidebar", "weight": 15}
+        {"index": 2, "type": "sidebar", "weight": 15},
+        {"index": 3, "type": "code", "text": "def f(x):\n\tif x:\n        return  x\r\n", "language": "python", "weight": 40},
+        {"index": 4, "type": "footnote", "text": "See the appendix.", "marker": "12", "weight": 17}
     ]})");
     file.close();
 
@@ -81,7 +83,7 @@ void TestContent::readsContentFile()
 
     QCOMPARE(content.title, QStringLiteral("Über Café 😀"));
     QCOMPARE(content.totalWeight, 120);
-    QCOMPARE(content.blocks.size(), 3);
+    QCOMPARE(content.blocks.size(), 5);
     const Block &heading = content.blocks[0];
     QCOMPARE(heading.type, QStringLiteral("heading"));
     QCOMPARE(heading.text, QStringLiteral("Intro"));
@@ -98,6 +100,18 @@ void TestContent::readsContentFile()
     const Block &unknown = content.blocks[2];
     QCOMPARE(unknown.type, QStringLiteral("sidebar"));
     QVERIFY(!unknown.text && !unknown.image && !unknown.page);
+    QVERIFY(!unknown.language && !unknown.marker);
+    // Code comes as written: line breaks, tabs and runs of spaces untouched.
+    const Block &code = content.blocks[3];
+    QCOMPARE(code.text, QStringLiteral("def f(x):\n\tif x:\n        return  x\r\n"));
+    QCOMPARE(code.language, QStringLiteral("python"));
+    QVERIFY(!code.isMedia());
+    const Block &footnote = content.blocks[4];
+    QCOMPARE(footnote.marker, QStringLiteral("12"));
+    QCOMPARE(footnote.text, QStringLiteral("See the appendix."));
+    QVERIFY(!footnote.isMedia());
+    // Blocks without them are written without the keys of code and footnotes.
+    QVERIFY(!heading.toJson().contains("language") && !heading.toJson().contains("marker"));
 
     // What the records write reads back the same.
     QCOMPARE(ArticleContent::fromJson(content.toJson()), content);
@@ -130,6 +144,8 @@ void TestContent::rejectsWrongShape_data()
     QTest::newRow("level text") << withBlock(R"({"index": 0, "type": "heading", "level": "1", "weight": 1})");
     QTest::newRow("page real") << withBlock(R"({"index": 0, "type": "heading", "page": 1.5, "weight": 1})");
     QTest::newRow("weight null") << withBlock(R"({"index": 0, "type": "paragraph", "weight": null})");
+    QTest::newRow("language number") << withBlock(R"({"index": 0, "type": "code", "language": 3, "weight": 1})");
+    QTest::newRow("marker list") << withBlock(R"({"index": 0, "type": "footnote", "marker": ["1"], "weight": 1})");
 }
 
 void TestContent::rejectsWrongShape()
@@ -148,6 +164,8 @@ void TestContent::mediaTypes_data()
     QTest::newRow("heading") << "heading" << false;
     QTest::newRow("list_item") << "list_item" << false;
     QTest::newRow("caption") << "caption" << false;
+    QTest::newRow("code") << "code" << false;
+    QTest::newRow("footnote") << "footnote" << false;
     QTest::newRow("unknown") << "Figure" << false;
 }
 

@@ -1,5 +1,6 @@
 // The reader: an article with a heading, a list, a caption, an equation and a figure, marks and a
-// selection, in the light, sepia and dark page themes, wide and narrow; the settings sheet, the
+// selection, in the light, sepia and dark page themes, wide and narrow; a page of program code, an
+// equation and a footnote in the same themes and layouts; the settings sheet, the
 // figure viewer, the original PDF, and the "still downloading" and "could not open" states. The
 // article is written into a library of its own (no server involved), so every run looks the same.
 
@@ -43,31 +44,86 @@ const char *const paragraphs[] = {
     "familiarity with the topic, estimated from the highlights already made in the same work.",
 };
 
-QByteArray articleJson()
+// A content file written block by block, every block on one page; media weigh 40.
+struct ContentBuilder
 {
-    Json blocks = Json::array();
-    qint64 total = 0;
-    auto add = [&](const char *type, const QString &text, Json extra = Json::object()) {
-        Json block{{"index", qint64(blocks.size())}, {"type", type}, {"page", 2}};
+    explicit ContentBuilder(qint64 page)
+        : page(page)
+    { }
+
+    void add(const char *type, const QString &text, const Json &extra = Json::object())
+    {
+        Json block{{"index", qint64(blocks.size())}, {"type", type}, {"page", page}};
         block["text"] = text.isEmpty() ? Json(nullptr) : Json(json::toStd(text));
         const qint64 weight = text.isEmpty() ? 40 : text.size();
         block["weight"] = weight;
         total += weight;
         block.update(extra);
         blocks.push_back(block);
-    };
-    add("heading", QStringLiteral("2. Reading sessions"), {{"level", 2}});
-    add("paragraph", QString::fromUtf8(paragraphs[0]));
-    add("paragraph", QString::fromUtf8(paragraphs[1]));
+    }
+
+    [[nodiscard]] QByteArray dump() const
+    {
+        return json::dump(Json{{"title", "Reading in the Age of Machines"}, {"total_weight", total}, {"blocks", blocks}});
+    }
+
+    qint64 page;
+    Json blocks = Json::array();
+    qint64 total = 0;
+};
+
+QByteArray articleJson()
+{
+    ContentBuilder content(2);
+    content.add("heading", QStringLiteral("2. Reading sessions"), {{"level", 2}});
+    content.add("paragraph", QString::fromUtf8(paragraphs[0]));
+    content.add("paragraph", QString::fromUtf8(paragraphs[1]));
     for (int i = 2; i <= 4; ++i)
-        add("list_item", QString::fromUtf8(paragraphs[i]));
-    add("figure", {}, {{"image", "figure1.png"}});
-    add("caption", QString::fromUtf8(paragraphs[5]));
-    add("paragraph", QString::fromUtf8(paragraphs[6]));
-    add("equation", {}, {{"image", "equation1.png"}});
+        content.add("list_item", QString::fromUtf8(paragraphs[i]));
+    content.add("figure", {}, {{"image", "figure1.png"}});
+    content.add("caption", QString::fromUtf8(paragraphs[5]));
+    content.add("paragraph", QString::fromUtf8(paragraphs[6]));
+    content.add("equation", {}, {{"image", "equation1.png"}});
     for (int i = 0; i < 6; ++i)
-        add("paragraph", QString::fromUtf8(paragraphs[i % 2 == 0 ? 0 : 6]));
-    return json::dump(Json{{"title", "Reading in the Age of Machines"}, {"total_weight", total}, {"blocks", blocks}});
+        content.add("paragraph", QString::fromUtf8(paragraphs[i % 2 == 0 ? 0 : 6]));
+    return content.dump();
+}
+
+// A methods page: a paragraph citing a note, a program and its output, the equation it computes,
+// and the note after its paragraph.
+QByteArray codeArticleJson()
+{
+    ContentBuilder content(4);
+    content.add("heading", QStringLiteral("3. Estimating reading time"), {{"level", 2}});
+    content.add("paragraph",
+        QStringLiteral("Session lengths were fitted with ordinary least squares on the logged events. The "
+                       "listing below is the whole analysis; it reads the export of the reading log and prints "
+                       "the two coefficients.1"));
+    content.add("code",
+        QStringLiteral("import csv\n"
+                       "from statistics import linear_regression\n"
+                       "\n"
+                       "def fit(path):\n"
+                       "    with open(path, newline=\"\") as log:\n"
+                       "        rows = [r for r in csv.DictReader(log) if r[\"minutes\"]]\n"
+                       "    words = [int(r[\"words\"]) for r in rows]\n"
+                       "    minutes = [float(r[\"minutes\"]) for r in rows]\n"
+                       "    return linear_regression(words, minutes)  # slope, intercept\n"
+                       "\n"
+                       "print(fit(\"sessions.csv\"))\n"
+                       ">>> LinearRegression(slope=0.0041, intercept=2.37)"),
+        {{"language", "python"}});
+    content.add("equation", {}, {{"image", "equation1.png"}});
+    content.add("paragraph",
+        QStringLiteral("With a slope of about four minutes per thousand words, a typical article of eight "
+                       "thousand words takes a little over half an hour of uninterrupted reading."));
+    content.add("footnote",
+        QStringLiteral("The log and the script are in the supplementary material; the figures use Python 3.11 "
+                       "and its standard library only."),
+        {{"marker", "1"}});
+    content.add("paragraph",
+        QStringLiteral("Readers who highlighted more took longer per word, which the next section examines."));
+    return content.dump();
 }
 
 void drawFigure(const QString &path)
@@ -105,6 +161,7 @@ void drawEquation(const QString &path)
     p.setPen(Qt::black);
     p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("t = α · n + β · log(1 + h)"));
     p.end();
+    QDir().mkpath(QFileInfo(path).absolutePath());
     image.save(path);
 }
 
@@ -127,6 +184,18 @@ struct ReaderLibrary
         drawEquation(store->assetFile(QStringLiteral("paper"), QStringLiteral("equation1.png")));
         write(store->pdfFile(QStringLiteral("paper")), velmo::test::makeArticlePdf());
         library.library().addArticle(entry);
+
+        Json methods = meta;
+        methods["id"] = "methods";
+        auto methodsEntry = std::make_shared<LocalArticle>(Article::fromJson(methods));
+        methodsEntry->downloadedConvertedAt = 7;
+        write(store->contentFile(QStringLiteral("methods")), codeArticleJson());
+        drawEquation(store->assetFile(QStringLiteral("methods"), QStringLiteral("equation1.png")));
+        library.library().addArticle(methodsEntry);
+        const ArticleContent methodsContent = ArticleContent::parse(codeArticleJson());
+        const QString code = methodsContent.blocks.at(2).textOrEmpty();
+        const qsizetype call = code.indexOf(QStringLiteral("linear_regression(words"));
+        annotations.addHighlight(QStringLiteral("methods"), Anchor{2, call, 2, call + 33}, code.mid(call, 33));
 
         Json waiting = meta;
         waiting["id"] = "waiting";
@@ -220,6 +289,33 @@ VELMO_SHOT_SCENE(reader)
                 QMetaObject::invokeMethod(need(root, "reader"), "jumpTo", Q_ARG(QVariant, 6), Q_ARG(QVariant, 0.0));
                 stage.settle(500);
                 stage.shoot(root, QStringLiteral("reader-%1-%2-equation").arg(readerThemeName(theme), layout));
+            }
+        }
+        stage.settings().setTheme(ReaderTheme::light);
+    }
+}
+
+// Program code, an equation and a footnote: a highlight inside the code and a selection over two of
+// its lines.
+VELMO_SHOT_SCENE(reader_code)
+{
+    static std::unique_ptr<ReaderLibrary> lib;
+    lib = std::make_unique<ReaderLibrary>();
+    for (const auto &[size, layout] : layouts) {
+        for (const ReaderTheme theme : {ReaderTheme::light, ReaderTheme::sepia, ReaderTheme::dark}) {
+            stage.settings().setTheme(theme);
+            QObject *root = showReader(stage, *lib, QStringLiteral("methods"), size);
+            ReaderModel *model = modelOf(root);
+            const QString code = model->content()->blocks.at(2).textOrEmpty();
+            const qsizetype from = code.indexOf(QStringLiteral("words ="));
+            model->selection()->press(2, int(from), false);
+            model->selection()->dragTo(2, int(code.indexOf(QLatin1Char('\n'), from + 10)));
+            stage.settle(300);
+            stage.shoot(root, QStringLiteral("reader-code-%1-%2").arg(readerThemeName(theme), layout));
+            if (layout == QLatin1String("narrow")) {
+                QMetaObject::invokeMethod(need(root, "reader"), "jumpTo", Q_ARG(QVariant, 3), Q_ARG(QVariant, 0.0));
+                stage.settle(500);
+                stage.shoot(root, QStringLiteral("reader-code-%1-%2-footnote").arg(readerThemeName(theme), layout));
             }
         }
         stage.settings().setTheme(ReaderTheme::light);

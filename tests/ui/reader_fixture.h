@@ -69,6 +69,48 @@ inline Json sampleContent(int count, int length = 200)
     return Json{{"title", "Sample"}, {"total_weight", total}, {"blocks", blocks}};
 }
 
+// The code a sample article quotes: indentation, a tab, a blank line, a comment with a character
+// outside the BMP (two UTF-16 code units), an indented line longer than any column, and its output.
+inline QString sampleCode()
+{
+    return QStringLiteral("def mean(values):\n"
+                          "    # average of the values 😀\n"
+                          "\treturn sum(values) / len(values)\n"
+                          "\n"
+                          "if __name__ == \"__main__\":\n"
+                          "    print(mean([1, 2, 3]), \"a very long line of output that cannot fit in the reading column\")\n"
+                          ">>> 2.0");
+}
+
+// An article with program code, an equation and a footnote after the paragraph that cites it.
+inline Json codeContent()
+{
+    const auto text = [](qint64 index, const char *type, const QString &body) {
+        return Json{{"index", index}, {"type", type}, {"text", json::toStd(body)}, {"page", 1}, {"weight", body.size()}};
+    };
+    Json blocks = Json::array();
+    blocks.push_back(text(0, "heading", QStringLiteral("Computing the mean")));
+    blocks[0]["level"] = 1;
+    blocks.push_back(text(1, "paragraph",
+        QStringLiteral("The mean of a sample is its sum divided by its size, which the short program below computes "
+                       "for three values.1")));
+    Json code = text(2, "code", sampleCode());
+    code["language"] = "python";
+    blocks.push_back(code);
+    blocks.push_back(Json{{"index", 3}, {"type", "equation"}, {"text", nullptr}, {"image", "mean.png"}, {"page", 1},
+        {"weight", 50}});
+    blocks.push_back(text(4, "paragraph",
+        QStringLiteral("The same formula holds for any number of values, as long as there is at least one.")));
+    Json note = text(5, "footnote",
+        QStringLiteral("Floating-point sums may round; for exact results use fractions or decimals."));
+    note["marker"] = "1";
+    blocks.push_back(note);
+    qint64 total = 0;
+    for (const Json &block : blocks)
+        total += block["weight"].get<qint64>();
+    return Json{{"title", "The mean"}, {"total_weight", total}, {"blocks", blocks}};
+}
+
 // A translation of `content` whose block texts are upper-cased, each block one sentence long.
 inline Json upperCaseTranslation(const Json &content, qint64 convertedAt)
 {

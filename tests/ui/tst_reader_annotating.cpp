@@ -197,6 +197,47 @@ private Q_SLOTS:
             QVERIFY(model->marks().value(12).at(0).end > anchor.endOffset);
     }
 
+    // A selection inside program code is stored on its exact UTF-16 offsets (the comment before it
+    // holds a character of two code units), keeps the code's line break and tab in its text, and is
+    // painted over those characters; a footnote is anchored like any text.
+    void highlightOverCodeAndFootnote()
+    {
+        ReaderRig rig;
+        rig.add(article, json::dump(test::codeContent()));
+        auto model = std::make_unique<ReaderModel>(rig.library, &rig.annotations, rig.settings(), article, std::nullopt);
+        model->open();
+        QList<VisibleItem> items;
+        for (qint64 i = 0; i < 6; ++i)
+            items.append(VisibleItem{i, double(i) / 6, double(i + 1) / 6});
+        model->onPositions(items);
+        model->setListBox(QRectF(0, 0, 600, 600));
+        model->selection()->setPrimaryAnchor(QPointF(300, 250)); // in block 2
+
+        const QString code = test::sampleCode();
+        const qsizetype start = code.indexOf(QStringLiteral("😀"));
+        const qsizetype end = code.indexOf(QStringLiteral(" / len"));
+        QCOMPARE(code.mid(start, 2), QStringLiteral("😀")); // two code units
+        select(*model, 2, start, 2, end);
+        QCOMPARE(model->selection()->selectedText(), QStringLiteral("😀\n\treturn sum(values)"));
+        model->highlightSelection();
+        QList<Highlight> highlights = rig.annotations.highlightsOf(article);
+        QCOMPARE(highlights.size(), 1);
+        QCOMPARE(highlights.at(0).anchor, (Anchor{2, start, 2, end}));
+        QCOMPARE(textAt(*model->content(), highlights.at(0).anchor), QStringLiteral("😀\n\treturn sum(values)"));
+        QCOMPARE(model->marks().value(2),
+            (QList<BlockMark>{BlockMark{start, end, highlightMarkColor(ReaderTheme::light), highlights.at(0).id}}));
+
+        // The footnote after the equation.
+        model->selection()->setPrimaryAnchor(QPointF(300, 550));
+        select(*model, 5, 0, 5, 14);
+        model->highlightSelection();
+        highlights = rig.annotations.highlightsOf(article);
+        QCOMPARE(highlights.size(), 2);
+        QCOMPARE(highlights.at(1).anchor, (Anchor{5, 0, 5, 14}));
+        QCOMPARE(highlights.at(1).text, QStringLiteral("Floating-point"));
+        QCOMPARE(model->marks().value(5).size(), 1);
+    }
+
     // Quick save goes straight into the current work only on a wide window with the panel open,
     // a work to save into and Shift not held; otherwise the save sheet is asked for.
     void referenceSavesOrAsksForTheSheet_data()

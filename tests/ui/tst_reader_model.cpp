@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace velmo;
 using velmo::test::ReaderRig;
@@ -375,6 +376,86 @@ private Q_SLOTS:
         QCOMPARE(openReader(rig, QStringLiteral("nopage"))->pdfPage(), 1);
     }
 
+    // What a block view is told for each kind of block: the kind it draws, its style relative to
+    // the body text, and what it draws before the text (never part of it).
+    void blockStyles_data()
+    {
+        QTest::addColumn<QByteArray>("keys"); // the block's keys besides index, text and weight
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("style"); // "scale lineHeight [bold] [italic] [×opacity] [code]"
+        QTest::addColumn<QString>("lead");
+        QTest::newRow("heading 1") << QByteArray(R"("type": "heading", "level": 1)") << "heading" << "1.5 1.3 bold" << "";
+        QTest::newRow("heading 2") << QByteArray(R"("type": "heading", "level": 2)") << "heading" << "1.25 1.3 bold" << "";
+        QTest::newRow("heading 3") << QByteArray(R"("type": "heading", "level": 3)") << "heading" << "1.1 1.3 bold" << "";
+        QTest::newRow("heading without level") << QByteArray(R"("type": "heading")") << "heading" << "1.1 1.3 bold" << "";
+        QTest::newRow("list item") << QByteArray(R"("type": "list_item")") << "list_item" << "1 1.6" << "• ";
+        QTest::newRow("caption") << QByteArray(R"("type": "caption")") << "caption" << "0.85 1.6 italic ×0.75" << "";
+        QTest::newRow("code") << QByteArray(R"("type": "code", "language": "c")") << "code" << "0.9 1.5 code" << "";
+        QTest::newRow("footnote") << QByteArray(R"("type": "footnote", "marker": "12")") << "footnote" << "0.8 1.5 ×0.7"
+                                  << "12 ";
+        QTest::newRow("footnote, marker padded") << QByteArray(R"("type": "footnote", "marker": " * ")") << "footnote"
+                                                 << "0.8 1.5 ×0.7" << "* ";
+        QTest::newRow("footnote without marker") << QByteArray(R"("type": "footnote")") << "footnote" << "0.8 1.5 ×0.7"
+                                                 << "";
+        QTest::newRow("footnote, blank marker") << QByteArray(R"("type": "footnote", "marker": " ")") << "footnote"
+                                                << "0.8 1.5 ×0.7" << "";
+        QTest::newRow("paragraph with a marker") << QByteArray(R"("type": "paragraph", "marker": "1")") << "text"
+                                                 << "1 1.6" << "";
+        QTest::newRow("unknown type") << QByteArray(R"("type": "sidebar")") << "text" << "1 1.6" << "";
+    }
+    void blockStyles()
+    {
+        QFETCH(QByteArray, keys);
+        QFETCH(QString, kind);
+        QFETCH(QString, style);
+        QFETCH(QString, lead);
+        ReaderRig rig;
+        rig.add(QStringLiteral("a1"),
+            R"({"total_weight": 4, "blocks": [{"index": 0, "text": "Some", "weight": 4, )" + keys + "}]}");
+        auto model = openReader(rig, QStringLiteral("a1"));
+        QCOMPARE(model->phase(), ReaderModel::Phase::Ready);
+        const QModelIndex row = model->blocks()->index(0);
+        QCOMPARE(row.data(BlockListModel::KindRole).toString(), kind);
+        const auto shown = row.data(BlockListModel::StyleRole).value<BlockStyle>();
+        QString described = QStringLiteral("%1 %2").arg(shown.fontScale).arg(shown.lineHeight);
+        if (shown.bold)
+            described += QStringLiteral(" bold");
+        if (shown.italic)
+            described += QStringLiteral(" italic");
+        if (shown.opacity != 1.0)
+            described += QStringLiteral(" ×%1").arg(shown.opacity);
+        if (shown.code)
+            described += QStringLiteral(" code");
+        QCOMPARE(described, style);
+        QCOMPARE(row.data(BlockListModel::LeadRole).toString(), lead);
+        QCOMPARE(row.data(BlockListModel::TextRole).toString(), QStringLiteral("Some"));
+    }
+
+    // A code block's text reaches its view with every code unit in place, line breaks, tabs and
+    // runs of spaces included, so that view positions stay the stored offsets; a Windows line end
+    // keeps its two positions (a text document would fold "\r\n" into one paragraph break).
+    void codeTextKeepsEveryCodeUnit()
+    {
+        ReaderRig rig;
+        Json content = test::codeContent();
+        const QString code = test::sampleCode() + QStringLiteral("\r\nexit()  \r\n");
+        content["blocks"][2]["text"] = json::toStd(code);
+        rig.add(QStringLiteral("a1"), json::dump(content));
+        auto model = openReader(rig, QStringLiteral("a1"));
+        QAbstractItemModelTester tester(model->blocks(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QString shown = model->blocks()->index(2).data(BlockListModel::TextRole).toString();
+        QCOMPARE(shown.size(), code.size());
+        QString expected = code;
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\u200B\n"));
+        QCOMPARE(shown, expected);
+        QCOMPARE(shown.count(QLatin1Char('\n')), code.count(QLatin1Char('\n')));
+        QTextDocument document;
+        document.setPlainText(shown);
+        QCOMPARE(document.characterCount() - 1, code.size());
+        QCOMPARE(document.blockCount(), int(code.count(QLatin1Char('\n'))) + 1);
+        QCOMPARE(model->blocks()->index(2).data(BlockListModel::LanguageRole).toString(), QStringLiteral("python"));
+    }
+
     void fontSizeStepsWithinTheRange()
     {
         ReaderRig rig;
@@ -397,6 +478,7 @@ private Q_SLOTS:
         model->setTheme(QStringLiteral("sepia"));
         QCOMPARE(model->pageColor(), QColor(0xF4, 0xEC, 0xD8));
         QCOMPARE(model->textColor(), QColor(0x5B, 0x46, 0x36));
+        QCOMPARE(model->codeColor(), QColor(0xEA, 0xDF, 0xC4));
     }
 };
 

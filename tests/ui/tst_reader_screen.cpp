@@ -5,10 +5,12 @@
 #include "app/messages.h"
 #include "app/velmo_app.h"
 #include "pdf_samples.h"
+#include "block_formatter.h"
 #include "qml_harness.h"
 #include "reader_fixture.h"
 #include "reader_model.h"
 #include "reader_window.h"
+#include "reader_marks.h"
 #include "reading/anchor.h"
 #include "velmo_theme.h"
 
@@ -18,6 +20,10 @@
 #include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using namespace velmo;
 using velmo::test::QmlHarness;
@@ -89,6 +95,115 @@ private Q_SLOTS:
         QQuickItem *missing = QmlHarness::find(blockAt(8), QStringLiteral("block-missing"));
         QVERIFY(missing && missing->isVisible());
         QCOMPARE(missing->property("text").toString(), QStringLiteral("[image unavailable]"));
+    }
+
+    // Program code keeps its lines in the monospace face on a tinted box, a wrapped line continues
+    // indented; the footnote after its paragraph is smaller and muted with its marker beside it.
+    // Dragging inside the code selects its exact characters, and H highlights them.
+    void codeAndFootnoteBlocks()
+    {
+        m_rig->add(QStringLiteral("a1"), json::dump(test::codeContent()));
+        m_rig->writeImage(QStringLiteral("a1"), QStringLiteral("mean.png"), QSize(120, 30), Qt::black);
+        QQuickItem *screen = show(QStringLiteral("a1"));
+        QVERIFY(screen);
+        ReaderModel *model = modelOf(screen);
+        QQuickItem *code = textOfBlock(2);
+        QVERIFY(code);
+        const QFont codeFont = code->property("font").value<QFont>();
+        QCOMPARE(QFontInfo(codeFont).family(), QStringLiteral("DejaVu Sans Mono"));
+        QVERIFY(QFontInfo(codeFont).fixedPitch());
+        QCOMPARE(codeFont.pixelSize(), 16); // 18 × 0.9, rounded
+        QCOMPARE(code->property("text").toString(), test::sampleCode());
+        QQuickItem *box = QmlHarness::find(blockAt(2), QStringLiteral("block-code-box"));
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->property("color").value<QColor>(), model->codeColor());
+        QVERIFY(box->height() > code->height()); // the text sits inside the box
+        // Seven lines of code, one of them too long for the column: eight lines on screen, and the
+        // wrapped part continues two columns past the line's own indentation of four.
+        QCOMPARE(code->property("lineCount").toInt(), 8);
+        const QString text = test::sampleCode();
+        const int longLine = int(text.indexOf(QStringLiteral("    print(")));
+        const auto rectAt = [&](int offset) {
+            QRectF r;
+            QMetaObject::invokeMethod(code, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, offset));
+            return r;
+        };
+        const QRectF lineStart = rectAt(longLine);
+        int continued = longLine;
+        while (continued < text.size() && rectAt(continued).y() == lineStart.y())
+            ++continued;
+        QVERIFY(continued < text.indexOf(QStringLiteral(">>>")));
+        const double column = QFontMetricsF(codeFont).horizontalAdvance(QLatin1Char(' '));
+        QVERIFY2(qAbs(rectAt(continued).x() - (lineStart.x() + 6 * column)) < 1,
+            qPrintable(QStringLiteral("%1 %2").arg(rectAt(continued).x()).arg(lineStart.x())));
+        QCOMPARE(rectAt(int(text.indexOf(QStringLiteral(">>>")))).x(), lineStart.x());
+        // The tab and the blank line keep their places.
+        QVERIFY(rectAt(int(text.indexOf(QStringLiteral("return")))).x() >= lineStart.x() + 4 * column - 1);
+
+        QQuickItem *note = textOfBlock(5);
+        QTRY_VERIFY(note);
+        QCOMPARE(note->property("font").value<QFont>().pixelSize(), 14); // 18 × 0.8, rounded
+        QCOMPARE(QFontInfo(note->property("font").value<QFont>()).family(), QStringLiteral("Literata"));
+        QCOMPARE(note->property("color").value<QColor>(), VelmoTheme::withOpacity(model->textColor(), 0.7));
+        QQuickItem *marker = QmlHarness::find(blockAt(5), QStringLiteral("block-lead"));
+        QVERIFY(marker && marker->isVisible());
+        QCOMPARE(marker->property("text").toString(), QStringLiteral("1 "));
+        QVERIFY(note->x() >= marker->x() + marker->width() - 1);
+        QVERIFY(blockAt(5)->y() > blockAt(4)->y());
+
+        // Drag from the comment's emoji to the end of "sum(values)" on the next line.
+        const int from = int(text.indexOf(QStringLiteral("😀")));
+        const int to = int(text.indexOf(QStringLiteral(" / len")));
+        QQuickWindow *window = code->window();
+        const QRectF a = rectAt(from);
+        const QRectF b = rectAt(to);
+        const QPoint start = code->mapToScene(a.topLeft() + QPointF(1, a.height() / 2)).toPoint();
+        const QPoint end = code->mapToScene(b.topLeft() + QPointF(1, b.height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(window, start + (end - start) * step / 5);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+        QCOMPARE(model->selection()->selectedText(), QStringLiteral("😀\n\treturn sum(values)"));
+        QCOMPARE(code->property("selectionStart").toInt(), from);
+        QCOMPARE(code->property("selectionEnd").toInt(), to);
+        QTest::keyClick(window, Qt::Key_H);
+        const QList<Highlight> highlights = m_rig->annotations.highlightsOf(QStringLiteral("a1"));
+        QCOMPARE(highlights.size(), 1);
+        QCOMPARE(highlights.at(0).anchor, (Anchor{2, from, 2, to}));
+        // Painted over exactly those characters of the code's document.
+        QTextDocument *document = code->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+        const auto paintedAt = [&](int offset) {
+            const QTextBlock line = document->findBlock(offset);
+            for (const QTextLayout::FormatRange &range : line.layout()->formats())
+                if (offset - line.position() >= range.start && offset - line.position() < range.start + range.length)
+                    return range.format.background().color() == QColor::fromRgba(highlightMarkColor(ReaderTheme::light));
+            return false;
+        };
+        QTRY_VERIFY(paintedAt(from));
+        QVERIFY(paintedAt(from + 1) && paintedAt(to - 1));
+        QVERIFY(!paintedAt(from - 1) && !paintedAt(to));
+    }
+
+    // How far a line of code is indented: spaces, tabs to the next stop of four, and a limit.
+    void codeIndentation_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("none") << "print(x)" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("spaces") << "    return x" << 4;
+        QTest::newRow("tab") << "\treturn x" << 4;
+        QTest::newRow("spaces then tab") << "  \tx" << 4;
+        QTest::newRow("tab then spaces") << "\t  x" << 6;
+        QTest::newRow("only white space") << "   " << 3;
+        QTest::newRow("inner spaces do not count") << "a    b" << 0;
+        QTest::newRow("deep") << QString(40, QLatin1Char(' ')) + QStringLiteral("x") << BlockFormatter::maxIndentColumns;
+    }
+    void codeIndentation()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, columns);
+        QCOMPARE(codeIndentColumns(line), columns);
     }
 
     // Dragging from the start of block 1 into block 3 selects across three blocks; the selection

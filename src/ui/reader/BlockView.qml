@@ -2,8 +2,9 @@ import QtQuick
 import Velmo
 
 // One block of the article in the reader's list. Text blocks are read-only plain-text editors
-// whose line height and marks BlockFormatter paints from C++, so character positions in the view
-// are the offsets positions and anchors store; each shows its slice of the reader's selection.
+// whose line height, code layout and marks BlockFormatter paints from C++, so character positions
+// in the view are the offsets positions and anchors store; each shows its slice of the reader's
+// selection. The list model gives each text block its style (sizes, face, opacity).
 // Media blocks show their image (equations tinted by the page theme and scaled with the font,
 // figures and tables at the column's width) or the missing-asset text.
 Item {
@@ -17,6 +18,9 @@ Item {
     required property size imageSize
     required property var marks
     required property bool hasMarks
+    required property blockStyle textStyle
+    required property string lead
+    required property string language
     required property ReaderModel reader
 
     // The block this view shows, read by the reader when it measures what is on screen.
@@ -24,7 +28,6 @@ Item {
     readonly property real fontSize: reader.fontSize
     readonly property bool isMedia: kind === "equation" || kind === "figure" || kind === "table"
     readonly property bool tappableMedia: (kind === "figure" || kind === "table") && imageSource.length > 0
-    readonly property real headingFactor: level === 1 ? 1.5 : level === 2 ? 1.25 : 1.1
     readonly property point slice: {
         reader.selection.revision
         return reader.selection.sliceFor(index)
@@ -65,18 +68,33 @@ Item {
         readonly property real column: Math.min(view.width, 680)
         x: (view.width - column) / 2 + 16
         width: column - 32
-        height: view.isMedia ? media.height : (textEdit.text.length > 0 || view.kind === "list_item" ? textEdit.height : 0)
+        readonly property real codePadding: view.fontSize * 0.75
+        height: view.isMedia ? media.height
+              : textEdit.text.length === 0 && !lead.visible ? 0
+              : view.textStyle.code ? textEdit.height + codePadding * 1.2 : textEdit.height
 
+        // Program code sits on a box a shade off the page.
+        Rectangle {
+            id: codeBox
+            objectName: "block-code-box"
+            visible: view.textStyle.code
+            anchors.fill: parent
+            radius: 6
+            color: view.reader.codeColor
+        }
+
+        // A list item's bullet or a footnote's marker: beside the text, not part of it.
         Text {
-            id: bullet
-            visible: view.kind === "list_item"
-            x: view.fontSize * 0.5
-            text: "• "
-            color: view.reader.textColor
-            font.family: view.reader.fontFamily
-            font.pixelSize: view.fontSize
+            id: lead
+            objectName: "block-lead"
+            visible: view.lead.length > 0
+            x: view.kind === "list_item" ? view.fontSize * 0.5 : 0
+            text: view.lead
+            color: textEdit.color
+            font.family: textEdit.font.family
+            font.pixelSize: textEdit.font.pixelSize
             lineHeightMode: Text.FixedHeight
-            lineHeight: view.fontSize * 1.6
+            lineHeight: textEdit.font.pixelSize * view.textStyle.lineHeight
             Accessible.ignored: true
         }
 
@@ -84,33 +102,36 @@ Item {
             id: textEdit
             objectName: "block-text"
             visible: !view.isMedia
-            x: bullet.visible ? bullet.x + bullet.implicitWidth : 0
-            width: body.width - x
+            x: view.textStyle.code ? body.codePadding : lead.visible ? lead.x + lead.implicitWidth : 0
+            y: view.textStyle.code ? body.codePadding * 0.6 : 0
+            width: body.width - x - (view.textStyle.code ? body.codePadding : 0)
             text: view.isMedia ? "" : view.text
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: false
             activeFocusOnPress: false
             persistentSelection: true
-            wrapMode: TextEdit.Wrap
-            color: view.kind === "caption" ? VelmoTheme.withOpacity(view.reader.textColor, 0.75) : view.reader.textColor
+            // Code keeps its lines; one too long for the column breaks at a space where it can.
+            wrapMode: view.textStyle.code ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.Wrap
+            color: VelmoTheme.withOpacity(view.reader.textColor, view.textStyle.opacity)
             selectionColor: view.reader.theme === "dark" ? "#3D5A80" : "#B4D5FE"
             selectedTextColor: color
-            font.family: view.reader.fontFamily
-            font.pixelSize: view.kind === "heading" ? view.fontSize * view.headingFactor
-                          : view.kind === "caption" ? view.fontSize * 0.85 : view.fontSize
-            font.weight: view.kind === "heading" ? Font.Bold : Font.Normal
-            font.italic: view.kind === "caption"
+            font.family: view.textStyle.code ? VelmoTheme.codeFontFamily : view.reader.fontFamily
+            font.pixelSize: view.fontSize * view.textStyle.fontScale
+            font.weight: view.textStyle.bold ? Font.Bold : Font.Normal
+            font.italic: view.textStyle.italic
             Accessible.role: view.kind === "heading" ? Accessible.Heading : Accessible.StaticText
             Accessible.name: text
+            Accessible.description: view.kind === "code" ? view.language : ""
         }
 
         BlockFormatter {
             id: formatter
             document: textEdit.visible ? textEdit.textDocument : null
             marks: view.marks
-            lineHeight: view.kind === "heading" ? 1.3 : 1.6
+            lineHeight: view.textStyle.lineHeight
             fontPixelSize: textEdit.font.pixelSize
+            preformatted: view.textStyle.code
         }
 
         Item {

@@ -1,10 +1,27 @@
 #include "block_formatter.h"
 
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace velmo {
+
+int codeIndentColumns(QStringView line)
+{
+    int columns = 0;
+    for (const QChar c : line) {
+        if (c == QLatin1Char(' '))
+            ++columns;
+        else if (c == QLatin1Char('\t'))
+            columns += BlockFormatter::tabColumns - columns % BlockFormatter::tabColumns;
+        else
+            break;
+        if (columns >= BlockFormatter::maxIndentColumns)
+            return BlockFormatter::maxIndentColumns;
+    }
+    return columns;
+}
 
 MarkHighlighter::MarkHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
@@ -55,7 +72,7 @@ void BlockFormatter::setDocument(QQuickTextDocument *document)
     m_document = document;
     if (QTextDocument *doc = textDocument()) {
         m_contents = connect(doc, &QTextDocument::contentsChange, this, &BlockFormatter::onContentsChange);
-        applyLineHeight();
+        applyBlockFormat();
         applyMarks();
     }
     Q_EMIT documentChanged();
@@ -76,7 +93,7 @@ void BlockFormatter::setLineHeight(double lineHeight)
     if (qFuzzyCompare(lineHeight, m_lineHeight))
         return;
     m_lineHeight = lineHeight;
-    applyLineHeight();
+    applyBlockFormat();
     Q_EMIT lineHeightChanged();
 }
 
@@ -85,8 +102,17 @@ void BlockFormatter::setFontPixelSize(double size)
     if (qFuzzyCompare(size, m_fontPixelSize))
         return;
     m_fontPixelSize = size;
-    applyLineHeight();
+    applyBlockFormat();
     Q_EMIT lineHeightChanged();
+}
+
+void BlockFormatter::setPreformatted(bool preformatted)
+{
+    if (preformatted == m_preformatted)
+        return;
+    m_preformatted = preformatted;
+    applyBlockFormat();
+    Q_EMIT preformattedChanged();
 }
 
 QString BlockFormatter::highlightAt(int offset) const
@@ -103,11 +129,11 @@ void BlockFormatter::onContentsChange(int, int, int added)
     // marks are cut anew for its length.
     if (m_formatting || added == 0)
         return;
-    applyLineHeight();
+    applyBlockFormat();
     applyMarks();
 }
 
-void BlockFormatter::applyLineHeight()
+void BlockFormatter::applyBlockFormat()
 {
     QTextDocument *doc = textDocument();
     if (!doc)
@@ -122,7 +148,28 @@ void BlockFormatter::applyLineHeight()
         format.setLineHeight(m_lineHeight * m_fontPixelSize, QTextBlockFormat::FixedHeight);
     else
         format.setLineHeight(m_lineHeight * 100, QTextBlockFormat::ProportionalHeight);
-    cursor.mergeBlockFormat(format);
+    const double column = QFontMetricsF(doc->defaultFont()).horizontalAdvance(QLatin1Char(' '));
+    if (!m_preformatted) {
+        format.setLeftMargin(0);
+        format.setTextIndent(0);
+        cursor.mergeBlockFormat(format);
+    } else {
+        // Code: every line of the program is a paragraph. One too long for the column wraps with
+        // its continuation indented past the line's own indentation (a hanging indent: the first
+        // line starts at the margin, its leading white space drawn as it is).
+        for (QTextBlock line = doc->begin(); line.isValid(); line = line.next()) {
+            const double indent = (codeIndentColumns(line.text()) + continuationColumns) * column;
+            format.setLeftMargin(indent);
+            format.setTextIndent(-indent);
+            QTextCursor(line).mergeBlockFormat(format);
+        }
+    }
+    QTextOption option = doc->defaultTextOption();
+    const double tabs = m_preformatted ? tabColumns * column : QTextOption().tabStopDistance();
+    if (!qFuzzyCompare(option.tabStopDistance(), tabs)) {
+        option.setTabStopDistance(tabs);
+        doc->setDefaultTextOption(option);
+    }
     m_formatting = false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Paints a block's formatting over the plain-text document of its TextEdit: the line height and
-// the marks (highlights and saved excerpts) as background colours. The text stays plain, so a
+// Paints a block's formatting over the plain-text document of its TextEdit: the line height, the
+// layout of program code (a continuation indent for wrapped lines, tab stops) and the marks (highlights and saved excerpts) as background colours. The text stays plain, so a
 // character offset in the view is the UTF-16 offset that positions and anchors store; only
 // formats change. A block without marks gets no highlighter pass at all.
 
@@ -11,11 +11,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
+#include <QStringView>
 #include <QSyntaxHighlighter>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmo {
+
+// The columns a line of code is indented by: its leading spaces, a tab reaching the next tab stop;
+// at most BlockFormatter::maxIndentColumns.
+[[nodiscard]] int codeIndentColumns(QStringView line);
 
 class MarkHighlighter : public QSyntaxHighlighter
 {
@@ -41,6 +46,9 @@ class BlockFormatter : public QObject
     // Line height as a multiple of the font size (1.6 for body text), and that font size in pixels.
     Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY lineHeightChanged)
     Q_PROPERTY(double fontPixelSize READ fontPixelSize WRITE setFontPixelSize NOTIFY lineHeightChanged)
+    // Program code: a wrapped line continues two columns past its own indentation, and tabs stop
+    // every four columns, in the document's (monospace) font.
+    Q_PROPERTY(bool preformatted READ preformatted WRITE setPreformatted NOTIFY preformattedChanged)
 
 public:
     explicit BlockFormatter(QObject *parent = nullptr);
@@ -54,6 +62,12 @@ public:
     void setLineHeight(double lineHeight);
     [[nodiscard]] double fontPixelSize() const { return m_fontPixelSize; }
     void setFontPixelSize(double size);
+    [[nodiscard]] bool preformatted() const { return m_preformatted; }
+    void setPreformatted(bool preformatted);
+
+    static constexpr int continuationColumns = 2;
+    static constexpr int tabColumns = 4;
+    static constexpr int maxIndentColumns = 12; // deeper code still keeps room for its wrapped parts
 
     // The highlight painted at `offset`, or "" when none (a saved excerpt is not tappable).
     Q_INVOKABLE [[nodiscard]] QString highlightAt(int offset) const;
@@ -62,11 +76,12 @@ Q_SIGNALS:
     void documentChanged();
     void marksChanged();
     void lineHeightChanged();
+    void preformattedChanged();
 
 private:
     [[nodiscard]] QTextDocument *textDocument() const;
     void onContentsChange(int position, int removed, int added);
-    void applyLineHeight();
+    void applyBlockFormat();
     void applyMarks();
 
     QPointer<QQuickTextDocument> m_document;
@@ -74,6 +89,7 @@ private:
     QList<MarkedSegment> m_segments;
     double m_lineHeight = 1.0;
     double m_fontPixelSize = 0; // 0: the font's own line spacing
+    bool m_preformatted = false;
     QPointer<MarkHighlighter> m_highlighter; // a child of the document
     QMetaObject::Connection m_contents;
     bool m_formatting = false;

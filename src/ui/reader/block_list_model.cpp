@@ -14,8 +14,52 @@ BlockListModel::BlockListModel(QObject *parent)
 QString BlockListModel::kindOf(const Block &block)
 {
     static const QStringList kinds{QStringLiteral("heading"), QStringLiteral("list_item"), QStringLiteral("caption"),
-        QStringLiteral("equation"), QStringLiteral("figure"), QStringLiteral("table")};
+        QStringLiteral("code"), QStringLiteral("footnote"), QStringLiteral("equation"), QStringLiteral("figure"),
+        QStringLiteral("table")};
     return kinds.contains(block.type) ? block.type : QStringLiteral("text");
+}
+
+BlockStyle BlockListModel::styleOf(const Block &block)
+{
+    BlockStyle style;
+    if (block.type == QLatin1String("heading")) {
+        const qint64 level = block.level.value_or(0);
+        style.fontScale = level == 1 ? 1.5 : level == 2 ? 1.25 : 1.1;
+        style.lineHeight = 1.3;
+        style.bold = true;
+    } else if (block.type == QLatin1String("caption")) {
+        style.fontScale = 0.85;
+        style.italic = true;
+        style.opacity = 0.75;
+    } else if (block.type == QLatin1String("code")) {
+        style.fontScale = 0.9;
+        style.lineHeight = 1.5;
+        style.code = true;
+    } else if (block.type == QLatin1String("footnote")) {
+        style.fontScale = 0.8;
+        style.lineHeight = 1.5;
+        style.opacity = 0.7;
+    }
+    return style;
+}
+
+QString BlockListModel::shownText(const Block &block)
+{
+    // A text document takes "\r\n" as one paragraph break, which would shift every later view
+    // position off the stored offsets: the "\r" becomes a zero-width space, one code unit too.
+    QString text = block.textOrEmpty();
+    for (qsizetype i = text.indexOf(QLatin1String("\r\n")); i >= 0; i = text.indexOf(QLatin1String("\r\n"), i + 2))
+        text[i] = QChar(0x200B);
+    return text;
+}
+
+QString BlockListModel::leadOf(const Block &block)
+{
+    if (block.type == QLatin1String("list_item"))
+        return QStringLiteral("• ");
+    if (block.type == QLatin1String("footnote") && block.marker && !block.marker->trimmed().isEmpty())
+        return block.marker->trimmed() + QLatin1Char(' ');
+    return {};
 }
 
 void BlockListModel::setContent(std::shared_ptr<const ArticleContent> content, BlockMarks marks)
@@ -35,7 +79,7 @@ void BlockListModel::setContent(std::shared_ptr<const ArticleContent> content, B
     m_content = std::move(content);
     for (int row : std::as_const(textRows))
         m_images.remove(row);
-    emitRows(textRows, {KindRole, TextRole, LevelRole, ImageSourceRole, ImageSizeRole});
+    emitRows(textRows, {KindRole, TextRole, LevelRole, ImageSourceRole, ImageSizeRole, StyleRole, LeadRole, LanguageRole});
     setMarks(std::move(marks));
 }
 
@@ -110,7 +154,7 @@ QVariant BlockListModel::data(const QModelIndex &index, int role) const
     case KindRole:
         return kindOf(block);
     case TextRole:
-        return block.textOrEmpty();
+        return shownText(block);
     case LevelRole:
         return int(block.level.value_or(0));
     case ImageSourceRole: {
@@ -127,6 +171,12 @@ QVariant BlockListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(m_marks.value(index.row()));
     case HasMarksRole:
         return !m_marks.value(index.row()).isEmpty();
+    case StyleRole:
+        return QVariant::fromValue(styleOf(block));
+    case LeadRole:
+        return leadOf(block);
+    case LanguageRole:
+        return block.language.value_or(QString());
     default:
         return {};
     }
@@ -142,6 +192,9 @@ QHash<int, QByteArray> BlockListModel::roleNames() const
         {ImageSizeRole, "imageSize"},
         {MarksRole, "marks"},
         {HasMarksRole, "hasMarks"},
+        {StyleRole, "textStyle"},
+        {LeadRole, "lead"},
+        {LanguageRole, "language"},
     };
 }
 

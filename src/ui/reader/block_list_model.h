@@ -20,6 +20,31 @@
 
 namespace velmo {
 
+// How a block view sets a text block, relative to the reader's font size and text colour. Code
+// keeps its lines and spaces in the monospace face on a tinted box, wrapping long lines with a
+// continuation indent.
+struct BlockStyle
+{
+    Q_GADGET
+    QML_VALUE_TYPE(blockStyle)
+    Q_PROPERTY(double fontScale MEMBER fontScale)
+    Q_PROPERTY(double lineHeight MEMBER lineHeight)
+    Q_PROPERTY(bool bold MEMBER bold)
+    Q_PROPERTY(bool italic MEMBER italic)
+    Q_PROPERTY(double opacity MEMBER opacity)
+    Q_PROPERTY(bool code MEMBER code)
+
+public:
+    double fontScale = 1.0;
+    double lineHeight = 1.6; // a multiple of the font size
+    bool bold = false;
+    bool italic = false;
+    double opacity = 1.0; // of the text colour
+    bool code = false;
+
+    friend bool operator==(const BlockStyle &, const BlockStyle &) = default;
+};
+
 class BlockListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -35,6 +60,9 @@ public:
         ImageSizeRole, // natural size of the image, for equations that scale with the font
         MarksRole, // QList<BlockMark>, empty when none
         HasMarksRole,
+        StyleRole, // BlockStyle
+        LeadRole, // drawn before the text and not part of it: a list item's bullet, a footnote's marker
+        LanguageRole, // a code block's language, or ""
     };
     Q_ENUM(Role)
 
@@ -53,9 +81,13 @@ public:
     [[nodiscard]] const ArticleContent *content() const { return m_content.get(); }
     [[nodiscard]] QList<BlockMark> marksOf(qint64 block) const { return m_marks.value(block); }
 
-    // The kind a block view draws: "heading", "list_item", "caption", "equation", "figure",
-    // "table", or "text" for every other type.
+    // The kind a block view draws: "heading", "list_item", "caption", "code", "footnote",
+    // "equation", "figure", "table", or "text" for every other type.
     [[nodiscard]] static QString kindOf(const Block &block);
+    [[nodiscard]] static BlockStyle styleOf(const Block &block);
+    [[nodiscard]] static QString leadOf(const Block &block);
+    // The text a block view shows: the block's text, with a view position for every UTF-16 code unit.
+    [[nodiscard]] static QString shownText(const Block &block);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

@@ -25,19 +25,20 @@ struct ReaderColors
 {
     QRgb page;
     QRgb text;
+    QRgb code; // the box behind program code: a shade off the page
 };
 
 ReaderColors colorsOf(ReaderTheme theme)
 {
     switch (theme) {
     case ReaderTheme::sepia:
-        return {0xFFF4ECD8, 0xFF5B4636};
+        return {0xFFF4ECD8, 0xFF5B4636, 0xFFEADFC4};
     case ReaderTheme::dark:
-        return {0xFF121212, 0xFFE0E0E0};
+        return {0xFF121212, 0xFFE0E0E0, 0xFF212121};
     case ReaderTheme::light:
         break;
     }
-    return {0xFFFFFFFF, 0xFF1A1A1A};
+    return {0xFFFFFFFF, 0xFF1A1A1A, 0xFFF3F4F6};
 }
 
 } // namespace
@@ -339,6 +340,11 @@ VelmoPalette ReaderModel::panelPalette() const
     VelmoPalette palette = theme() == ReaderTheme::dark ? VelmoPalette::dark() : VelmoPalette::light();
     palette.background = pageColor();
     return palette;
+}
+
+QColor ReaderModel::codeColor() const
+{
+    return QColor::fromRgba(colorsOf(theme()).code);
 }
 
 double ReaderModel::fontSize() const

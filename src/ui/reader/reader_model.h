@@ -62,13 +62,15 @@ class ReaderModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(velmo::BlockListModel *blocks READ blocks CONSTANT)
     Q_PROPERTY(velmo::ReaderSelection *selection READ selection CONSTANT)
 
-    // Appearance: "light", "sepia" or "dark"; the page and text colours of that theme.
+    // Appearance: "light", "sepia" or "dark"; the page and text colours of that theme, and the
+    // background of program code.
     Q_PROPERTY(QString theme READ themeName NOTIFY appearanceChanged)
     Q_PROPERTY(QColor pageColor READ pageColor NOTIFY appearanceChanged)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY appearanceChanged)
     // The side panel's colours: the interface's palette of the page theme's brightness, on the
     // page's own colour (a dark page has a dark panel whatever the interface's theme).
     Q_PROPERTY(velmo::VelmoPalette panelPalette READ panelPalette NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor codeColor READ codeColor NOTIFY appearanceChanged)
     Q_PROPERTY(double fontSize READ fontSize NOTIFY appearanceChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY appearanceChanged)
 
@@ -156,6 +158,7 @@ public:
     [[nodiscard]] QColor pageColor() const;
     [[nodiscard]] QColor textColor() const;
     [[nodiscard]] VelmoPalette panelPalette() const;
+    [[nodiscard]] QColor codeColor() const;
     [[nodiscard]] double fontSize() const;
     [[nodiscard]] QString fontFamily() const;
 

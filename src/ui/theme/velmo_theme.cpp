@@ -90,7 +90,7 @@ QStringList VelmoTheme::loadFonts()
     }
     QStringList available;
     const QStringList families = QFontDatabase::families();
-    for (const QString &family : {fontFamily(), readingFontFamily()})
+    for (const QString &family : {fontFamily(), readingFontFamily(), packagedCodeFontFamily()})
         if (families.contains(family))
             available.append(family);
     // Every text without a family of its own (plain Text items included) is set in Inter.
@@ -101,6 +101,13 @@ QStringList VelmoTheme::loadFonts()
         QGuiApplication::setFont(font);
     }
     return available;
+}
+
+QString VelmoTheme::codeFontFamily()
+{
+    if (QFontDatabase::hasFamily(packagedCodeFontFamily()))
+        return packagedCodeFontFamily();
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
 void VelmoTheme::setMode(const QString &mode)

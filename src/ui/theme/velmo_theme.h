@@ -31,6 +31,7 @@ class VelmoTheme : public QObject
     Q_PROPERTY(bool systemDark READ systemDark WRITE setSystemDark NOTIFY systemDarkChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString readingFontFamily READ readingFontFamily CONSTANT)
+    Q_PROPERTY(QString codeFontFamily READ codeFontFamily CONSTANT)
     Q_PROPERTY(int animationDuration READ animationDuration CONSTANT)
 
 public:
@@ -45,8 +46,9 @@ public:
     [[nodiscard]] static VelmoTheme *instance();
     static VelmoTheme *create(QQmlEngine *engine, QJSEngine *scriptEngine);
 
-    // Registers the packaged typefaces ("Inter" for the interface, "Literata" for reading) with the
-    // font database and makes Inter the application's font; answers the families available.
+    // Registers the packaged typefaces ("Inter" for the interface, "Literata" for reading, "DejaVu
+    // Sans Mono" for program code) with the font database and makes Inter the application's font;
+    // answers the families available.
     static QStringList loadFonts();
 
     [[nodiscard]] const VelmoPalette &palette() const { return m_palette; }
@@ -57,6 +59,10 @@ public:
     void setSystemDark(bool dark);
     [[nodiscard]] static QString fontFamily() { return QStringLiteral("Inter"); }
     [[nodiscard]] static QString readingFontFamily() { return QStringLiteral("Literata"); }
+    // The monospace face of program code: the packaged one (without ligatures), else the platform's
+    // fixed-pitch font.
+    [[nodiscard]] static QString codeFontFamily();
+    [[nodiscard]] static QString packagedCodeFontFamily() { return QStringLiteral("DejaVu Sans Mono"); }
     [[nodiscard]] int animationDuration() const { return m_animation.duration(); }
     // Tests use 0 to switch at once.
     void setAnimationDuration(int ms) { m_animation.setDuration(ms); }
