@@ -44,11 +44,14 @@ void BM_ImportToReadable(benchmark::State &state)
     const test::Account account = server.signUp(QStringLiteral("bench@example.org"));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("paper.pdf"));
-    {
+    const QByteArray bytes = test::makeArticlePdf({.pages = 2, .paragraphsPerPage = 4});
+    // Each import sends other bytes (a comment after the end of the file): the same bytes again
+    // would be answered as the article already there.
+    const auto writeRound = [&](int round) {
         QFile file(pdf);
         file.open(QIODevice::WriteOnly);
-        file.write(test::makeArticlePdf({.pages = 2, .paragraphsPerPage = 4}));
-    }
+        file.write(bytes + "\n% round " + QByteArray::number(round) + "\n");
+    };
     auto api = std::make_shared<ApiClient>(QUrl(server.baseUrl()), account.access);
     auto store = std::make_shared<LocalStore>(dir.filePath(QStringLiteral("library")));
     LibraryController controller(api, store);
@@ -62,10 +65,11 @@ void BM_ImportToReadable(benchmark::State &state)
     double worst = 0;
     int imported = 0;
     for (auto _ : state) {
-        const QList<LibraryController::FilePair> rejected
+        writeRound(imported);
+        const LibraryController::ImportResult result
             = velmo::waitFor(controller.importFiles({{pdf, QStringLiteral("paper.pdf")}}));
         ++imported;
-        if (!rejected.isEmpty()
+        if (!result.rejected.isEmpty() || !result.duplicates.isEmpty()
             || !bench::runUntil([&] { return readableCount(controller) == imported; }, 120000)) {
             state.SkipWithError("the article did not become readable");
             break;
