@@ -2377,6 +2377,10 @@
         <translation>Importar PDFs</translation>
     </message>
     <message>
+        <source>Save the comment</source>
+        <translation>Salvar o comentário</translation>
+    </message>
+    <message>
         <source>Select or deselect the article</source>
         <translation>Selecionar ou desmarcar o artigo</translation>
     </message>

@@ -38,6 +38,9 @@ const QHash<QString, QStringList> &screensOfFile()
         {QStringLiteral("reader/SelectionBarButton.qml"), {QStringLiteral("reader")}},
         {QStringLiteral("reader/PdfScreen.qml"), {QStringLiteral("pdf")}},
         {QStringLiteral("account/AccountField.qml"), {QStringLiteral("sign-in"), QStringLiteral("account")}},
+        // The comment boxes: the reader's save sheet, the references' comment prompt.
+        {QStringLiteral("annotations/SaveSheet.qml"), {QStringLiteral("reader")}},
+        {QStringLiteral("widgets/TextPromptDialog.qml"), {QStringLiteral("references")}},
         // The sheet's own scrolling keys, not a screen's.
         {QStringLiteral("shell/ShortcutsSheet.qml"), {}},
     };

@@ -64,7 +64,8 @@ QList<Entry> ownKeys(const QString &screen)
         };
     }
     if (screen == QLatin1String("references"))
-        return {{{"Ctrl+N"}, QT_TRANSLATE_NOOP("Shortcuts", "New project"), Section::screen}};
+        return {{{"Ctrl+N"}, QT_TRANSLATE_NOOP("Shortcuts", "New project"), Section::screen},
+            {{"Ctrl+Return", "Ctrl+Enter"}, QT_TRANSLATE_NOOP("Shortcuts", "Save the comment"), Section::screen}};
     if (screen == QLatin1String("reader")) {
         return {
             {{"Down", "Up"}, QT_TRANSLATE_NOOP("Shortcuts", "Scroll down or up a little"), Section::screen},
@@ -84,6 +85,7 @@ QList<Entry> ownKeys(const QString &screen)
                 Section::screen},
             {{"Esc"}, QT_TRANSLATE_NOOP("Shortcuts", "Clear the selection, or go back without one"),
                 Section::screen},
+            {{"Ctrl+Return", "Ctrl+Enter"}, QT_TRANSLATE_NOOP("Shortcuts", "Save the comment"), Section::screen},
         };
     }
     if (screen == QLatin1String("pdf"))
