@@ -2357,6 +2357,14 @@
 <context>
     <name>Shortcuts</name>
     <message>
+        <source>Move a page of articles up or down</source>
+        <translation>Subir ou descer uma página de artigos</translation>
+    </message>
+    <message>
+        <source>Go to the first or the last article</source>
+        <translation>Ir ao primeiro ou ao último artigo</translation>
+    </message>
+    <message>
         <source>Move between articles</source>
         <translation>Mover-se entre os artigos</translation>
     </message>

@@ -25,6 +25,8 @@ QList<Entry> shelfKeys()
 {
     return {
         {{"Up", "Down", "Left", "Right"}, QT_TRANSLATE_NOOP("Shortcuts", "Move between articles"), Section::screen},
+        {{"PgUp", "PgDown"}, QT_TRANSLATE_NOOP("Shortcuts", "Move a page of articles up or down"), Section::screen},
+        {{"Home", "End"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to the first or the last article"), Section::screen},
         {{"Return", "Enter", "Space"}, QT_TRANSLATE_NOOP("Shortcuts", "Open the article"), Section::screen},
     };
 }
