@@ -9,6 +9,7 @@
 // --dump prints one paper's blocks (type, level, page, text); --outline its PDF bookmarks, a
 // starting point for recording the headings by hand.
 
+#include "corpus_metrics.h"
 #include "data/json.h"
 #include "pdf_converter.h"
 
@@ -31,6 +32,8 @@
 #include <cstdio>
 
 using namespace velmo;
+using corpus::folded;
+using corpus::words;
 
 namespace {
 
@@ -40,20 +43,6 @@ double cpuMs(int who)
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-// Words as compared: runs of letters and digits that hold a letter, folded to lower case.
-QStringList words(const QString &text)
-{
-    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
-    QStringList out;
-    auto it = word.globalMatch(text);
-    while (it.hasNext()) {
-        const QString w = it.next().captured(0).toLower();
-        if (std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.isLetter(); }))
-            out.append(w);
-    }
-    return out;
 }
 
 // The share of `reference`'s items (with repeats) found in `candidate`.
@@ -83,17 +72,35 @@ QStringList pairs(const QStringList &w)
     return out;
 }
 
-// Headings and titles as compared: without numbering, punctuation, spaces and case.
-QString folded(QString text)
+QStringList strings(const Json &t, const char *key)
 {
-    static const QRegularExpression numbering(QStringLiteral("^\\s*([0-9]+(\\.[0-9]+)*|[A-Z](\\.[0-9]+)*)\\.?\\s+"));
-    text.remove(numbering);
-    QString out;
-    for (QChar c : text)
-        if (c.isLetterOrNumber())
-            out += c.toLower();
+    QStringList out;
+    if (t.contains(key))
+        for (const Json &v : t[key])
+            out.append(json::toQString(v.get<std::string>()));
     return out;
 }
+
+QString share(int part, int whole)
+{
+    return whole == 0 ? u"-"_qs : QString::number(100.0 * part / whole, 'f', 1) + u" %"_qs;
+}
+
+QString triple(const corpus::ItemScore &s, bool known)
+{
+    return known ? QStringLiteral("%1 / %2 / %3").arg(s.truth).arg(s.found).arg(s.emitted)
+                 : QStringLiteral("- / - / %1").arg(s.emitted);
+}
+
+// Sums over the corpus of the structure measures.
+struct Structure
+{
+    corpus::HeadingScore headings;
+    int levelsCompared = 0;
+    int joints = 0, control = 0, furniture = 0, fragments = 0;
+    corpus::ItemScore equations, code, footnotes;
+    corpus::OrderScore order;
+};
 
 struct Timed
 {
@@ -220,6 +227,8 @@ int main(int argc, char **argv)
            "year | DOI | venue | convert wall / cpu ms | pdftotext wall / cpu ms | wall x | cpu x |\n";
     out << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     double sumWords = 0, sumOrder = 0, convWall = 0, convCpu = 0, textWall = 0, textCpu = 0;
+    QStringList structure;
+    Structure sum;
     int headTrue = 0, headFound = 0, headEmitted = 0, titles = 0, authorsOk = 0, years = 0, dois = 0, recorded = 0;
     for (const QString &file : std::as_const(files)) {
         const QString name = file.chopped(4);
@@ -313,6 +322,59 @@ int main(int argc, char **argv)
             << QString::number(conv.cpuMs, 'f', 0) << " | " << QString::number(text.wallMs, 'f', 0) << " / "
             << QString::number(text.cpuMs, 'f', 0) << " | " << QString::number(conv.wallMs / text.wallMs, 'f', 2)
             << " | " << QString::number(conv.cpuMs / std::max(text.cpuMs, 1.0), 'f', 2) << " |\n";
+        const QList<corpus::Block> blocks = corpus::blocksOf(result.content);
+        const bool derived = t.contains("order");
+        const QString title = t.contains("title") && t["title"].is_string()
+            ? json::toQString(t["title"].get<std::string>())
+            : QString();
+        QList<int> levels;
+        if (t.contains("levels"))
+            for (const Json &l : t["levels"])
+                levels.append(l.get<int>());
+        const auto hs = corpus::scoreHeadings(blocks, strings(t, "headings"), levels, title);
+        const int compared = levels.isEmpty() ? 0 : hs.found;
+        const auto eq = corpus::scoreEquations(blocks, strings(t, "equations"));
+        const auto code = corpus::scoreItems(blocks, u"code"_qs, strings(t, "code"));
+        const auto notes = corpus::scoreItems(blocks, u"footnote"_qs, strings(t, "footnotes"));
+        const auto order = corpus::scoreOrder(strings(t, "order"), convWords);
+        const int joints = corpus::brokenJoints(blocks), control = corpus::controlCharacters(blocks),
+                  furniture = corpus::furnitureBlocks(blocks), frags = corpus::fragments(blocks);
+        const bool knowsHeadings = t.contains("headings");
+        structure << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 |\n")
+                         .arg(name, knowsHeadings ? share(hs.found, hs.truth) : u"-"_qs,
+                              knowsHeadings ? share(hs.found, hs.emitted) : u"-"_qs,
+                              compared ? share(hs.levelsAgree, compared) : u"-"_qs)
+                         .arg(joints)
+                         .arg(control)
+                         .arg(furniture)
+                         .arg(frags)
+                         .arg(triple(eq, derived), triple(code, derived), triple(notes, derived),
+                              derived ? QStringLiteral("%1 (%2 of %3)")
+                                            .arg(share(order.inOrder, order.compared))
+                                            .arg(order.compared)
+                                            .arg(order.anchors)
+                                      : u"-"_qs);
+        if (knowsHeadings) {
+            sum.headings.truth += hs.truth;
+            sum.headings.found += hs.found;
+            sum.headings.emitted += hs.emitted;
+            sum.headings.levelsAgree += hs.levelsAgree;
+            sum.levelsCompared += compared;
+        }
+        sum.joints += joints;
+        sum.control += control;
+        sum.furniture += furniture;
+        sum.fragments += frags;
+        if (derived) {
+            for (auto [from, to] : {std::pair{&eq, &sum.equations}, {&code, &sum.code}, {&notes, &sum.footnotes}}) {
+                to->truth += from->truth;
+                to->found += from->found;
+                to->emitted += from->emitted;
+            }
+            sum.order.anchors += order.anchors;
+            sum.order.compared += order.compared;
+            sum.order.inOrder += order.inOrder;
+        }
         out.flush();
         sumWords += wordRecall;
         sumOrder += orderRecall;
@@ -334,5 +396,21 @@ int main(int argc, char **argv)
         << " ms wall, " << QString::number(start.cpuMs, 'f', 1)
         << " ms cpu of that per file is starting the process); ratio " << QString::number(convWall / textWall, 'f', 2)
         << "x wall, " << QString::number(convCpu / textCpu, 'f', 2) << "x cpu.\n";
+    out << "\n| paper | heading recall | heading precision | heading levels | broken joints | control chars "
+           "| furniture | fragments | equations: true / whole / emitted | code: true / found / emitted "
+           "| footnotes: true / found / emitted | word order (anchors compared of source's) |\n";
+    out << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const QString &row : std::as_const(structure))
+        out << row;
+    out << "\nHeadings: recall " << share(sum.headings.found, sum.headings.truth) << " (" << sum.headings.found
+        << " of " << sum.headings.truth << "), precision " << share(sum.headings.found, sum.headings.emitted) << " ("
+        << sum.headings.emitted << " emitted), levels " << share(sum.headings.levelsAgree, sum.levelsCompared)
+        << ".\nBroken joints " << sum.joints << ", control characters " << sum.control << ", furniture blocks "
+        << sum.furniture << ", fragments " << sum.fragments << ".\nEquations whole " << sum.equations.found
+        << " of " << sum.equations.truth << " (" << sum.equations.emitted << " emitted); code chunks "
+        << sum.code.found << " of " << sum.code.truth << " (" << sum.code.emitted << " code blocks); footnotes "
+        << sum.footnotes.found << " of " << sum.footnotes.truth << " (" << sum.footnotes.emitted
+        << " emitted).\nWord order against the source: " << share(sum.order.inOrder, sum.order.compared) << " ("
+        << sum.order.compared << " of " << sum.order.anchors << " anchors compared).\n";
     return 0;
 }
