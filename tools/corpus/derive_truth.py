@@ -122,7 +122,7 @@ SYMBOLS = {
     "ss": "ß", "ae": "æ", "AE": "Æ", "oe": "œ", "OE": "Œ", "o": "ø", "O": "Ø", "aa": "å", "AA": "Å",
     "l": "ł", "L": "Ł", "i": "ı", "&": "&", "%": "%", "_": "_", "#": "#", "$": "$", "{": "{", "}": "}",
     "LaTeX": "LaTeX", "TeX": "TeX", "LaTeXe": "LaTeX2e", "ldots": "...", "dots": "...", "textasciitilde": "~",
-    "S": "§", "euro": "€", "textbackslash": "\\",
+    "S": "§", "euro": "€", "textbackslash": "\\", "Xy": "XY",
 }
 GREEK = ["alpha", "beta", "gamma", "delta", "epsilon", "varepsilon", "zeta", "eta", "theta", "vartheta", "iota",
          "kappa", "lambda", "mu", "nu", "xi", "pi", "rho", "sigma", "tau", "upsilon", "phi", "varphi", "chi",
@@ -159,7 +159,21 @@ FLOAT_ENVS = ["figure", "table", "tabular", "tabularx", "longtable", "thebibliog
               "picture", "wrapfigure", "sidewaystable", "sidewaysfigure"]
 
 
-def plain(text):
+# The preamble's own commands without arguments (\newcommand{\R}{\textsf{R}}), set per source.
+MACROS = {}
+
+
+def read_macros(preamble):
+    MACROS.clear()
+    for m in re.finditer(r"\\(?:newcommand|renewcommand|providecommand)\*?\s*\{?\\([A-Za-z]+)\}?\s*\{", preamble):
+        body, _ = braced(preamble, m.end() - 1)
+        MACROS[m.group(1)] = body
+    for m in re.finditer(r"\\def\s*\\([A-Za-z]+)\s*\{", preamble):
+        body, _ = braced(preamble, m.end() - 1)
+        MACROS[m.group(1)] = body
+
+
+def plain(text, depth=0):
     """LaTeX text to the words it prints: commands out, arguments of text commands in."""
     out = []
     i = 0
@@ -201,6 +215,9 @@ def plain(text):
                 out.append(arg)
                 continue
             _, i = command_args(text, i)
+            if name in MACROS and depth < 5:
+                out.append(plain(MACROS[name], depth + 1))
+                continue
             if name in DROP:
                 # Every following group belongs to the command.
                 groups = 0
@@ -282,8 +299,17 @@ def env_pattern(names):
 def sweave_chunks(body, global_echo=True):
     """Sweave and knitr chunks <<opts>>= ... @: (start, end, options, code)."""
     out = []
-    for m in re.finditer(r"^[ \t]*<<(.*?)>>=[ \t]*\n(.*?)^[ \t]*@[ \t]*$", body, re.S | re.M):
-        out.append((m.start(), m.end(), m.group(1), m.group(2)))
+    named = {}
+    # A chunk ends at a line "@" or where the next chunk starts.
+    for m in re.finditer(r"^[ \t]*<<(.*?)>>=[ \t]*\n(.*?)(?:^[ \t]*@[^\n]*$|(?=^[ \t]*<<[^\n]*>>=))", body, re.S | re.M):
+        options, code = m.group(1), m.group(2)
+        label = options.split(",")[0].strip()
+        if label and "=" not in label:
+            named[label] = code
+        # <<name>> inside a chunk stands for that chunk's code.
+        code = re.sub(r"^[ \t]*<<([^>]*)>>[ \t]*$", lambda r: named.get(r.group(1).strip(), "").rstrip("\n"),
+                      code, flags=re.M)
+        out.append((m.start(), m.end(), options, code))
     return out
 
 
@@ -310,6 +336,7 @@ def derive_latex(text, folder):
     end = body.rfind("\\end{document}")
     if end >= 0:
         body = body[:end]
+    read_macros(preamble)
     global_echo = True
     for opts in re.findall(r"\\SweaveOpts\{([^}]*)\}", preamble + body):
         if re.search(r"echo\s*=\s*(FALSE|false|F)\b", opts):
@@ -335,7 +362,12 @@ def derive_latex(text, folder):
         if m.group(1) in ("Sinput", "Soutput", "CodeInput", "CodeOutput") and any(
                 o.start() < m.start() and m.end() < o.end() for o in env_pattern(["Schunk", "CodeChunk"]).finditer(mtext)):
             continue
-        spans.append((m.start(), m.end(), "code", m.group(3)))
+        code = m.group(3)
+        if m.group(1) in ("Verbatim", "BVerbatim", "LVerbatim", "lstlisting", "minted"):
+            code = re.sub(r"\A\s*(\[[^\]\n]*\])?(\{[^}\n]*\})?", "", code) if m.group(1) == "minted" else \
+                re.sub(r"\A\s*\[[^\]\n]*\]", "", code)
+        code = re.sub(r"^[ \t]*\\(begin|end)\{(Sinput|Soutput|CodeInput|CodeOutput)\}[ \t]*\n?", "", code, flags=re.M)
+        spans.append((m.start(), m.end(), "code", code))
         mask(m.start(), m.end())
     mtext = "".join(masked)
     for m in env_pattern(FLOAT_ENVS).finditer(mtext):
@@ -380,13 +412,18 @@ def derive_latex(text, folder):
             k = j
 
     def take_text(chunk):
-        for m in re.finditer(r"\\footnote(?:\[[^]]*\])?\s*\{", chunk):
+        # \thanks prints as a footnote of the title page.
+        for m in re.finditer(r"\\(?:footnote|thanks)(?:\[[^]]*\])?\s*\{", chunk):
             note, _ = braced(chunk, m.end() - 1)
             t = plain(note)
             if t:
                 truth["footnotes"].append(t)
         prose_parts.append(plain(chunk))
 
+    for m in re.finditer(r"\\thanks\s*\{", preamble):
+        note, _ = braced(preamble, m.end() - 1)
+        if plain(note):
+            truth["footnotes"].append(plain(note))
     for s, e, kind, data in spans:
         if s < pos:
             continue
@@ -408,12 +445,27 @@ def derive_latex(text, folder):
         m = re.search(r"\\bibliography\{|\\printbibliography|\\begin\{thebibliography\}", body)
         before = len(re.findall(r"\\(?:part|chapter|section|subsection|subsubsection)\b", _without_spans(body[:m.start()])))
         top = min(raw_levels) if raw_levels else 1
-        truth["headings"].insert(before, "References")
+        truth["headings"].insert(before, bibliography_name(preamble))
         raw_levels.insert(before, max(top, 0 if "\\chapter" in body else 1))
     top = min(raw_levels) if raw_levels else 1
     truth["levels"] = [lv - top + 1 for lv in raw_levels]
     truth["order"] = anchors(words(" ".join(prose_parts)))
     return truth
+
+
+def bibliography_name(preamble):
+    """The heading the bibliography prints: by the class, and by babel's or polyglossia's main language."""
+    m = re.search(r"\\usepackage\[([^\]]*)\]\{babel\}", preamble)
+    language = m.group(1).split(",")[-1].strip() if m else ""
+    m = re.search(r"\\setmainlanguage(?:\[[^\]]*\])?\{([^}]*)\}", preamble)
+    language = m.group(1).strip() if m else language
+    names = {"brazil": "Referências", "brazilian": "Referências", "portuguese": "Referências",
+             "portuges": "Referências", "ngerman": "Literatur", "german": "Literatur", "french": "Références",
+             "francais": "Références", "spanish": "Referencias", "czech": "Reference", "italian": "Riferimenti bibliografici"}
+    if language in names:
+        return names[language]
+    return "Bibliography" if re.search(r"\\documentclass(\[[^\]]*\])?\{(book|report|memoir|scrbook|scrreprt)\}", preamble) \
+        else "References"
 
 
 def _without_spans(text):

@@ -12,6 +12,7 @@ import derive_truth  # noqa: E402
 SOURCE = r"""
 \documentclass{article}
 \SweaveOpts{keep.source=TRUE}
+\author{A. Author\thanks{Funded by a grant.}}
 \begin{document}
 \title{Not a heading}
 \section{Introduction}
@@ -71,7 +72,7 @@ class DeriveTruth(unittest.TestCase):
         self.assertEqual(self.truth["equations"], ["the loss is", "is and also", "is and also"])
 
     def test_footnotes(self):
-        self.assertEqual(self.truth["footnotes"], ["See https://example.org for details."])
+        self.assertEqual(self.truth["footnotes"], ["Funded by a grant.", "See https://example.org for details."])
 
     def test_order_anchors(self):
         order = self.truth["order"]
