@@ -29,7 +29,8 @@ QStringList words(const QString &text)
 {
     static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
     QStringList out;
-    auto it = word.globalMatch(text);
+    // Composed first: a PDF may give an accent as its own combining character.
+    auto it = word.globalMatch(text.normalized(QString::NormalizationForm_C));
     while (it.hasNext()) {
         const QString w = it.next().captured(0).toLower();
         if (std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.isLetter(); }))
@@ -42,6 +43,7 @@ QString folded(QString text)
 {
     static const QRegularExpression numbering(
         QStringLiteral("^\\s*([0-9]+(\\.[0-9]+)*|[A-Z](\\.[0-9]+)*)\\.?\\s+"));
+    text = text.normalized(QString::NormalizationForm_C);
     text.remove(numbering);
     QString out;
     for (QChar c : text)

@@ -19,9 +19,10 @@ struct Block
 
 [[nodiscard]] QList<Block> blocksOf(const Json &content);
 
-// Words as compared: runs of letters and digits that hold a letter, folded to lower case.
+// Words as compared: runs of letters and digits that hold a letter, folded to lower case, accents
+// composed (NFC).
 [[nodiscard]] QStringList words(const QString &text);
-// Headings and titles as compared: without numbering, punctuation, spaces and case.
+// Headings and titles as compared: composed (NFC), without numbering, punctuation, spaces and case.
 [[nodiscard]] QString folded(QString text);
 
 [[nodiscard]] bool isMedia(const QString &type);

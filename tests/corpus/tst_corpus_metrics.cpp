@@ -150,6 +150,14 @@ private slots:
         QCOMPARE(s.emitted, 4);
     }
 
+    void composedAccents()
+    {
+        // "Introdução" as a PDF's text may give it: c and a with combining cedilla and tilde.
+        const QString decomposed = u"1 Introduc\u0327a\u0303o"_qs;
+        QCOMPARE(folded(decomposed), folded(u"Introdução"_qs));
+        QCOMPARE(words(decomposed), QStringList{u"introdução"_qs});
+    }
+
     void order()
     {
         const QStringList converted = words(u"alpha beta gamma delta epsilon beta zeta"_qs);
