@@ -1,7 +1,10 @@
 // The conversion quality report over the corpus of real papers (tools/corpus/fetch.sh): per paper,
 // how much of pdftotext's text the converter keeps (words) and in what order (word pairs), the
 // headings found against the paper's real section headings, the bibliographic record against the
-// truth recorded by hand (tools/corpus/truth.json), and the time of both, wall and processor.
+// truth recorded by hand (tools/corpus/truth.json), and the time of both, wall and processor; then
+// the structure: headings' recall, precision and levels, broken paragraph joints, control
+// characters, furniture, fragments, equations, code and footnotes against the truth derived from
+// the paper's source, and word order against that source (tools/corpus/README.md defines each).
 //
 //   velmo-corpus-report [--papers DIR] [--truth FILE] [--runs N] [--only NAME] [--dump NAME]
 //                       [--outline NAME] [--no-figures] [--no-cover]

@@ -313,9 +313,10 @@ def sweave_chunks(body, global_echo=True):
     return out
 
 
-def shown(options, global_echo=True):
+def shown(options, global_echo=True, knitr=True):
     opts = options.replace(" ", "")
-    if re.search(r"(^|,)include=(FALSE|false|F)(,|$)", opts):
+    # knitr's include=FALSE hides the chunk; Sweave's only keeps its figure out.
+    if knitr and re.search(r"(^|,)include=(FALSE|false|F)(,|$)", opts):
         return False
     m = re.search(r"(^|,)echo=(TRUE|true|T|FALSE|false|F)(,|$)", opts)
     if m:
@@ -337,6 +338,7 @@ def derive_latex(text, folder):
     if end >= 0:
         body = body[:end]
     read_macros(preamble)
+    knitr = bool(re.search(r"\\VignetteEngine\{knitr|opts_chunk\$set|library\(knitr\)", text))
     global_echo = True
     for opts in re.findall(r"\\SweaveOpts\{([^}]*)\}", preamble + body):
         if re.search(r"echo\s*=\s*(FALSE|false|F)\b", opts):
@@ -431,7 +433,7 @@ def derive_latex(text, folder):
         pos = e
         if kind == "chunk":
             opts, code = data
-            if shown(opts, global_echo) and code.strip():
+            if shown(opts, global_echo, knitr) and code.strip():
                 truth["code"].append(code.strip("\n"))
         elif kind == "code":
             if data.strip():

@@ -32,6 +32,9 @@ fit <- lm(y ~ x)
 <<setup, echo=FALSE>>=
 options(width = 60)
 @
+<<plot, fig=TRUE, include=FALSE>>=
+plot(fit)
+@
 \begin{verbatim}
 \section{Not real}
 \end{verbatim}
@@ -65,7 +68,8 @@ class DeriveTruth(unittest.TestCase):
         self.assertEqual(self.truth["levels"], [1, 2, 3, 1])
 
     def test_code_chunks_shown(self):
-        self.assertEqual(self.truth["code"], ["fit <- lm(y ~ x)", "\\section{Not real}"])
+        # Sweave's include=FALSE keeps the figure out, not the code.
+        self.assertEqual(self.truth["code"], ["fit <- lm(y ~ x)", "plot(fit)", "\\section{Not real}"])
 
     def test_display_equations(self):
         # The line break with its space (\\[1ex]) is no display.
