@@ -372,6 +372,7 @@ def derive_latex(text, folder):
         spans.append((m.start(), m.end(), "code", code))
         mask(m.start(), m.end())
     mtext = "".join(masked)
+    codeless = mtext
     for m in env_pattern(FLOAT_ENVS).finditer(mtext):
         spans.append((m.start(), m.end(), "float", None))
         mask(m.start(), m.end())
@@ -443,9 +444,10 @@ def derive_latex(text, folder):
     take_prose(body[pos:])
 
     # The bibliography prints an unnumbered section of its own.
-    if re.search(r"\\bibliography\{|\\printbibliography|\\begin\{thebibliography\}", body):
-        m = re.search(r"\\bibliography\{|\\printbibliography|\\begin\{thebibliography\}", body)
-        before = len(re.findall(r"\\(?:part|chapter|section|subsection|subsubsection)\b", _without_spans(body[:m.start()])))
+    # (Looked for outside code and verbatim, where a paper may show the command itself.)
+    m = re.search(r"\\bibliography\{|\\printbibliography|\\begin\{thebibliography\}", codeless)
+    if m:
+        before = len(re.findall(r"\\(?:part|chapter|section|subsection|subsubsection)\b", codeless[:m.start()]))
         top = min(raw_levels) if raw_levels else 1
         truth["headings"].insert(before, bibliography_name(preamble))
         raw_levels.insert(before, max(top, 0 if "\\chapter" in body else 1))
@@ -468,12 +470,6 @@ def bibliography_name(preamble):
         return names[language]
     return "Bibliography" if re.search(r"\\documentclass(\[[^\]]*\])?\{(book|report|memoir|scrbook|scrreprt)\}", preamble) \
         else "References"
-
-
-def _without_spans(text):
-    # Section commands inside verbatim or chunks do not count when placing the bibliography.
-    text = re.sub(r"^[ \t]*<<.*?>>=.*?^[ \t]*@[ \t]*$", "", text, flags=re.S | re.M)
-    return env_pattern(CODE_ENVS).sub("", text)
 
 
 def derive_rmd(text):

@@ -18,6 +18,10 @@ SOURCE = r"""
 \section{Introduction}
 We fit the \pkg{zoo} model\footnote{See \url{https://example.org} for \emph{details}.} to
 data\\[1ex] with na\"ive priors. % a comment with \section{Hidden}
+\begin{verbatim}
+\section{Not real}
+\bibliography{shown}
+\end{verbatim}
 \subsection*{The matrix $\Psi$}
 The loss is
 \begin{equation}
@@ -35,15 +39,14 @@ options(width = 60)
 <<plot, fig=TRUE, include=FALSE>>=
 plot(fit)
 @
-\begin{verbatim}
-\section{Not real}
-\end{verbatim}
 \begin{figure}
 \caption{Unplaced words}
 \end{figure}
 \subsubsection{Last words}
 Closing sentence with a tail.
-\bibliography{refs}
+\begin{thebibliography}{9}
+\bibitem{a} A. Author. A book.
+\end{thebibliography}
 \end{document}
 \section{After the end}
 """
@@ -69,7 +72,7 @@ class DeriveTruth(unittest.TestCase):
 
     def test_code_chunks_shown(self):
         # Sweave's include=FALSE keeps the figure out, not the code.
-        self.assertEqual(self.truth["code"], ["fit <- lm(y ~ x)", "plot(fit)", "\\section{Not real}"])
+        self.assertEqual(self.truth["code"], ["\\section{Not real}\n\\bibliography{shown}", "fit <- lm(y ~ x)", "plot(fit)"])
 
     def test_display_equations(self):
         # The line break with its space (\\[1ex]) is no display.
