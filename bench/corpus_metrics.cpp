@@ -119,7 +119,7 @@ int furnitureBlocks(const QList<Block> &blocks)
                        "(\\s*(of|/|de|von|sur)\\s*[0-9]{1,4})?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression digits(QStringLiteral("[0-9]+"));
-    // A running head or footer is among the first or last two blocks of its page.
+    // Running heads, footers and page numbers are among the first or last two blocks of their page.
     QList<bool> edge(blocks.size(), false);
     for (qsizetype i = 0; i < blocks.size(); ++i)
         for (qsizetype d = 1; d <= 2; ++d)
@@ -142,7 +142,7 @@ int furnitureBlocks(const QList<Block> &blocks)
         const Block &b = blocks[i];
         if (isMedia(b.type) || b.type == u"code")
             continue;
-        if (pageNumber.match(b.text).hasMatch() || (!keys[i].isEmpty() && pagesOf[keys[i]].size() >= 3))
+        if (edge[i] && (pageNumber.match(b.text).hasMatch() || (!keys[i].isEmpty() && pagesOf[keys[i]].size() >= 3)))
             ++count;
     }
     return count;

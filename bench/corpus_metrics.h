@@ -33,7 +33,7 @@ struct Block
 [[nodiscard]] int brokenJoints(const QList<Block> &blocks);
 // Characters U+0000-U+001F and U+007F-U+009F in any block's text.
 [[nodiscard]] int controlCharacters(const QList<Block> &blocks);
-// Page numbers as blocks, and short blocks among the first or last two of their page that repeat
+// Blocks among the first or last two of their page that are a page number, or short and repeated
 // (digits aside) in that place on three pages or more: running heads and footers.
 [[nodiscard]] int furnitureBlocks(const QList<Block> &blocks);
 // Blocks outside media whose text is 1 to 3 characters long.

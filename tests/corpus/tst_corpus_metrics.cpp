@@ -107,6 +107,11 @@ private slots:
                            u"paragraph:3:Proof."_qs, u"paragraph:3:C."_qs, u"paragraph:3:D."_qs}
             << 12;
         QTest::newRow("a year is no page number") << QStringList{u"paragraph:1:In 2004 we"_qs} << 0;
+        // An axis label or a table's cell inside the page is a fragment, not a page number.
+        QTest::newRow("a number inside the page")
+            << QStringList{u"paragraph:1:Text."_qs, u"paragraph:1:More."_qs, u"paragraph:1:250"_qs,
+                           u"paragraph:1:Again."_qs, u"paragraph:1:End."_qs}
+            << 0;
     }
     void furniture()
     {
