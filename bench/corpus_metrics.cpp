@@ -52,6 +52,24 @@ QString folded(QString text)
     return out;
 }
 
+double recall(const QStringList &reference, const QStringList &candidate)
+{
+    if (reference.isEmpty())
+        return 1.0;
+    QHash<QString, int> have;
+    for (const QString &w : candidate)
+        ++have[w];
+    qsizetype found = 0;
+    for (const QString &w : reference) {
+        auto it = have.find(w);
+        if (it != have.end() && *it > 0) {
+            --*it;
+            ++found;
+        }
+    }
+    return double(found) / double(reference.size());
+}
+
 bool isMedia(const QString &type)
 {
     return type == u"figure" || type == u"table" || type == u"equation";
@@ -204,35 +222,18 @@ HeadingScore scoreHeadings(const QList<Block> &blocks, const QStringList &truth,
 ItemScore scoreItems(const QList<Block> &blocks, const QString &type, const QStringList &truth)
 {
     ItemScore score;
-    QList<QHash<QString, int>> candidates;
+    QList<QStringList> candidates;
     for (const Block &b : blocks)
-        if (b.type == type) {
-            ++score.emitted;
-            QHash<QString, int> have;
-            for (const QString &w : words(b.text))
-                ++have[w];
-            candidates.append(have);
-        }
+        if (b.type == type)
+            candidates.append(words(b.text));
+    score.emitted = int(candidates.size());
     for (const QString &item : truth) {
         const QStringList need = words(item);
         if (need.isEmpty())
             continue;
         ++score.truth;
-        for (const QHash<QString, int> &candidate : std::as_const(candidates)) {
-            QHash<QString, int> have = candidate;
-            qsizetype got = 0;
-            for (const QString &w : need) {
-                auto it = have.find(w);
-                if (it != have.end() && *it > 0) {
-                    --*it;
-                    ++got;
-                }
-            }
-            if (double(got) >= 0.8 * double(need.size())) {
-                ++score.found;
-                break;
-            }
-        }
+        score.found += std::any_of(candidates.cbegin(), candidates.cend(),
+                                   [&](const QStringList &have) { return recall(need, have) >= 0.8; });
     }
     return score;
 }

@@ -25,6 +25,9 @@ struct Block
 // Headings and titles as compared: composed (NFC), without numbering, punctuation, spaces and case.
 [[nodiscard]] QString folded(QString text);
 
+// The share of `reference`'s items (with repeats) found in `candidate`; 1 for an empty reference.
+[[nodiscard]] double recall(const QStringList &reference, const QStringList &candidate);
+
 [[nodiscard]] bool isMedia(const QString &type);
 [[nodiscard]] bool isProse(const QString &type);
 

@@ -36,6 +36,7 @@
 
 using namespace velmo;
 using corpus::folded;
+using corpus::recall;
 using corpus::words;
 
 namespace {
@@ -46,25 +47,6 @@ double cpuMs(int who)
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-// The share of `reference`'s items (with repeats) found in `candidate`.
-double recall(const QStringList &reference, const QStringList &candidate)
-{
-    if (reference.isEmpty())
-        return 1.0;
-    QHash<QString, int> have;
-    for (const QString &w : candidate)
-        ++have[w];
-    qsizetype found = 0;
-    for (const QString &w : reference) {
-        auto it = have.find(w);
-        if (it != have.end() && *it > 0) {
-            --*it;
-            ++found;
-        }
-    }
-    return double(found) / double(reference.size());
 }
 
 QStringList pairs(const QStringList &w)
