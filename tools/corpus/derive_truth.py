@@ -203,6 +203,12 @@ def plain(text, depth=0):
             if name == "\\":
                 out.append(" ")
                 continue
+            if name == "(":
+                # \( ... \) is inline math, like $ ... $.
+                end = text.find("\\)", i)
+                i = n if end < 0 else end + 2
+                out.append(" ")
+                continue
             if name in ("verb", "lstinline") and i < n:
                 _, i = command_args(text, i)
                 if i < n and text[i] == "{":

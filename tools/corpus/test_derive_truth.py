@@ -6,6 +6,7 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import derive_truth  # noqa: E402
 
@@ -43,7 +44,7 @@ plot(fit)
 \caption{Unplaced words}
 \end{figure}
 \subsubsection{Last words}
-Closing sentence with a tail.
+Closing sentence with a tail \(\mathrm{where}\).
 \begin{thebibliography}{9}
 \bibitem{a} A. Author. A book.
 \end{thebibliography}
@@ -85,7 +86,7 @@ class DeriveTruth(unittest.TestCase):
         order = self.truth["order"]
         self.assertLess(order.index("introduction"), order.index("naïve"))
         self.assertLess(order.index("naïve"), order.index("closing"))
-        for absent in ("hidden", "unplaced", "options", "details", "theta", "after"):
+        for absent in ("hidden", "unplaced", "options", "details", "theta", "after", "where", "mathrm"):
             self.assertNotIn(absent, order)
 
     def test_rmd(self):
