@@ -105,9 +105,9 @@ bool startsLower(const QString &text)
 
 } // namespace
 
-int brokenJoints(const QList<Block> &blocks)
+QList<qsizetype> brokenJoints(const QList<Block> &blocks)
 {
-    int broken = 0;
+    QList<qsizetype> broken;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (!isProse(blocks[i].type) || blocks[i].text.trimmed().isEmpty() || endsSentence(blocks[i].text))
             continue;
@@ -116,7 +116,7 @@ int brokenJoints(const QList<Block> &blocks)
                && (isMedia(blocks[j].type) || blocks[j].type == u"caption" || blocks[j].type == u"footnote"))
             ++j;
         if (j < blocks.size() && isProse(blocks[j].type) && startsLower(blocks[j].text))
-            ++broken;
+            broken.append(i);
     }
     return broken;
 }
@@ -130,7 +130,7 @@ int controlCharacters(const QList<Block> &blocks)
     return count;
 }
 
-int furnitureBlocks(const QList<Block> &blocks)
+QList<qsizetype> furnitureBlocks(const QList<Block> &blocks)
 {
     static const QRegularExpression pageNumber(
         QStringLiteral("^\\s*(page|p\\.|seite|p\u00e1gina|pag\\.)?\\s*([0-9]{1,4}|[ivxlc]{1,7})"
@@ -155,27 +155,28 @@ int furnitureBlocks(const QList<Block> &blocks)
         }
         keys.append(key);
     }
-    int count = 0;
+    QList<qsizetype> found;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const Block &b = blocks[i];
         if (isMedia(b.type) || b.type == u"code")
             continue;
         if (edge[i] && (pageNumber.match(b.text).hasMatch() || (!keys[i].isEmpty() && pagesOf[keys[i]].size() >= 3)))
-            ++count;
+            found.append(i);
     }
-    return count;
+    return found;
 }
 
-int fragments(const QList<Block> &blocks)
+QList<qsizetype> fragments(const QList<Block> &blocks)
 {
-    int count = 0;
-    for (const Block &b : blocks) {
-        if (isMedia(b.type))
+    QList<qsizetype> found;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (isMedia(blocks[i].type))
             continue;
-        const auto length = b.text.trimmed().toUcs4().size();
-        count += length >= 1 && length <= 3;
+        const auto length = blocks[i].text.trimmed().toUcs4().size();
+        if (length >= 1 && length <= 3)
+            found.append(i);
     }
-    return count;
+    return found;
 }
 
 HeadingScore scoreHeadings(const QList<Block> &blocks, const QStringList &truth, const QList<int> &levels,

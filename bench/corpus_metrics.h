@@ -31,16 +31,18 @@ struct Block
 [[nodiscard]] bool isMedia(const QString &type);
 [[nodiscard]] bool isProse(const QString &type);
 
+// The counters below give the indices of the blocks they count (`--explain` prints them).
+
 // A prose block ending without terminal punctuation whose next block (figures, tables, equations,
 // captions and footnotes skipped) is prose starting with a lower-case letter.
-[[nodiscard]] int brokenJoints(const QList<Block> &blocks);
+[[nodiscard]] QList<qsizetype> brokenJoints(const QList<Block> &blocks);
 // Characters U+0000-U+001F and U+007F-U+009F in any block's text.
 [[nodiscard]] int controlCharacters(const QList<Block> &blocks);
 // Blocks among the first or last two of their page that are a page number, or short and repeated
 // (digits aside) in that place on three pages or more: running heads and footers.
-[[nodiscard]] int furnitureBlocks(const QList<Block> &blocks);
+[[nodiscard]] QList<qsizetype> furnitureBlocks(const QList<Block> &blocks);
 // Blocks outside media whose text is 1 to 3 characters long.
-[[nodiscard]] int fragments(const QList<Block> &blocks);
+[[nodiscard]] QList<qsizetype> fragments(const QList<Block> &blocks);
 
 struct HeadingScore
 {

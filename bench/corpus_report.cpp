@@ -7,8 +7,9 @@
 // the paper's source, and word order against that source (tools/corpus/README.md defines each).
 //
 //   velmo-corpus-report [--papers DIR] [--truth FILE] [--runs N] [--only NAME] [--dump NAME]
-//                       [--outline NAME] [--no-figures] [--no-cover]
+//                       [--outline NAME] [--explain NAME] [--no-figures] [--no-cover]
 //
+// --explain prints the blocks that one paper's broken joints, furniture and fragments count.
 // --dump prints one paper's blocks (type, level, page, text); --outline its PDF bookmarks, a
 // starting point for recording the headings by hand.
 
@@ -150,6 +151,8 @@ int main(int argc, char **argv)
     args.addOption({u"only"_qs, u"one paper"_qs, u"NAME"_qs});
     args.addOption({u"dump"_qs, u"print the blocks of one paper"_qs, u"NAME"_qs});
     args.addOption({u"outline"_qs, u"print the bookmarks of one paper"_qs, u"NAME"_qs});
+    args.addOption({u"explain"_qs, u"print the blocks one paper's broken joints, furniture and fragments count"_qs,
+                    u"NAME"_qs});
     args.addOption({u"no-figures"_qs, u"convert without looking for figures (where the time goes)"_qs});
     args.addOption({u"no-cover"_qs, u"convert without the cover"_qs});
     args.process(app);
@@ -161,6 +164,25 @@ int main(int argc, char **argv)
         if (doc)
             printOutline(doc->outline(), 0, out);
         return doc ? 0 : 1;
+    }
+    if (args.isSet(u"explain"_qs)) {
+        const auto conv = server::convertPdf(papers.filePath(args.value(u"explain"_qs) + u".pdf"_qs));
+        const QList<corpus::Block> blocks = corpus::blocksOf(conv.content);
+        const auto show = [&](const char *what, const QList<qsizetype> &at, bool withNext) {
+            out << what << ": " << at.size() << '\n';
+            for (qsizetype i : at) {
+                const auto &b = blocks[i];
+                out << "  #" << i << " p" << b.page << ' ' << b.type << ": "
+                    << QString(b.text).replace(u'\n', u' ').left(100);
+                if (withNext && i + 1 < blocks.size())
+                    out << "  |  " << QString(blocks[i + 1].text).replace(u'\n', u' ').left(40);
+                out << '\n';
+            }
+        };
+        show("broken joints (the block, then the next one)", corpus::brokenJoints(blocks), true);
+        show("furniture", corpus::furnitureBlocks(blocks), false);
+        show("fragments", corpus::fragments(blocks), false);
+        return 0;
     }
     if (args.isSet(u"dump"_qs)) {
         const auto conv = server::convertPdf(papers.filePath(args.value(u"dump"_qs) + u".pdf"_qs));
@@ -322,8 +344,9 @@ int main(int argc, char **argv)
         const auto code = corpus::scoreItems(blocks, u"code"_qs, strings(t, "code"));
         const auto notes = corpus::scoreItems(blocks, u"footnote"_qs, strings(t, "footnotes"));
         const auto order = corpus::scoreOrder(strings(t, "order"), convWords);
-        const int joints = corpus::brokenJoints(blocks), control = corpus::controlCharacters(blocks),
-                  furniture = corpus::furnitureBlocks(blocks), frags = corpus::fragments(blocks);
+        const int joints = int(corpus::brokenJoints(blocks).size()), control = corpus::controlCharacters(blocks),
+                  furniture = int(corpus::furnitureBlocks(blocks).size()),
+                  frags = int(corpus::fragments(blocks).size());
         const bool knowsHeadings = t.contains("headings");
         structure << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 |\n")
                          .arg(name, knowsHeadings ? share(hs.found, hs.truth) : u"-"_qs,

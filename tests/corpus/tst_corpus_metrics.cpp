@@ -56,7 +56,7 @@ private slots:
     {
         QFETCH(QStringList, blocks);
         QFETCH(int, broken);
-        QCOMPARE(velmo::corpus::brokenJoints(make(blocks)), broken);
+        QCOMPARE(velmo::corpus::brokenJoints(make(blocks)).size(), broken);
     }
 
     void fragments_data()
@@ -75,7 +75,7 @@ private slots:
     {
         QFETCH(QStringList, blocks);
         QFETCH(int, count);
-        QCOMPARE(velmo::corpus::fragments(make(blocks)), count);
+        QCOMPARE(velmo::corpus::fragments(make(blocks)).size(), count);
     }
 
     void controlCharacters()
@@ -117,7 +117,7 @@ private slots:
     {
         QFETCH(QStringList, blocks);
         QFETCH(int, count);
-        QCOMPARE(velmo::corpus::furnitureBlocks(make(blocks)), count);
+        QCOMPARE(velmo::corpus::furnitureBlocks(make(blocks)).size(), count);
     }
 
     void headings()
