@@ -141,15 +141,17 @@ DROP = {
     "footnote", "thanks", "index", "hypersetup", "usepackage", "documentclass", "pagestyle",
     "thispagestyle", "addcontentsline", "markboth", "markright", "newpage", "clearpage", "vskip",
     "hskip", "includepdf", "DeclareGraphicsExtensions", "graphicspath", "setkeys", "color", "definecolor",
-    "rule", "raisebox", "phantom", "selectlanguage", "foreignlanguage", "begin", "end", "item",
+    "rule", "phantom", "selectlanguage", "begin", "end", "item",
     "newtheorem", "email", "Plainauthor", "Plaintitle", "Shorttitle", "Keywords", "Plainkeywords",
     "Address", "Abstract", "author", "title", "date", "affil", "affiliation", "address", "keywords",
     "VignetteIndexEntry", "maketitle", "tableofcontents", "listoffigures", "listoftables", "appendix",
     "centering", "noindent", "par", "medskip", "bigskip", "smallskip", "linebreak", "pagebreak",
-    "href",
 }
-# Commands after which a group is not a printed argument (\foreignlanguage{ngerman}{text}: keep text).
-FIRST_ARG_DROPPED = {"foreignlanguage", "href", "textcolor", "colorbox"}
+# How many groups a dropped command takes, where it is not one.
+GROUPS = {"newcommand": 2, "renewcommand": 2, "providecommand": 2, "setlength": 2, "addtolength": 2,
+          "setcounter": 2, "addtocounter": 2, "definecolor": 3, "rule": 2, "setkeys": 2}
+# Commands whose first group does not print and whose second does (\foreignlanguage{ngerman}{text}).
+FIRST_ARG_DROPPED = {"foreignlanguage", "href", "textcolor", "colorbox", "raisebox"}
 
 SECTION_LEVEL = {"part": -1, "chapter": 0, "section": 1, "subsection": 2, "subsubsection": 3}
 MATH_ENVS = ["equation", "align", "eqnarray", "gather", "multline", "displaymath", "flalign", "alignat"]
@@ -224,38 +226,28 @@ def plain(text, depth=0):
             if name in MACROS and depth < 5:
                 out.append(plain(MACROS[name], depth + 1))
                 continue
+            if name == "def":
+                # \def\name#1#2{body}: the name, the parameters and the body.
+                j = text.find("{", i)
+                if j >= 0:
+                    _, i = braced(text, j)
+                out.append(" ")
+                continue
             if name in DROP:
-                # Every following group belongs to the command.
-                groups = 0
-                while True:
+                for _ in range(GROUPS.get(name, 1)):
                     j = skip_space(text, i)
-                    if j < n and text[j] == "{" and (groups < 2 or name in ("newcommand", "renewcommand")):
-                        _, i = braced(text, j)
-                        groups += 1
-                        if name in ("href",):
-                            j2 = skip_space(text, i)
-                            if j2 < n and text[j2] == "{":
-                                arg, i = braced(text, j2)
-                                out.append(plain(arg))
-                            break
-                        if name not in ("newcommand", "renewcommand", "setlength", "addtolength",
-                                        "setcounter", "definecolor", "raisebox", "rule", "setkeys",
-                                        "foreignlanguage"):
-                            break
-                        if name == "foreignlanguage":
-                            j2 = skip_space(text, i)
-                            if j2 < n and text[j2] == "{":
-                                arg, i = braced(text, j2)
-                                out.append(plain(arg))
-                            break
-                    else:
+                    if j >= n or text[j] != "{":
                         break
+                    _, i = braced(text, j)
                 out.append(" ")
                 continue
             if name in FIRST_ARG_DROPPED:
+                # The next group prints (its braces go like any other).
                 j = skip_space(text, i)
                 if j < n and text[j] == "{":
                     _, i = braced(text, j)
+                out.append(" ")
+                continue
             out.append(" " if name.isalpha() else "")
             continue
         if c == "{" or c == "}":
@@ -295,6 +287,23 @@ def math_plain(text):
         body = re.sub(r"\\([A-Za-z]+)", lambda g: SYMBOLS.get(g.group(1), ""), body)
         return re.sub(r"[{}^_\\]", "", body)
     return re.sub(r"\$([^$]*)\$", repl, text)
+
+
+def code_environments(preamble):
+    """The preamble's own verbatim-like environments (\DefineVerbatimEnvironment{Sinput}, an
+    environment or \def that starts \verbatim, alltt or a listing)."""
+    names = set()
+    for m in re.finditer(r"\\(?:DefineVerbatimEnvironment|lstnewenvironment|newminted)\s*\{\\?([A-Za-z*]+)\}", preamble):
+        names.add(m.group(1))
+    for m in re.finditer(r"\\(?:re)?newenvironment\s*\{([A-Za-z*]+)\}(?:\[[^\]]*\])*\s*\{", preamble):
+        begin, _ = braced(preamble, m.end() - 1)
+        if re.search(r"verbatim|Verbatim|alltt|lstlisting", begin):
+            names.add(m.group(1))
+    for m in re.finditer(r"\\def\s*\\([A-Za-z]+)\s*\{", preamble):
+        body, _ = braced(preamble, m.end() - 1)
+        if re.search(r"\\@?verbatim|\\Verbatim", body):
+            names.add(m.group(1))
+    return names
 
 
 def env_pattern(names):
@@ -366,7 +375,8 @@ def derive_latex(text, folder):
     for s, e, _, _ in spans:
         mask(s, e)
     mtext = "".join(masked)
-    for m in env_pattern(CODE_ENVS).finditer(mtext):
+    code_envs = CODE_ENVS + sorted(code_environments(preamble) - set(CODE_ENVS))
+    for m in env_pattern(code_envs).finditer(mtext):
         if m.group(1) in ("Sinput", "Soutput", "CodeInput", "CodeOutput") and any(
                 o.start() < m.start() and m.end() < o.end() for o in env_pattern(["Schunk", "CodeChunk"]).finditer(mtext)):
             continue

@@ -13,6 +13,7 @@ import derive_truth  # noqa: E402
 SOURCE = r"""
 \documentclass{article}
 \SweaveOpts{keep.source=TRUE}
+\newenvironment{mycode}{\verbatim}{\endverbatim}
 \author{A. Author\thanks{Funded by a grant.}}
 \begin{document}
 \title{Not a heading}
@@ -43,6 +44,9 @@ plot(fit)
 \begin{figure}
 \caption{Unplaced words}
 \end{figure}
+\begin{mycode}
+\def\Hidden{words}
+\end{mycode}
 \subsubsection{Last words}
 Closing sentence with a tail \(\mathrm{where}\).
 \begin{thebibliography}{9}
@@ -73,7 +77,8 @@ class DeriveTruth(unittest.TestCase):
 
     def test_code_chunks_shown(self):
         # Sweave's include=FALSE keeps the figure out, not the code.
-        self.assertEqual(self.truth["code"], ["\\section{Not real}\n\\bibliography{shown}", "fit <- lm(y ~ x)", "plot(fit)"])
+        self.assertEqual(self.truth["code"], ["\\section{Not real}\n\\bibliography{shown}", "fit <- lm(y ~ x)", "plot(fit)",
+                                              "\\def\\Hidden{words}"])
 
     def test_display_equations(self):
         # The line break with its space (\\[1ex]) is no display.
