@@ -1,14 +1,19 @@
 // The conversion quality report over the corpus of real papers (tools/corpus/fetch.sh): per paper,
 // how much of pdftotext's text the converter keeps (words) and in what order (word pairs), the
 // headings found against the paper's real section headings, the bibliographic record against the
-// truth recorded by hand (tools/corpus/truth.json), and the time of both, wall and processor.
+// truth recorded by hand (tools/corpus/truth.json), and the time of both, wall and processor; then
+// the structure: headings' recall, precision and levels, broken paragraph joints, control
+// characters, furniture, fragments, equations, code and footnotes against the truth derived from
+// the paper's source, and word order against that source (tools/corpus/README.md defines each).
 //
 //   velmo-corpus-report [--papers DIR] [--truth FILE] [--runs N] [--only NAME] [--dump NAME]
-//                       [--outline NAME] [--no-figures] [--no-cover]
+//                       [--outline NAME] [--explain NAME] [--no-figures] [--no-cover]
 //
+// --explain prints the blocks that one paper's broken joints, furniture and fragments count.
 // --dump prints one paper's blocks (type, level, page, text); --outline its PDF bookmarks, a
 // starting point for recording the headings by hand.
 
+#include "corpus_metrics.h"
 #include "data/json.h"
 #include "pdf_converter.h"
 
@@ -31,6 +36,9 @@
 #include <cstdio>
 
 using namespace velmo;
+using corpus::folded;
+using corpus::recall;
+using corpus::words;
 
 namespace {
 
@@ -42,39 +50,6 @@ double cpuMs(int who)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// Words as compared: runs of letters and digits that hold a letter, folded to lower case.
-QStringList words(const QString &text)
-{
-    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
-    QStringList out;
-    auto it = word.globalMatch(text);
-    while (it.hasNext()) {
-        const QString w = it.next().captured(0).toLower();
-        if (std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.isLetter(); }))
-            out.append(w);
-    }
-    return out;
-}
-
-// The share of `reference`'s items (with repeats) found in `candidate`.
-double recall(const QStringList &reference, const QStringList &candidate)
-{
-    if (reference.isEmpty())
-        return 1.0;
-    QHash<QString, int> have;
-    for (const QString &w : candidate)
-        ++have[w];
-    qsizetype found = 0;
-    for (const QString &w : reference) {
-        auto it = have.find(w);
-        if (it != have.end() && *it > 0) {
-            --*it;
-            ++found;
-        }
-    }
-    return double(found) / double(reference.size());
-}
-
 QStringList pairs(const QStringList &w)
 {
     QStringList out;
@@ -83,17 +58,35 @@ QStringList pairs(const QStringList &w)
     return out;
 }
 
-// Headings and titles as compared: without numbering, punctuation, spaces and case.
-QString folded(QString text)
+QStringList strings(const Json &t, const char *key)
 {
-    static const QRegularExpression numbering(QStringLiteral("^\\s*([0-9]+(\\.[0-9]+)*|[A-Z](\\.[0-9]+)*)\\.?\\s+"));
-    text.remove(numbering);
-    QString out;
-    for (QChar c : text)
-        if (c.isLetterOrNumber())
-            out += c.toLower();
+    QStringList out;
+    if (t.contains(key))
+        for (const Json &v : t[key])
+            out.append(json::toQString(v.get<std::string>()));
     return out;
 }
+
+QString share(int part, int whole)
+{
+    return whole == 0 ? u"-"_qs : QString::number(100.0 * part / whole, 'f', 1) + u" %"_qs;
+}
+
+QString triple(const corpus::ItemScore &s, bool known)
+{
+    return known ? QStringLiteral("%1 / %2 / %3").arg(s.truth).arg(s.found).arg(s.emitted)
+                 : QStringLiteral("- / - / %1").arg(s.emitted);
+}
+
+// Sums over the corpus of the structure measures.
+struct Structure
+{
+    corpus::HeadingScore headings;
+    int levelsCompared = 0;
+    int joints = 0, control = 0, furniture = 0, fragments = 0;
+    corpus::ItemScore equations, code, footnotes;
+    corpus::OrderScore order;
+};
 
 struct Timed
 {
@@ -158,6 +151,8 @@ int main(int argc, char **argv)
     args.addOption({u"only"_qs, u"one paper"_qs, u"NAME"_qs});
     args.addOption({u"dump"_qs, u"print the blocks of one paper"_qs, u"NAME"_qs});
     args.addOption({u"outline"_qs, u"print the bookmarks of one paper"_qs, u"NAME"_qs});
+    args.addOption({u"explain"_qs, u"print the blocks one paper's broken joints, furniture and fragments count"_qs,
+                    u"NAME"_qs});
     args.addOption({u"no-figures"_qs, u"convert without looking for figures (where the time goes)"_qs});
     args.addOption({u"no-cover"_qs, u"convert without the cover"_qs});
     args.process(app);
@@ -169,6 +164,25 @@ int main(int argc, char **argv)
         if (doc)
             printOutline(doc->outline(), 0, out);
         return doc ? 0 : 1;
+    }
+    if (args.isSet(u"explain"_qs)) {
+        const auto conv = server::convertPdf(papers.filePath(args.value(u"explain"_qs) + u".pdf"_qs));
+        const QList<corpus::Block> blocks = corpus::blocksOf(conv.content);
+        const auto show = [&](const char *what, const QList<qsizetype> &at, bool withNext) {
+            out << what << ": " << at.size() << '\n';
+            for (qsizetype i : at) {
+                const auto &b = blocks[i];
+                out << "  #" << i << " p" << b.page << ' ' << b.type << ": "
+                    << QString(b.text).replace(u'\n', u' ').left(100);
+                if (withNext && i + 1 < blocks.size())
+                    out << "  |  " << QString(blocks[i + 1].text).replace(u'\n', u' ').left(40);
+                out << '\n';
+            }
+        };
+        show("broken joints (the block, then the next one)", corpus::brokenJoints(blocks), true);
+        show("furniture", corpus::furnitureBlocks(blocks), false);
+        show("fragments", corpus::fragments(blocks), false);
+        return 0;
     }
     if (args.isSet(u"dump"_qs)) {
         const auto conv = server::convertPdf(papers.filePath(args.value(u"dump"_qs) + u".pdf"_qs));
@@ -220,6 +234,8 @@ int main(int argc, char **argv)
            "year | DOI | venue | convert wall / cpu ms | pdftotext wall / cpu ms | wall x | cpu x |\n";
     out << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     double sumWords = 0, sumOrder = 0, convWall = 0, convCpu = 0, textWall = 0, textCpu = 0;
+    QStringList structure;
+    Structure sum;
     int headTrue = 0, headFound = 0, headEmitted = 0, titles = 0, authorsOk = 0, years = 0, dois = 0, recorded = 0;
     for (const QString &file : std::as_const(files)) {
         const QString name = file.chopped(4);
@@ -313,6 +329,60 @@ int main(int argc, char **argv)
             << QString::number(conv.cpuMs, 'f', 0) << " | " << QString::number(text.wallMs, 'f', 0) << " / "
             << QString::number(text.cpuMs, 'f', 0) << " | " << QString::number(conv.wallMs / text.wallMs, 'f', 2)
             << " | " << QString::number(conv.cpuMs / std::max(text.cpuMs, 1.0), 'f', 2) << " |\n";
+        const QList<corpus::Block> blocks = corpus::blocksOf(result.content);
+        const bool derived = t.contains("order");
+        const QString title = t.contains("title") && t["title"].is_string()
+            ? json::toQString(t["title"].get<std::string>())
+            : QString();
+        QList<int> levels;
+        if (t.contains("levels"))
+            for (const Json &l : t["levels"])
+                levels.append(l.get<int>());
+        const auto hs = corpus::scoreHeadings(blocks, strings(t, "headings"), levels, title);
+        const int compared = levels.isEmpty() ? 0 : hs.found;
+        const auto eq = corpus::scoreEquations(blocks, strings(t, "equations"));
+        const auto code = corpus::scoreItems(blocks, u"code"_qs, strings(t, "code"));
+        const auto notes = corpus::scoreItems(blocks, u"footnote"_qs, strings(t, "footnotes"));
+        const auto order = corpus::scoreOrder(strings(t, "order"), convWords);
+        const int joints = int(corpus::brokenJoints(blocks).size()), control = corpus::controlCharacters(blocks),
+                  furniture = int(corpus::furnitureBlocks(blocks).size()),
+                  frags = int(corpus::fragments(blocks).size());
+        const bool knowsHeadings = t.contains("headings");
+        structure << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 |\n")
+                         .arg(name, knowsHeadings ? share(hs.found, hs.truth) : u"-"_qs,
+                              knowsHeadings ? share(hs.found, hs.emitted) : u"-"_qs,
+                              compared ? share(hs.levelsAgree, compared) : u"-"_qs)
+                         .arg(joints)
+                         .arg(control)
+                         .arg(furniture)
+                         .arg(frags)
+                         .arg(triple(eq, derived), triple(code, derived), triple(notes, derived),
+                              derived ? QStringLiteral("%1 (%2 of %3)")
+                                            .arg(share(order.inOrder, order.compared))
+                                            .arg(order.compared)
+                                            .arg(order.anchors)
+                                      : u"-"_qs);
+        if (knowsHeadings) {
+            sum.headings.truth += hs.truth;
+            sum.headings.found += hs.found;
+            sum.headings.emitted += hs.emitted;
+            sum.headings.levelsAgree += hs.levelsAgree;
+            sum.levelsCompared += compared;
+        }
+        sum.joints += joints;
+        sum.control += control;
+        sum.furniture += furniture;
+        sum.fragments += frags;
+        if (derived) {
+            for (auto [from, to] : {std::pair{&eq, &sum.equations}, {&code, &sum.code}, {&notes, &sum.footnotes}}) {
+                to->truth += from->truth;
+                to->found += from->found;
+                to->emitted += from->emitted;
+            }
+            sum.order.anchors += order.anchors;
+            sum.order.compared += order.compared;
+            sum.order.inOrder += order.inOrder;
+        }
         out.flush();
         sumWords += wordRecall;
         sumOrder += orderRecall;
@@ -334,5 +404,21 @@ int main(int argc, char **argv)
         << " ms wall, " << QString::number(start.cpuMs, 'f', 1)
         << " ms cpu of that per file is starting the process); ratio " << QString::number(convWall / textWall, 'f', 2)
         << "x wall, " << QString::number(convCpu / textCpu, 'f', 2) << "x cpu.\n";
+    out << "\n| paper | heading recall | heading precision | heading levels | broken joints | control chars "
+           "| furniture | fragments | equations: true / whole / emitted | code: true / found / emitted "
+           "| footnotes: true / found / emitted | word order (anchors compared of source's) |\n";
+    out << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const QString &row : std::as_const(structure))
+        out << row;
+    out << "\nHeadings: recall " << share(sum.headings.found, sum.headings.truth) << " (" << sum.headings.found
+        << " of " << sum.headings.truth << "), precision " << share(sum.headings.found, sum.headings.emitted) << " ("
+        << sum.headings.emitted << " emitted), levels " << share(sum.headings.levelsAgree, sum.levelsCompared)
+        << ".\nBroken joints " << sum.joints << ", control characters " << sum.control << ", furniture blocks "
+        << sum.furniture << ", fragments " << sum.fragments << ".\nEquations whole " << sum.equations.found
+        << " of " << sum.equations.truth << " (" << sum.equations.emitted << " emitted); code chunks "
+        << sum.code.found << " of " << sum.code.truth << " (" << sum.code.emitted << " code blocks); footnotes "
+        << sum.footnotes.found << " of " << sum.footnotes.truth << " (" << sum.footnotes.emitted
+        << " emitted).\nWord order against the source: " << share(sum.order.inOrder, sum.order.compared) << " ("
+        << sum.order.compared << " of " << sum.order.anchors << " anchors compared).\n";
     return 0;
 }

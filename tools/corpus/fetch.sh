@@ -2,7 +2,9 @@
 # Fetches the conversion corpus: real papers written by others, shipped in Debian packages (R
 # vignettes that are published journal articles, papers in documentation packages). Each package
 # is downloaded with apt-get download and unpacked with dpkg-deb -x into the cache; the papers
-# named in manifest.tsv are copied out as <name>.pdf and checked against their SHA-256.
+# named in manifest.tsv are copied out as <name>.pdf and checked against their SHA-256. A paper's
+# LaTeX or Sweave source, where the package ships one (the manifest's sixth column), stays in the
+# unpacked package, where derive_truth.py reads it.
 #   tools/corpus/fetch.sh [CACHE]     (default: $VELMO_CORPUS_DIR, else ~/.cache/velmo-corpus)
 # Nothing here runs in the test suite.
 set -euo pipefail
@@ -28,7 +30,7 @@ for pkg in $(grep -v '^#' "$MANIFEST" | cut -f2 | sort -u); do
 done
 
 failed=0
-while IFS=$'\t' read -r name pkg version path sha; do
+while IFS=$'\t' read -r name pkg version path sha source; do
   case "$name" in '#'*|'') continue ;; esac
   src="$CACHE/unpacked/$pkg/$path"
   if [ ! -f "$src" ]; then
@@ -38,6 +40,9 @@ while IFS=$'\t' read -r name pkg version path sha; do
   if [ "$got" != "$sha" ]; then
     # Another version of the package: the paper may have changed, so the truth may not hold.
     say "$name: sha256 differs from the manifest ($pkg $version expected)"; failed=1
+  fi
+  if [ -n "${source:-}" ] && [ ! -f "$CACHE/unpacked/$pkg/$source" ]; then
+    say "$name: its source $source is not in $pkg"; failed=1
   fi
   cp "$src" "$CACHE/papers/$name.pdf"
 done < "$MANIFEST"

@@ -1,0 +1,298 @@
+#include "corpus_metrics.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace velmo::corpus {
+
+QList<Block> blocksOf(const Json &content)
+{
+    QList<Block> out;
+    if (!content.contains("blocks"))
+        return out;
+    for (const Json &b : content["blocks"]) {
+        Block block;
+        block.type = b["type"].is_string() ? json::toQString(b["type"].get<std::string>()) : QString();
+        block.text = b.contains("text") && b["text"].is_string() ? json::toQString(b["text"].get<std::string>())
+                                                                 : QString();
+        block.level = b.contains("level") && b["level"].is_number() ? b["level"].get<int>() : 0;
+        block.page = b.contains("page") && b["page"].is_number() ? b["page"].get<int>() : 0;
+        out.append(block);
+    }
+    return out;
+}
+
+QStringList words(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
+    QStringList out;
+    // Composed first: a PDF may give an accent as its own combining character.
+    auto it = word.globalMatch(text.normalized(QString::NormalizationForm_C));
+    while (it.hasNext()) {
+        const QString w = it.next().captured(0).toLower();
+        if (std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.isLetter(); }))
+            out.append(w);
+    }
+    return out;
+}
+
+QString folded(QString text)
+{
+    static const QRegularExpression numbering(
+        QStringLiteral("^\\s*([0-9]+(\\.[0-9]+)*|[A-Z](\\.[0-9]+)*)\\.?\\s+"));
+    text = text.normalized(QString::NormalizationForm_C);
+    text.remove(numbering);
+    QString out;
+    for (QChar c : text)
+        if (c.isLetterOrNumber())
+            out += c.toLower();
+    return out;
+}
+
+double recall(const QStringList &reference, const QStringList &candidate)
+{
+    if (reference.isEmpty())
+        return 1.0;
+    QHash<QString, int> have;
+    for (const QString &w : candidate)
+        ++have[w];
+    qsizetype found = 0;
+    for (const QString &w : reference) {
+        auto it = have.find(w);
+        if (it != have.end() && *it > 0) {
+            --*it;
+            ++found;
+        }
+    }
+    return double(found) / double(reference.size());
+}
+
+bool isMedia(const QString &type)
+{
+    return type == u"figure" || type == u"table" || type == u"equation";
+}
+
+bool isProse(const QString &type)
+{
+    static const QSet<QString> other{u"heading"_qs, u"list_item"_qs, u"caption"_qs, u"figure"_qs,
+                                     u"table"_qs,   u"equation"_qs,  u"code"_qs,    u"footnote"_qs};
+    return !other.contains(type);
+}
+
+namespace {
+
+bool endsSentence(const QString &text)
+{
+    static const QString closing = QStringLiteral(")]}\"'\u2019\u201d\u00bb");
+    qsizetype i = text.size() - 1;
+    while (i >= 0 && (text[i].isSpace() || closing.contains(text[i])))
+        --i;
+    return i >= 0 && QStringLiteral(".!?:;\u2026").contains(text[i]);
+}
+
+bool startsLower(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.isSpace())
+            continue;
+        return c.isLetter() && c.isLower();
+    }
+    return false;
+}
+
+} // namespace
+
+QList<qsizetype> brokenJoints(const QList<Block> &blocks)
+{
+    QList<qsizetype> broken;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (!isProse(blocks[i].type) || blocks[i].text.trimmed().isEmpty() || endsSentence(blocks[i].text))
+            continue;
+        qsizetype j = i + 1;
+        while (j < blocks.size()
+               && (isMedia(blocks[j].type) || blocks[j].type == u"caption" || blocks[j].type == u"footnote"))
+            ++j;
+        if (j < blocks.size() && isProse(blocks[j].type) && startsLower(blocks[j].text))
+            broken.append(i);
+    }
+    return broken;
+}
+
+int controlCharacters(const QList<Block> &blocks)
+{
+    int count = 0;
+    for (const Block &b : blocks)
+        for (QChar c : b.text)
+            count += c.unicode() <= 0x1f || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+    return count;
+}
+
+QList<qsizetype> furnitureBlocks(const QList<Block> &blocks)
+{
+    static const QRegularExpression pageNumber(
+        QStringLiteral("^\\s*(page|p\\.|seite|p\u00e1gina|pag\\.)?\\s*([0-9]{1,4}|[ivxlc]{1,7})"
+                       "(\\s*(of|/|de|von|sur)\\s*[0-9]{1,4})?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    // Running heads, footers and page numbers are among the first or last two blocks of their page.
+    QList<bool> edge(blocks.size(), false);
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        for (qsizetype d = 1; d <= 2; ++d)
+            edge[i] = edge[i] || i - d < 0 || blocks[i - d].page != blocks[i].page || i + d >= blocks.size()
+                || blocks[i + d].page != blocks[i].page;
+    QHash<QString, QSet<int>> pagesOf;
+    QList<QString> keys;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const Block &b = blocks[i];
+        QString key;
+        if (edge[i] && !isMedia(b.type) && b.type != u"code" && words(b.text).size() <= 12) {
+            key = folded(QString(b.text).remove(digits));
+            if (!key.isEmpty())
+                pagesOf[key].insert(b.page);
+        }
+        keys.append(key);
+    }
+    QList<qsizetype> found;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const Block &b = blocks[i];
+        if (isMedia(b.type) || b.type == u"code")
+            continue;
+        if (edge[i] && (pageNumber.match(b.text).hasMatch() || (!keys[i].isEmpty() && pagesOf[keys[i]].size() >= 3)))
+            found.append(i);
+    }
+    return found;
+}
+
+QList<qsizetype> fragments(const QList<Block> &blocks)
+{
+    QList<qsizetype> found;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (isMedia(blocks[i].type))
+            continue;
+        const auto length = blocks[i].text.trimmed().toUcs4().size();
+        if (length >= 1 && length <= 3)
+            found.append(i);
+    }
+    return found;
+}
+
+HeadingScore scoreHeadings(const QList<Block> &blocks, const QStringList &truth, const QList<int> &levels,
+                           const QString &title)
+{
+    HeadingScore score;
+    score.truth = int(truth.size());
+    const QString foldedTitle = folded(title);
+    QList<std::pair<QString, int>> emitted;
+    for (const Block &b : blocks)
+        if (b.type == u"heading") {
+            const QString f = folded(b.text);
+            if (!foldedTitle.isEmpty() && f == foldedTitle)
+                continue;
+            emitted.append({f, b.level});
+        }
+    score.emitted = int(emitted.size());
+    QList<bool> used(emitted.size(), false);
+    QList<std::pair<int, int>> pairs; // (true level, emitted level) of each heading found
+    for (qsizetype t = 0; t < truth.size(); ++t) {
+        const QString f = folded(truth[t]);
+        for (qsizetype e = 0; e < emitted.size(); ++e) {
+            if (!used[e] && emitted[e].first == f) {
+                used[e] = true;
+                ++score.found;
+                if (t < levels.size())
+                    pairs.append({levels[t], emitted[e].second});
+                break;
+            }
+        }
+    }
+    if (!pairs.isEmpty()) {
+        int topTrue = pairs[0].first, topEmitted = pairs[0].second;
+        for (const auto &[t, e] : pairs) {
+            topTrue = std::min(topTrue, t);
+            topEmitted = std::min(topEmitted, e);
+        }
+        for (const auto &[t, e] : pairs)
+            score.levelsAgree += t - topTrue == e - topEmitted;
+    }
+    return score;
+}
+
+ItemScore scoreItems(const QList<Block> &blocks, const QString &type, const QStringList &truth)
+{
+    ItemScore score;
+    QList<QStringList> candidates;
+    for (const Block &b : blocks)
+        if (b.type == type)
+            candidates.append(words(b.text));
+    score.emitted = int(candidates.size());
+    for (const QString &item : truth) {
+        const QStringList need = words(item);
+        if (need.isEmpty())
+            continue;
+        ++score.truth;
+        score.found += std::any_of(candidates.cbegin(), candidates.cend(),
+                                   [&](const QStringList &have) { return recall(need, have) >= 0.8; });
+    }
+    return score;
+}
+
+QString keyBefore(const QStringList &wordsSoFar)
+{
+    return wordsSoFar.mid(std::max<qsizetype>(0, wordsSoFar.size() - 3)).join(u' ');
+}
+
+ItemScore scoreEquations(const QList<Block> &blocks, const QStringList &keys)
+{
+    ItemScore score;
+    score.truth = int(keys.size());
+    QHash<QString, int> emittedAfter;
+    QStringList sofar;
+    for (const Block &b : blocks) {
+        if (b.type == u"equation") {
+            ++score.emitted;
+            ++emittedAfter[keyBefore(sofar)];
+        } else if (!isMedia(b.type) && b.type != u"footnote") {
+            sofar += words(b.text);
+        }
+    }
+    QHash<QString, int> displays;
+    for (const QString &k : keys)
+        ++displays[k];
+    for (auto it = displays.cbegin(); it != displays.cend(); ++it)
+        if (emittedAfter.value(it.key()) == it.value())
+            score.found += it.value();
+    return score;
+}
+
+OrderScore scoreOrder(const QStringList &anchors, const QStringList &converted)
+{
+    OrderScore score;
+    score.anchors = int(anchors.size());
+    QHash<QString, int> count;
+    QHash<QString, int> position;
+    for (qsizetype i = 0; i < converted.size(); ++i) {
+        ++count[converted[i]];
+        position[converted[i]] = int(i);
+    }
+    QList<int> sequence;
+    for (const QString &a : anchors)
+        if (count.value(a) == 1)
+            sequence.append(position[a]);
+    score.compared = int(sequence.size());
+    // Longest increasing subsequence, by patience sorting.
+    QList<int> tails;
+    for (int p : std::as_const(sequence)) {
+        auto it = std::lower_bound(tails.begin(), tails.end(), p);
+        if (it == tails.end())
+            tails.append(p);
+        else
+            *it = p;
+    }
+    score.inOrder = int(tails.size());
+    return score;
+}
+
+} // namespace velmo::corpus
