@@ -267,6 +267,39 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    // A sheet with long content: the add-to-collection sheet over forty collections reaches its last
+    // choice by the wheel, the touchpad, Page Down and the scroll bar.
+    void addToCollectionSheetScrollsToItsEnd_data() { VELMO_SCROLL_WAYS_DATA(); }
+    void addToCollectionSheetScrollsToItsEnd()
+    {
+        QFETCH(velmo::test::ScrollWay, way);
+        CollectionsRig rig;
+        for (int i = 0; i < 40; ++i)
+            rig.annotations.createCollection(QStringLiteral("Collection %1").arg(i), CollectionColor::teal, {});
+        QObject *window = m_harness->loadSource(
+            "import QtQuick\nimport Velmo\n"
+            "Window { width: 900; height: 700; visible: true; color: VelmoTheme.palette.background\n"
+            "  function openSheet(library, annotations) {\n"
+            "    const c = Qt.createComponent(\"qrc:/Velmo/collections/AddToCollectionSheet.qml\")\n"
+            "    c.createObject(contentItem, { library: library, annotations: annotations }).start(\"a1\")\n"
+            "  }\n}\n");
+        QVERIFY(window && QTest::qWaitForWindowExposed(QmlHarness::windowOf(window)));
+        QMetaObject::invokeMethod(window, "openSheet", Q_ARG(QVariant, QVariant::fromValue<QObject *>(&rig.library)),
+            Q_ARG(QVariant, QVariant::fromValue<QObject *>(&rig.annotations)));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = shown(window, QStringLiteral("add-to-collection-list"))));
+        QTRY_COMPARE(list->property("count").toInt(), 40);
+        // The sheet has finished rising before it is scrolled.
+        QPointF was(-1, -1);
+        QTRY_VERIFY([&] {
+            const QPointF now = list->mapToScene(QPointF(0, 0));
+            return std::exchange(was, now) == now;
+        }());
+        const QString failure
+            = velmo::test::scrollToEnd(list, way, [list] { return velmo::test::lastEntryInSight(list); });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
 private:
     QObject *showView(CollectionsRig &rig, int width)
     {
