@@ -4,6 +4,7 @@
 
 #include "app/velmo_app.h"
 #include "qml_harness.h"
+#include "ui_input.h"
 #include "reader_fixture.h"
 #include "reader_model.h"
 #include "reader_window.h"
@@ -58,6 +59,27 @@ private Q_SLOTS:
         m_app.reset();
         m_rig.reset();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    // The side panel of a work with thirty excerpts of this article reaches its last card by the
+    // wheel, the touchpad, Page Down and the scroll bar.
+    void sidePanelScrollsToItsEnd_data() { VELMO_SCROLL_WAYS_DATA(); }
+    void sidePanelScrollsToItsEnd()
+    {
+        QFETCH(velmo::test::ScrollWay, way);
+        const Work work = m_rig->annotations.createWork(QStringLiteral("Thesis"), CitationStyle::apa);
+        for (int i = 0; i < 30; ++i)
+            m_rig->annotations.saveExcerpt(
+                Anchor{1, i, 1, i + 4}, article, QStringLiteral("Excerpt number %1.").arg(i), work.id);
+        QQuickItem *screen = m_reader->show(article);
+        QVERIFY(screen);
+        QQuickItem *cards = nullptr;
+        QTRY_VERIFY((cards = QmlHarness::find(m_reader->window, QStringLiteral("side-panel-excerpts")))
+            && cards->isVisible());
+        QTRY_COMPARE(cards->property("count").toInt(), 30);
+        const QString failure
+            = velmo::test::scrollToEnd(cards, way, [cards] { return velmo::test::lastEntryInSight(cards); });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // Highlight from the bar: the dragged selection is stored on its exact characters, painted at
