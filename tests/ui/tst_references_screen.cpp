@@ -6,6 +6,7 @@
 #include "data/local_store.h"
 #include "pdf_samples.h"
 #include "qml_harness.h"
+#include "ui_input.h"
 #include "references_rig.h"
 #include "server_fixture.h"
 #include "velmo_theme.h"
@@ -171,6 +172,41 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(window, QStringLiteral("choose-work")));
         QVERIFY(rig.annotations.works().isEmpty());
         QTRY_VERIFY(isShown(window, QStringLiteral("works-empty")));
+    }
+
+    // Thirty works, and a work of forty excerpts: both lists reach their last entry by the wheel,
+    // the touchpad, Page Down and the scroll bar.
+    void listsScrollToTheirEnd_data() { VELMO_SCROLL_WAYS_DATA(); }
+    void listsScrollToTheirEnd()
+    {
+        QFETCH(velmo::test::ScrollWay, way);
+        ReferencesRig rig;
+        QString many;
+        for (int i = 0; i < 30; ++i) {
+            const velmo::Work work
+                = rig.annotations.createWork(QStringLiteral("Work %1").arg(i), velmo::CitationStyle::apa);
+            if (i == 0)
+                many = work.id;
+        }
+        for (int i = 0; i < 40; ++i)
+            rig.excerpt(QStringLiteral("a1"), i, 0, many, QStringLiteral("Excerpt number %1.").arg(i));
+        QObject *window = show(rig, 1200);
+        QVERIFY(window);
+        QQuickItem *works = QmlHarness::find(window, QStringLiteral("works-list"));
+        QTRY_COMPARE(works->property("count").toInt(), 30);
+        QString failure = velmo::test::scrollToEnd(works, way, [works] { return velmo::test::lastEntryInSight(works); });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        // Back up by the wheel to the work with forty excerpts, opened from its tile.
+        QVERIFY(velmo::test::wheelUntil(works, velmo::test::WheelKind::notches, [&] {
+            return velmo::test::inSight(works, QmlHarness::find(works, QStringLiteral("work-tile-") + many));
+        }, velmo::test::Towards::start));
+        tap(window, QStringLiteral("work-tile-") + many);
+        QQuickItem *excerpts = nullptr;
+        QTRY_VERIFY((excerpts = QmlHarness::find(window, QStringLiteral("work-excerpts"))) && excerpts->isVisible());
+        QTRY_COMPARE(excerpts->property("count").toInt(), 40);
+        failure = velmo::test::scrollToEnd(excerpts, way, [excerpts] { return velmo::test::lastEntryInSight(excerpts); });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // The list alone; a work opens as a page; deleting it there closes the page.

@@ -80,6 +80,10 @@ Rectangle {
             visible: children.length > 0
             width: parent.width
             spacing: 6
+            // Laid out again at once when the card gets its width, not a frame later: a card whose
+            // height changes after a list placed it makes the list place it again, and near the
+            // list's end it was made and dropped at every frame without end.
+            onWidthChanged: forceLayout()
         }
     }
 }
