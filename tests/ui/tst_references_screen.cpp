@@ -209,6 +209,44 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    // A dialog with long content: the record editor in a short window scrolls to its last field by
+    // the wheel, the touchpad and its scroll bar (its fields keep the keys for themselves).
+    void recordDialogScrollsToItsEnd_data()
+    {
+        QTest::addColumn<velmo::test::ScrollWay>("way");
+        QTest::newRow("notches") << velmo::test::ScrollWay::notches;
+        QTest::newRow("pixels") << velmo::test::ScrollWay::pixels;
+        QTest::newRow("bar") << velmo::test::ScrollWay::bar;
+    }
+    void recordDialogScrollsToItsEnd()
+    {
+        QFETCH(velmo::test::ScrollWay, way);
+        ReferencesRig rig;
+        const velmo::Work work = rig.annotations.createWork(QStringLiteral("Thesis"), velmo::CitationStyle::abnt);
+        const velmo::Excerpt lima = rig.excerpt(QStringLiteral("a2"), 1, 0, work.id, QStringLiteral("Machines read."));
+        QObject *window = show(rig, 1200);
+        QVERIFY(window);
+        tap(window, QStringLiteral("work-tile-") + work.id);
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = QmlHarness::find(window, QStringLiteral("excerpt-") + lima.id)) && card->isVisible());
+        tap(card, QStringLiteral("excerpt-incomplete"));
+        QTRY_VERIFY(isShown(window, QStringLiteral("biblio-authors")));
+        // The window made short under the open dialog.
+        QQuickWindow *w = QmlHarness::windowOf(window);
+        w->resize(1200, 420);
+        QTRY_COMPARE(w->height(), 420);
+        QQuickItem *form = QmlHarness::find(window, QStringLiteral("biblio-form"));
+        QVERIFY(form);
+        auto *flickable = form->property("contentItem").value<QQuickItem *>();
+        QVERIFY(flickable);
+        const QString failure = velmo::test::scrollToEnd(flickable, way, [&] {
+            return velmo::test::inSight(flickable, QmlHarness::find(window, QStringLiteral("biblio-replace")));
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        tap(window, QStringLiteral("biblio-cancel"));
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("biblio-dialog")));
+    }
+
     // The list alone; a work opens as a page; deleting it there closes the page.
     void narrowLayout()
     {

@@ -55,6 +55,7 @@ VelmoDialog {
 
         ScrollView {
             id: scroller
+            objectName: "biblio-form"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: form.implicitHeight
