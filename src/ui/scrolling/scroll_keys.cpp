@@ -129,4 +129,14 @@ bool ScrollKeys::moveCurrent(QQuickItem *view, int key, int modifiers, int colum
     return true;
 }
 
+bool ScrollKeys::isWithin(const QQuickItem *item, const QQuickItem *container)
+{
+    if (!container)
+        return false;
+    for (const QQuickItem *up = item; up; up = up->parentItem())
+        if (up == container)
+            return true;
+    return false;
+}
+
 } // namespace velmo

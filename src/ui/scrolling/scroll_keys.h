@@ -57,6 +57,9 @@ public:
     // navigation key, keeping it in sight; answers whether the key was one for this view.
     Q_INVOKABLE bool moveCurrent(QQuickItem *view, int key, int modifiers, int columns) const;
 
+    // Whether `item` is `container` or lies inside it (a view's header holding the keyboard).
+    Q_INVOKABLE [[nodiscard]] static bool isWithin(const QQuickItem *item, const QQuickItem *container);
+
 private:
     ScrollKeys() = default;
 };

@@ -52,6 +52,18 @@ GridView {
         originSeen = originY
     }
 
+    // The keyboard went to the header (the search box, the filters): the view keeps no current
+    // entry meanwhile, or a change of the shelf under the typing (a filtered-out entry, an article
+    // from a sync pass) would make an entry current again and hand it the focus.
+    Connections {
+        target: grid.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = grid.Window.window ? grid.Window.window.activeFocusItem : null
+            if (focused && grid.headerItem && ScrollKeys.isWithin(focused, grid.headerItem))
+                grid.currentIndex = -1
+        }
+    }
+
     // The current entry is outlined only while the keyboard works in the view: after a key pressed
     // in it, or the release of the Tab that brought the focus here. A click on a button in an entry or
     // in the header (a state, a filter, a menu) also puts the focus inside this focus scope, and

@@ -41,6 +41,18 @@ ListView {
         originSeen = originY
     }
 
+    // The keyboard went to the header (the search box, the filters): the view keeps no current
+    // entry meanwhile, or a change of the shelf under the typing (a filtered-out entry, an article
+    // from a sync pass) would make an entry current again and hand it the focus.
+    Connections {
+        target: list.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = list.Window.window ? list.Window.window.activeFocusItem : null
+            if (focused && list.headerItem && ScrollKeys.isWithin(focused, list.headerItem))
+                list.currentIndex = -1
+        }
+    }
+
     // The current entry is outlined only while the keyboard works in the view: after a key pressed
     // in it, or the release of the Tab that brought the focus here. A click on a button in an entry or
     // in the header (a state, a filter, a menu) also puts the focus inside this focus scope, and
