@@ -7,11 +7,11 @@ using namespace velmo::corpus;
 namespace {
 
 // "type:page:text" per block; "heading2:1:Intro" gives a heading of level 2.
-QList<Block> make(const QStringList &specs)
+QList<Block> make(const QStringList &rows)
 {
     QList<Block> out;
-    for (const QString &spec : specs) {
-        const auto parts = spec.split(u':');
+    for (const QString &row : rows) {
+        const auto parts = row.split(u':');
         Block b;
         b.type = parts[0];
         if (b.type.startsWith(u"heading") && b.type.size() > 7) {

@@ -240,9 +240,7 @@ private Q_SLOTS:
         QObject *window = showView(rig, 1200);
         QQuickItem *grid = QmlHarness::find(window, QStringLiteral("collections-view"));
         QTRY_COMPARE(grid->property("count").toInt(), 40);
-        const QString failure
-            = velmo::test::scrollToEnd(grid, way, [grid] { return velmo::test::lastEntryInSight(grid); });
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        VERIFY_SCROLLS_TO_LAST_ENTRY(grid, way);
     }
 
     // A collection of forty articles: its page's grid reaches the last one every way.
@@ -262,9 +260,7 @@ private Q_SLOTS:
         QQuickItem *grid = nullptr;
         QTRY_VERIFY((grid = shown(window, QStringLiteral("shelf-grid"))));
         QTRY_COMPARE(grid->property("count").toInt(), 40);
-        const QString failure
-            = velmo::test::scrollToEnd(grid, way, [grid] { return velmo::test::lastEntryInSight(grid); });
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        VERIFY_SCROLLS_TO_LAST_ENTRY(grid, way);
     }
 
     // A sheet with long content: the add-to-collection sheet over forty collections reaches its last
@@ -295,9 +291,7 @@ private Q_SLOTS:
             const QPointF now = list->mapToScene(QPointF(0, 0));
             return std::exchange(was, now) == now;
         }());
-        const QString failure
-            = velmo::test::scrollToEnd(list, way, [list] { return velmo::test::lastEntryInSight(list); });
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        VERIFY_SCROLLS_TO_LAST_ENTRY(list, way);
     }
 
 private:

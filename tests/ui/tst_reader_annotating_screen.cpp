@@ -77,9 +77,7 @@ private Q_SLOTS:
         QTRY_VERIFY((cards = QmlHarness::find(m_reader->window, QStringLiteral("side-panel-excerpts")))
             && cards->isVisible());
         QTRY_COMPARE(cards->property("count").toInt(), 30);
-        const QString failure
-            = velmo::test::scrollToEnd(cards, way, [cards] { return velmo::test::lastEntryInSight(cards); });
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        VERIFY_SCROLLS_TO_LAST_ENTRY(cards, way);
     }
 
     // Highlight from the bar: the dragged selection is stored on its exact characters, painted at

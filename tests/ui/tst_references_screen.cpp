@@ -194,8 +194,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QQuickItem *works = QmlHarness::find(window, QStringLiteral("works-list"));
         QTRY_COMPARE(works->property("count").toInt(), 30);
-        QString failure = velmo::test::scrollToEnd(works, way, [works] { return velmo::test::lastEntryInSight(works); });
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        VERIFY_SCROLLS_TO_LAST_ENTRY(works, way);
 
         // Back up by the wheel to the work with forty excerpts, opened from its tile.
         QVERIFY(velmo::test::wheelUntil(works, velmo::test::WheelKind::notches, [&] {
@@ -205,8 +204,7 @@ private Q_SLOTS:
         QQuickItem *excerpts = nullptr;
         QTRY_VERIFY((excerpts = QmlHarness::find(window, QStringLiteral("work-excerpts"))) && excerpts->isVisible());
         QTRY_COMPARE(excerpts->property("count").toInt(), 40);
-        failure = velmo::test::scrollToEnd(excerpts, way, [excerpts] { return velmo::test::lastEntryInSight(excerpts); });
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        VERIFY_SCROLLS_TO_LAST_ENTRY(excerpts, way);
     }
 
     // A dialog with long content: the record editor in a short window scrolls to its last field by

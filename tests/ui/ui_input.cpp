@@ -184,4 +184,9 @@ QString scrollToEnd(QQuickItem *view, ScrollWay way, const std::function<bool()>
     return QStringLiteral("unknown way");
 }
 
+QString scrollToLastEntry(QQuickItem *view, ScrollWay way)
+{
+    return scrollToEnd(view, way, [view] { return lastEntryInSight(view); });
+}
+
 } // namespace velmo::test

@@ -61,7 +61,17 @@ enum class ScrollWay { notches, pixels, pageKeys, bar };
 // by Tab) until `atEnd` answers true; answers an empty text, or what went wrong.
 [[nodiscard]] QString scrollToEnd(QQuickItem *view, ScrollWay way, const std::function<bool()> &atEnd);
 
+// The same, until the last entry of a ListView or GridView is wholly in sight.
+[[nodiscard]] QString scrollToLastEntry(QQuickItem *view, ScrollWay way);
+
 } // namespace velmo::test
+
+// Fails the current test unless `view` reaches its last entry the given way.
+#define VERIFY_SCROLLS_TO_LAST_ENTRY(view, way)                                                        \
+    do {                                                                                                \
+        const QString scrollFailure = velmo::test::scrollToLastEntry((view), (way));                    \
+        QVERIFY2(scrollFailure.isEmpty(), qPrintable(scrollFailure));                                   \
+    } while (false)
 
 // Rows "notches", "pixels", "page keys" and "bar" of a column "way".
 #define VELMO_SCROLL_WAYS_DATA()                                                                        \
