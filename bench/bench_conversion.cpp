@@ -8,7 +8,7 @@
 // costs, counting every thread of the conversion and the pdftotext processes. It stays meaningful
 // when other work shares the machine, where wall times swing widely.
 
-#include "pdf_converter.h"
+#include "conversion/pdf_converter.h"
 #include "pdf_samples.h"
 #include "server_fixture.h"
 

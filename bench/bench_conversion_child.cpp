@@ -4,9 +4,9 @@
 // folder), with a child started per article or with a spare started ahead of need. "cpu_ms" is the
 // processor time of one pass, the children's included.
 
-#include "conversion_child.h"
-#include "conversion_process.h"
-#include "pdf_converter.h"
+#include "conversion/conversion_child.h"
+#include "conversion/conversion_process.h"
+#include "conversion/pdf_converter.h"
 #include "pdf_samples.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // wall time each benchmark reports the document's size in kilobytes. With VELMO_EXPORT_SAMPLES set
 // to a folder, each benchmark leaves its document there (<style>.<format>) for looking at.
 
-#include "work_export.h"
+#include "export/work_export.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // (the largest a JSON route takes) that a client can send: one object of 100,000 members (refused
 // by the shape check) and many objects of the most members allowed (parsed).
 
-#include "server_util.h"
+#include "http/server_util.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 #include "data/json.h"
 #include "scholarly_upstream.h"
-#include "search_service.h"
+#include "search/search_service.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>

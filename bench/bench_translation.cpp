@@ -10,8 +10,8 @@
 #include "data/wait.h"
 #include "pdf_samples.h"
 #include "server_fixture.h"
-#include "translation_engine.h"
-#include "translation_text.h"
+#include "translation/translation_engine.h"
+#include "translation/translation_text.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,7 +15,7 @@
 
 #include "corpus_metrics.h"
 #include "data/json.h"
-#include "pdf_converter.h"
+#include "conversion/pdf_converter.h"
 
 #include <QCommandLineParser>
 #include <QDir>

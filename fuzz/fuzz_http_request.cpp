@@ -2,7 +2,7 @@
 // HttpServer (small limits, an admission that spools some bodies to files), the sending side is
 // closed, and the server runs until it has answered or dropped the connection.
 
-#include "http_server.h"
+#include "http/http_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 #include "data/annotations.h"
 #include "data/models.h"
-#include "server_util.h"
+#include "http/server_util.h"
 
 #include <cstddef>
 #include <cstdint>

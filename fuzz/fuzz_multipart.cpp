@@ -1,7 +1,7 @@
 // The multipart/form-data parser of uploads: the first line is the Content-Type header, the rest
 // the body.
 
-#include "multipart.h"
+#include "http/multipart.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // velmo-server: the local Velmo server.
 
-#include "oauth_config.h"
-#include "conversion_options.h"
-#include "translation_options.h"
+#include "oauth/oauth_config.h"
+#include "conversion/conversion_options.h"
+#include "translation/translation_options.h"
 #include "velmo_server.h"
 #include "velmo_version.h"
 

@@ -1,12 +1,12 @@
 #include "velmo_server.h"
 
-#include "conversion_process.h"
-#include "crypto.h"
-#include "disk_files.h"
-#include "oauth_service.h"
-#include "pdf_converter.h"
-#include "server_util.h"
-#include "sqlite_store.h"
+#include "conversion/conversion_process.h"
+#include "accounts/crypto.h"
+#include "storage/disk_files.h"
+#include "oauth/oauth_service.h"
+#include "conversion/pdf_converter.h"
+#include "http/server_util.h"
+#include "storage/sqlite_store.h"
 #include "velmo_version.h"
 
 #include <QCoroFuture>

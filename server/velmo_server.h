@@ -4,15 +4,15 @@
 // annotations over HTTP. One instance owns its database, its article files and its conversion
 // workers; it runs on the thread that created it.
 
-#include "conversion_child.h"
+#include "conversion/conversion_child.h"
 #include "data/clock.h"
-#include "http_server.h"
-#include "mailer.h"
-#include "oauth_config.h"
-#include "search_service.h"
-#include "storage.h"
-#include "translation_service.h"
-#include "work_export.h"
+#include "http/http_server.h"
+#include "accounts/mailer.h"
+#include "oauth/oauth_config.h"
+#include "search/search_service.h"
+#include "storage/storage.h"
+#include "translation/translation_service.h"
+#include "export/work_export.h"
 
 #include <QHash>
 #include <QHostAddress>

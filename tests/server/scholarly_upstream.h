@@ -7,7 +7,7 @@
 // PDFs under "/files/", so a result's pdf_url can be imported.
 
 #include "http_test_server.h"
-#include "search_sources.h"
+#include "search/search_sources.h"
 
 #include <QByteArray>
 #include <QString>

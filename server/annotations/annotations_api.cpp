@@ -1,0 +1,104 @@
+// Annotation endpoints: one record at a time by kind and id, and the changes after a revision.
+
+#include "data/annotations.h"
+#include "http/server_util.h"
+#include "velmo_server.h"
+
+namespace velmo::server {
+
+namespace {
+
+bool knownKind(const QString &kind)
+{
+    return kind == QLatin1String("highlight") || kind == QLatin1String("excerpt") || kind == QLatin1String("work")
+           || kind == QLatin1String("collection");
+}
+
+// Decodes the record with its own decoder so that what is stored can always be read back.
+void checkRecord(const QString &kind, const Json &record)
+{
+    if (kind == QLatin1String("highlight"))
+        (void)Highlight::fromJson(record);
+    else if (kind == QLatin1String("excerpt"))
+        (void)Excerpt::fromJson(record);
+    else if (kind == QLatin1String("work"))
+        (void)Work::fromJson(record);
+    else
+        (void)Collection::fromJson(record);
+}
+
+} // namespace
+
+HttpResponse VelmoServer::putAnnotation(const Caller &caller, const QString &kind, const QString &id,
+                                        const HttpRequest &request)
+{
+    if (!knownKind(kind))
+        return HttpResponse::error(400, QStringLiteral("unknown_annotation_type"));
+    if (id.isEmpty() || id.size() > 200)
+        return HttpResponse::error(400, QStringLiteral("invalid_annotation_id"));
+    std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    const auto updated = body->find("updated_at");
+    if (updated == body->end() || !json::isInteger(*updated))
+        return HttpResponse::error(400, QStringLiteral("updated_at_required"));
+    if (kind == QLatin1String("collection")) {
+        if (const auto color = body->find("color"); color != body->end() && !color->is_null()) {
+            bool known = false;
+            if (color->is_string())
+                for (CollectionColor c : CollectionColors::all)
+                    known = known || CollectionColors::name(c) == json::toQString(color->get<std::string>());
+            if (!known)
+                return HttpResponse::error(400, QStringLiteral("invalid_color"));
+        }
+        if (const auto ids = body->find("article_ids"); ids != body->end() && !ids->is_null() && !ids->is_array())
+            return HttpResponse::error(400, QStringLiteral("article_ids_must_be_list"));
+    }
+    // The path names the record.
+    (*body)["id"] = json::toStd(id);
+    if (const auto d = body->find("deleted"); d != body->end() && !d->is_boolean() && !d->is_null())
+        return HttpResponse::error(400, QStringLiteral("invalid_annotation"));
+    try {
+        checkRecord(kind, *body);
+    } catch (const DecodeError &) {
+        return HttpResponse::error(400, QStringLiteral("invalid_annotation"));
+    }
+    // A highlight lives in one of the account's articles and ends with it (deleteArticle), so one
+    // for an article the account does not have is refused, a deletion too: the article's removal
+    // already deleted it.
+    if (kind == QLatin1String("highlight")
+        && !m_store->article(caller.userId, json::toQString(body->at("article_id").get<std::string>())))
+        return HttpResponse::error(404, QStringLiteral("article_not_found"));
+    // Records count against the account's storage; a tombstone or a smaller version always fits.
+    const qint64 size = qint64(json::dump(*body).size());
+    if (size > m_config.maxAnnotationBytes)
+        return HttpResponse::error(413, QStringLiteral("annotation_too_large"));
+    if (!fitsQuota(caller.userId, m_store->annotationSize(caller.userId, kind, id), size))
+        return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
+    return HttpResponse::json(200, m_store->putAnnotation(caller.userId, kind, id, *body));
+}
+
+HttpResponse VelmoServer::listAnnotations(const Caller &caller, const HttpRequest &request)
+{
+    qint64 since = 0;
+    const QString text = request.query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
+    if (!text.isEmpty()) {
+        bool ok = false;
+        since = text.toLongLong(&ok);
+        if (!ok || since < 0)
+            return HttpResponse::error(400, QStringLiteral("invalid_since"));
+    }
+    // Paged: "rev" then names the last change answered, so the next request continues from it, and
+    // "more": true says that there is more to ask for (a last page looks as it always did).
+    const AnnotationChanges changes
+        = m_store->annotationsSince(caller.userId, since, std::max(1, m_config.annotationPageItems));
+    Json items = Json::array();
+    for (const Json &item : changes.items)
+        items.push_back(item);
+    Json answer{{"items", std::move(items)}, {"rev", changes.rev}};
+    if (changes.more)
+        answer["more"] = true;
+    return HttpResponse::json(200, answer);
+}
+
+} // namespace velmo::server

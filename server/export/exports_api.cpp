@@ -1,0 +1,138 @@
+// The export of a work: the work and its live excerpts of the calling account, each cited article's
+// record (or the one its excerpt saved when the article was deleted), rendered off the event loop.
+
+#include "http/server_util.h"
+#include "velmo_server.h"
+#include "export/work_export.h"
+
+#include <QCoroFuture>
+#include <QHash>
+#include <QPointer>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace velmo::server {
+
+namespace {
+
+QByteArray contentType(ExportFormat format)
+{
+    return format == ExportFormat::docx ? "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+                                        : "application/pdf";
+}
+
+// attachment; filename="<ASCII form>"; filename*=UTF-8''<the name, percent-encoded>
+QByteArray contentDisposition(const QString &name, ExportFormat format)
+{
+    QString clean = cleanFileName(name, QStringLiteral("export"));
+    clean.replace(u'"', u'\'');
+    const QString fileName = clean + (format == ExportFormat::docx ? QStringLiteral(".docx") : QStringLiteral(".pdf"));
+    QByteArray ascii;
+    for (const QChar c : fileName)
+        ascii += c.unicode() >= 0x20 && c.unicode() < 0x7F ? char(c.unicode()) : '_';
+    return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(fileName);
+}
+
+} // namespace
+
+std::optional<std::pair<ExportInput, QString>> VelmoServer::exportInput(
+    const QString &userId, const QString &workId, bool comments)
+{
+    const AnnotationChanges all = m_store->annotationsSince(userId, 0, 0);
+    std::optional<Work> work;
+    QList<Excerpt> excerpts;
+    for (const Json &item : all.items) {
+        const std::optional<QString> kind = stringField(item, "kind");
+        try {
+            if (kind == QLatin1String("work") && stringField(item, "id") == workId) {
+                Work w = Work::fromJson(item);
+                if (!w.deleted)
+                    work = w;
+            } else if (kind == QLatin1String("excerpt") && stringField(item, "work_id") == workId) {
+                Excerpt e = Excerpt::fromJson(item);
+                if (!e.deleted)
+                    excerpts.append(std::move(e));
+            }
+        } catch (const DecodeError &) {
+            // Stored records were checked on the way in; one that cannot be read is left out.
+        }
+    }
+    if (!work)
+        return std::nullopt;
+    // Reading order within each article; articles in the order the work began to quote them.
+    QHash<QString, qint64> firstQuoted;
+    for (const Excerpt &e : std::as_const(excerpts))
+        if (!firstQuoted.contains(e.articleId) || e.createdAt < firstQuoted.value(e.articleId))
+            firstQuoted.insert(e.articleId, e.createdAt);
+    std::sort(excerpts.begin(), excerpts.end(), [&firstQuoted](const Excerpt &a, const Excerpt &b) {
+        const qint64 fa = firstQuoted.value(a.articleId);
+        const qint64 fb = firstQuoted.value(b.articleId);
+        return std::tie(fa, a.articleId, a.anchor.startBlock, a.anchor.startOffset, a.createdAt, a.id)
+            < std::tie(fb, b.articleId, b.anchor.startBlock, b.anchor.startOffset, b.createdAt, b.id);
+    });
+
+    ExportInput input;
+    input.title = work->name;
+    input.style = work->style;
+    input.comments = comments;
+    QHash<QString, QString> refIds; // article id -> reference id
+    for (const Excerpt &excerpt : std::as_const(excerpts)) {
+        QString refId = refIds.value(excerpt.articleId);
+        if (refId.isEmpty()) {
+            refId = QStringLiteral("ref%1").arg(refIds.size() + 1);
+            refIds.insert(excerpt.articleId, refId);
+            Json record;
+            QString title;
+            if (const std::optional<ArticleRecord> article = m_store->article(userId, excerpt.articleId)) {
+                record = article->article.csl.get();
+                title = article->article.displayTitle();
+            } else {
+                const Json &source = excerpt.source.get();
+                if (const Json *csl = source.is_object() ? json::member(source, "csl") : nullptr)
+                    record = *csl;
+                title = stringField(source.is_object() ? source : Json::object(), "title").value_or(QString());
+            }
+            input.references.append(cleanCslItem(record, refId, title));
+        }
+        input.quotes.append(ExportQuote{excerpt.text, excerpt.comment, refId});
+    }
+    return std::pair{std::move(input), work->name};
+}
+
+QCoro::Task<HttpResponse> VelmoServer::exportWork(
+    const Caller &caller, const QString &workId, const HttpRequest &request)
+{
+    const QPointer<VelmoServer> alive(this);
+    const std::optional<ExportFormat> format
+        = exportFormatFromText(request.query.queryItemValue(QStringLiteral("format"), QUrl::FullyDecoded));
+    if (!format)
+        co_return HttpResponse::error(400, QStringLiteral("invalid_citation_format"));
+    const QString commentsText = request.query.queryItemValue(QStringLiteral("comments"), QUrl::FullyDecoded);
+    const bool comments = commentsText == QLatin1String("1") || commentsText == QLatin1String("true");
+    std::optional<std::pair<ExportInput, QString>> found = exportInput(caller.userId, workId, comments);
+    if (!found)
+        co_return HttpResponse::error(404, QStringLiteral("work_not_found"));
+    const ExportTools tools = m_config.exportTools;
+    if (!exportToolsAvailable(tools, *format))
+        co_return HttpResponse::error(503, QStringLiteral("export_not_configured"));
+
+    const ExportFormat chosen = *format;
+    QFuture<ExportResult> future = QtConcurrent::run(&m_exportWorkers,
+        [input = std::move(found->first), chosen, tools] { return renderExport(input, chosen, tools); });
+    const ExportResult result = co_await future;
+    if (!alive)
+        co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
+    if (result.error) {
+        qWarning().noquote() << "velmo-server: export failed:" << *result.error << result.log;
+        co_return HttpResponse::error(*result.error == QLatin1String("export_timeout") ? 504 : 500, *result.error);
+    }
+    HttpResponse response;
+    response.status = 200;
+    response.contentType = contentType(chosen);
+    response.body = result.bytes;
+    response.extraHeaders.append({"Content-Disposition", contentDisposition(found->second, chosen)});
+    co_return response;
+}
+
+} // namespace velmo::server
