@@ -265,4 +265,13 @@ FigurePage figurePageOf(int pageIndex, const QList<Line> &lines, bool *candidate
     return figurePage;
 }
 
+void markFigureText(QList<QList<Line>> &pages, const QList<QList<Figure>> &figures)
+{
+    for (qsizetype p = 0; p < pages.size() && p < figures.size(); ++p)
+        for (Line &line : pages[p])
+            if (std::any_of(figures[p].cbegin(), figures[p].cend(),
+                    [&](const Figure &f) { return f.box.contains(line.box.center()); }))
+                line.role = LineRole::FigureText;
+}
+
 } // namespace velmo::server::conversion

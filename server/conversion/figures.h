@@ -40,6 +40,9 @@ struct FigurePage
 // is kept when it is still tall enough, so that paragraphs and captions stay text, not picture.
 [[nodiscard]] QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes, const QList<QRectF> &proseBoxes);
 
+// Marks the lines that lie inside a figure of their page as its text (role FigureText).
+void markFigureText(QList<QList<Line>> &pages, const QList<QList<Figure>> &figures);
+
 // Cuts the figures found on a page out of it as PNG files.
 void cutFiguresOfPage(PdfPageReader &reader, int pageIndex, const QList<QRectF> &boxes, QList<CutFigure> &cut);
 

@@ -80,6 +80,25 @@ bool isHeadingLine(const Line &l, double bodySize)
     return !rotated && looksLikeHeading(l.text, ratio >= 1.4 && l.text.count(u' ') >= 2);
 }
 
+void markHeadings(QList<QList<Line>> &pages, double bodySize)
+{
+    for (QList<Line> &lines : pages) {
+        const Line *previous = nullptr;
+        for (Line &line : lines) {
+            if (line.role == LineRole::FigureText) {
+                previous = nullptr;
+                continue;
+            }
+            const bool continued = previous && previous->role == LineRole::Heading
+                && std::abs(line.size - previous->size) < 1.0 && line.size >= bodySize * 1.15
+                && std::abs(line.box.top() - previous->box.bottom()) <= std::max(previous->box.height(), 1.0);
+            if (continued || isHeadingLine(line, bodySize))
+                line.role = LineRole::Heading;
+            previous = &line;
+        }
+    }
+}
+
 HeadingLevels::HeadingLevels(const QList<Block> &blocks)
 {
     for (const Block &b : blocks)

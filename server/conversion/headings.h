@@ -21,6 +21,10 @@ namespace velmo::server::conversion {
 // Whether a line is a heading of a document whose body text has `bodySize`.
 [[nodiscard]] bool isHeadingLine(const Line &line, double bodySize);
 
+// Marks the heading lines of the pages (role Heading): the lines that read as headings, and the next
+// line of a heading set over two lines, whatever its first word. Figure text is never a heading.
+void markHeadings(QList<QList<Line>> &pages, double bodySize);
+
 // Heading levels by size, largest first, sizes within a point of each other being one level (the
 // estimate of a line's size wavers with its letters).
 class HeadingLevels

@@ -12,6 +12,15 @@
 
 namespace velmo::server::conversion {
 
+// What a line is in the article, decided by the stages before lines become blocks (headings,
+// figure text, ...); blocks are assembled by role. Text is the default: body text, list items and
+// captions, told apart when blocks are made.
+enum class LineRole {
+    Text,
+    Heading,
+    FigureText, // inside a figure (a chart's words): kept with the figure, never a heading or a caption
+};
+
 // A word of a line as set on the page: what headings, code and formulas are told apart by.
 struct LineWord
 {
@@ -41,6 +50,7 @@ struct Line
     FontTraits traits;
     double baseline = 0; // of its first word
     int rotation = 0;    // quarter turns, as poppler reads the page
+    LineRole role = LineRole::Text;
 };
 
 struct Figure

@@ -1,6 +1,5 @@
 #include "conversion/paragraphs.h"
 
-#include "conversion/headings.h"
 #include "conversion/text_patterns.h"
 
 #include <QRegularExpression>
@@ -10,20 +9,15 @@
 
 namespace velmo::server::conversion {
 
-QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<Figure>> &figures, double bodySize)
+QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<Figure>> &figures)
 {
     QList<Block> blocks;
     auto endsSentence = [](const QString &t) {
         return !t.isEmpty() && QStringLiteral(".!?:;").contains(t.back());
     };
-    // `label`: the line lies inside a figure (a chart's words): text, never a heading or a caption.
-    auto addLine = [&](const Line &line, bool label) {
-        // The next line of a heading set over two lines is heading too, whatever its first word.
-        const Block *last = blocks.isEmpty() ? nullptr : &blocks.last();
-        const bool continued = !label && last && last->type == QLatin1String("heading") && last->page == line.page
-            && std::abs(line.size - last->size) < 1.0 && line.size >= bodySize * 1.15
-            && std::abs(line.box.top() - last->last.bottom()) <= std::max(last->last.height(), 1.0);
-        const bool heading = continued || (!label && isHeadingLine(line, bodySize));
+    auto addLine = [&](const Line &line) {
+        const bool label = line.role == LineRole::FigureText;
+        const bool heading = line.role == LineRole::Heading;
         const auto bullet = bulletPattern().match(line.text);
         const bool listStart = !heading && (bullet.hasMatch() || numberedPattern().match(line.text).hasMatch());
         const bool caption = !heading && !label && captionPattern().match(line.text).hasMatch();
@@ -83,9 +77,7 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
         for (const Line &line : std::as_const(pages[p])) {
             while (next < onPage.size() && onPage[next].box.top() <= line.box.top())
                 emitFigure(onPage[next++]);
-            const bool label = std::any_of(
-                onPage.cbegin(), onPage.cend(), [&](const Figure &f) { return f.box.contains(line.box.center()); });
-            addLine(line, label);
+            addLine(line);
         }
         while (next < onPage.size())
             emitFigure(onPage[next++]);

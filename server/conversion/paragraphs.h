@@ -7,9 +7,9 @@
 
 namespace velmo::server::conversion {
 
-// The blocks of the pages in reading order; `figures` holds each page's figures, top first.
-[[nodiscard]] QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<Figure>> &figures,
-    double bodySize);
+// The blocks of the pages in reading order, by the roles of their lines; `figures` holds each page's
+// figures, top first.
+[[nodiscard]] QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<Figure>> &figures);
 
 // A media block next to a table caption is a table.
 void markTables(QList<Block> &blocks);

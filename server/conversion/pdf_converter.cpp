@@ -1,6 +1,7 @@
 #include "conversion/pdf_converter.h"
 
 #include "conversion/bibliographic_record.h"
+#include "conversion/figures.h"
 #include "conversion/furniture.h"
 #include "conversion/headings.h"
 #include "conversion/page_reading.h"
@@ -94,12 +95,13 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
 
     // Text inside a figure (its labels) stays text beside the picture: the picture's words are
     // still found, selected and translated, and nothing a crop took by mistake is lost.
+    markFigureText(pages, figures);
 
-    // 4. The body size, against which headings are judged.
-    const double bodySize = bodySizeOf(pages);
+    // 4. Headings, judged against the body's size.
+    markHeadings(pages, bodySizeOf(pages));
 
     // 5. Blocks, heading levels, tables.
-    QList<Block> blocks = assembleBlocks(pages, figures, bodySize);
+    QList<Block> blocks = assembleBlocks(pages, figures);
     const HeadingLevels headingLevels(blocks);
     markTables(blocks);
 
