@@ -169,7 +169,10 @@ private slots:
         const int type3 = pdf.addType3Font({{0x41, u"A"_qs}, {0x0E, u"a14"_qs}, {0x42, u"B"_qs}});
         pdf.codes(type3, 10, 72, 200, QByteArray("A\x0E" "B"));
         QTemporaryDir dir;
-        PdfPageReader reader(velmo::test::writePdf(dir.path(), pdf.finish()));
+        const QString path = velmo::test::writePdf(dir.path(), pdf.finish());
+        const std::unique_ptr<Poppler::Document> held = Poppler::Document::load(path);
+        QVERIFY(held);
+        PdfPageReader reader(path);
         const QList<PdfWord> words = reader.words(0);
         auto word = [&](const QString &text) {
             const auto it = std::find_if(words.cbegin(), words.cend(), [&](const PdfWord &w) { return w.text == text; });
