@@ -1901,6 +1901,10 @@
         <translation>Exportar PDF</translation>
     </message>
     <message>
+        <source>Export notes (Markdown)</source>
+        <translation>Exportar notas (Markdown)</translation>
+    </message>
+    <message>
         <source>No excerpts saved in this project yet.</source>
         <translation>Nenhum trecho guardado neste trabalho ainda.</translation>
     </message>
