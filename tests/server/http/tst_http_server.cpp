@@ -141,7 +141,7 @@ private Q_SLOTS:
         first.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(first.waitForConnected(2000));
         const auto open
-            = [&server] { return int(server.findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size()); };
+            = [&server] { return server.openConnections(); };
         QTRY_COMPARE(open(), 1); // the server holds the first connection
         const QByteArray refused = rawExchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
         QCOMPARE(statusOf(refused), 503);
@@ -172,9 +172,7 @@ private Q_SLOTS:
         }
         // The server has taken every connection: it holds the address's share and has refused
         // the rest.
-        const auto held = [&server] {
-            return int(server.findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size());
-        };
+        const auto held = [&server] { return server.openConnections(); };
         const auto refusedSoFar = [&] {
             int n = 0;
             for (int i = 0; i < attempts; ++i) {
