@@ -16,10 +16,12 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <exception>
+#include <limits>
 
 namespace velmo::server {
 
@@ -351,8 +353,24 @@ HttpServer::~HttpServer()
     qDeleteAll(findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly));
 }
 
+qint64 raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? std::numeric_limits<qint64>::max() : qint64(limit.rlim_cur);
+}
+
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
 {
+    // A burst of clients waits in the kernel's queue rather than being turned away there.
+    m_server->setListenBacklogSize(std::min(4096, std::max(128, m_limits.maxConnections / 4)));
     if (!m_server->listen(address, port))
         return false;
     for (int i = int(m_threads.size()); i < m_limits.threads; ++i)

@@ -113,6 +113,9 @@ class RequestLog;
 // `budget` answer budget + 1 without overflowing.
 [[nodiscard]] qint64 parseChunkSize(const QByteArray &line, qint64 budget);
 
+// Raises the soft limit of open files to the hard one; answers the limit now in force.
+qint64 raiseOpenFileLimit();
+
 class HttpConnection;
 class ConnectionTable;
 class IoThread;
