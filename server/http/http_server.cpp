@@ -539,7 +539,7 @@ void HttpConnection::evict()
 {
     if (m_phase == Phase::head && m_socket->state() == QAbstractSocket::ConnectedState) {
         if (m_served && m_buffer.isEmpty())
-            m_socket->abort(); // idle between requests: nothing to answer
+            m_socket->disconnectFromHost(); // idle between requests: nothing to answer; the last answer still goes out
         else
             failAndClose(503, QStringLiteral("too_many_connections"));
         return;
