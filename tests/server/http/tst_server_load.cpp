@@ -63,12 +63,18 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(f.server().http()->openConnections() == capacity, 10000);
 
-        const HttpResult signedIn = f.send("POST", QStringLiteral("/auth/login"), credentials(m_account.email));
-        QCOMPARE(signedIn.status, 200);
-        const QString token = json::toQString(signedIn.json()["access_token"].get<std::string>());
-        const HttpResult listed = f.get(QStringLiteral("/articles"), token);
-        QCOMPARE(listed.status, 200);
-        QVERIFY(listed.json().is_array());
+        // The client comes on new connections, as one that was not already connected would.
+        const QByteArray login = json::dump(credentials(m_account.email));
+        const QByteArray signedIn = rawExchange(f.server().port(),
+            "POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: "
+                + QByteArray::number(login.size()) + "\r\nConnection: close\r\n\r\n" + login);
+        QVERIFY2(signedIn.startsWith("HTTP/1.1 200 "), signedIn.constData());
+        const Json tokens = Json::parse(signedIn.mid(signedIn.indexOf("\r\n\r\n") + 4).toStdString());
+        const QByteArray listed = rawExchange(f.server().port(),
+            "GET /articles HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                + QByteArray::fromStdString(tokens["access_token"].get<std::string>()) + "\r\nConnection: close\r\n\r\n");
+        QVERIFY2(listed.startsWith("HTTP/1.1 200 "), listed.constData());
+        QVERIFY(listed.endsWith("[]"));
 
         // The oldest half-sent heads made room; each was told why.
         int closed = 0;
