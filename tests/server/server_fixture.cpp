@@ -193,6 +193,15 @@ Json ServerFixture::waitForTranslation(const QString &token, const QString &arti
         "translation");
 }
 
+int headsAnswered(const std::vector<std::unique_ptr<QTcpSocket>> &sockets, std::vector<QByteArray> &answers)
+{
+    answers.resize(sockets.size());
+    int n = 0;
+    for (size_t i = 0; i < sockets.size(); ++i)
+        n += (answers[i] += sockets[i]->readAll()).contains("\r\n\r\n") ? 1 : 0;
+    return n;
+}
+
 QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs)
 {
     QTcpSocket socket;

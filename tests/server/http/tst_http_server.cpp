@@ -226,14 +226,8 @@ private Q_SLOTS:
             QVERIFY(sockets.back()->waitForConnected(2000));
             sockets.back()->write("GET /meet HTTP/1.1\r\nHost: x\r\n\r\n");
         }
-        std::vector<QByteArray> answers(clients);
-        const auto answered = [&] {
-            int n = 0;
-            for (int i = 0; i < clients; ++i)
-                n += (answers[size_t(i)] += sockets[size_t(i)]->readAll()).contains("\r\n\r\n") ? 1 : 0;
-            return n;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(answered(), clients, 10000);
+        std::vector<QByteArray> answers;
+        QTRY_COMPARE_WITH_TIMEOUT(headsAnswered(sockets, answers), clients, 10000);
         for (const QByteArray &a : answers)
             QVERIFY2(bodyOf(a).contains("\"met\":true"), a.constData()); // all four were in their handlers at once
         QCOMPARE(server.handlerThreadsSeen(), clients);

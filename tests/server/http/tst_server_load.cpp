@@ -103,14 +103,8 @@ private Q_SLOTS:
             QVERIFY(socket->waitForConnected(5000));
             socket->write(request);
         }
-        std::vector<QByteArray> answers(clients);
-        const auto answered = [&] {
-            int n = 0;
-            for (int i = 0; i < clients; ++i)
-                n += (answers[size_t(i)] += sockets[size_t(i)]->readAll()).contains("\r\n\r\n") ? 1 : 0;
-            return n;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(answered(), clients, 10000);
+        std::vector<QByteArray> answers;
+        QTRY_COMPARE_WITH_TIMEOUT(headsAnswered(sockets, answers), clients, 10000);
         for (const QByteArray &a : answers)
             QVERIFY2(a.startsWith("HTTP/1.1 200 "), a.left(200).constData());
         QCOMPARE(f.server().http()->handlerThreadsSeen(), 2);
