@@ -39,6 +39,7 @@ ServerFixture::ServerFixture(const Configure &configure)
     m_config.dev = true;
     m_config.fastPasswordHashing = true;
     m_config.allowPrivateFetch = true;
+    m_config.httpThreads = 2; // as deployed: connections on threads of their own
     const auto offset = m_offset;
     m_config.clock = [offset] { return QDateTime::currentMSecsSinceEpoch() + *offset; };
     if (configure)
