@@ -113,7 +113,8 @@ bool VelmoServer::start(QString *error)
     }
 
     // Unknown e-mails are checked against this, so that they cost what a real account costs.
-    m_dummyHash = crypto::unmatchableHash(m_config.fastPasswordHashing ? crypto::HashCost::minimal : crypto::HashCost::interactive);
+    m_dummyHash = crypto::unmatchableHash(
+        m_config.fastPasswordHashing ? crypto::HashCost::minimal : crypto::HashCost::interactive);
     m_maintenance = new QTimer(this);
     m_maintenance->setInterval(std::chrono::milliseconds(std::max<qint64>(1000, m_config.maintenanceIntervalMs)));
     connect(m_maintenance, &QTimer::timeout, this, &VelmoServer::maintain);
