@@ -80,6 +80,9 @@ Commands:
   import FILE...            Stage PDF files for upload and sync
   export WORK_ID --format docx|pdf [--comments] -o FILE
                             Export a work's references to a file
+  export-refs --format bibtex|biblatex|ris|csljson [--collection ID | --work ID]
+              -o FILE       The library's references (or a collection's, or those a
+                            work cites) with their citation keys
   notes ID --format markdown [-o FILE]
                             An article's highlights and excerpts, or a work's
                             excerpts, as Markdown (offline; standard output
@@ -98,7 +101,10 @@ Options:
   --publisher NAME          ls: only articles of this publisher without a journal
   --journal NAME            ls: only articles of this journal
   --no-journal              ls: only articles without journal and publisher
-  --format FORMAT           export: docx or pdf; notes: markdown
+  --format FORMAT           export: docx or pdf; export-refs: bibtex, biblatex,
+                            ris or csljson; notes: markdown
+  --collection ID           export-refs: a collection's articles
+  --work ID                 export-refs: the articles a work cites
   --comments                export: include excerpt comments
   -o, --output FILE         export: where to write the document
   -h, --help                Show this help
@@ -450,6 +456,38 @@ int cmdExport(Context &ctx)
     return exitOk;
 }
 
+int cmdExportReferences(Context &ctx)
+{
+    const QString format = ctx.parser.value(QStringLiteral("format"));
+    static const QStringList formats{QStringLiteral("bibtex"), QStringLiteral("biblatex"), QStringLiteral("ris"),
+        QStringLiteral("csljson")};
+    if (!formats.contains(format))
+        return fail(exitUsage, QStringLiteral("--format wants bibtex, biblatex, ris or csljson"));
+    if (ctx.parser.isSet(QStringLiteral("collection")) && ctx.parser.isSet(QStringLiteral("work")))
+        return fail(exitUsage, QStringLiteral("use only one of --collection and --work"));
+    const QString output = ctx.parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return fail(exitUsage, QStringLiteral("-o FILE is required"));
+    if (const int code = requireSession(ctx))
+        return code;
+    QString scope;
+    for (const QString &name : {QStringLiteral("collection"), QStringLiteral("work")})
+        if (ctx.parser.isSet(name))
+            scope = name;
+    const std::unique_ptr<ApiClient> api = ctx.settings->apiClient();
+    QByteArray file;
+    try {
+        file = velmo::waitFor(api->exportReferences(format, scope, scope.isEmpty() ? QString() : ctx.parser.value(scope)));
+    } catch (const ApiException &e) {
+        return fail(exitFor(e), QStringLiteral("export failed: %1 (%2)").arg(message(e), e.detail()));
+    }
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
+        return fail(exitFailure, QStringLiteral("cannot write %1: %2").arg(output, out.errorString()));
+    ::out() << "Wrote " << output << " (" << file.size() << " bytes)" << Qt::endl;
+    return exitOk;
+}
+
 int cmdNotes(Context &ctx)
 {
     if (ctx.args.size() != 1)
@@ -503,7 +541,7 @@ int main(int argc, char *argv[])
         option({"data"}, "dir"), option({"config"}, "dir"), option({"json"}), option({"text"}, "text"),
         option({"state"}, "state"), option({"topic"}, "topic"), option({"publisher"}, "name"),
         option({"journal"}, "name"), option({"no-journal"}), option({"format"}, "format"), option({"comments"}),
-        option({"o", "output"}, "file")});
+        option({"o", "output"}, "file"), option({"collection"}, "id"), option({"work"}, "id")});
     if (!parser.parse(QCoreApplication::arguments())) {
         err() << "velmo-cli: " << parser.errorText() << "\n\n" << usage << Qt::flush;
         return exitUsage;
@@ -557,6 +595,8 @@ int main(int argc, char *argv[])
         code = cmdImport(ctx);
     else if (command == QLatin1String("export"))
         code = cmdExport(ctx);
+    else if (command == QLatin1String("export-refs"))
+        code = cmdExportReferences(ctx);
     else if (command == QLatin1String("notes"))
         code = cmdNotes(ctx);
     else
