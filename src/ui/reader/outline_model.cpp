@@ -71,6 +71,18 @@ void OutlineModel::setContent(const ArticleContent *content)
     updateCurrent();
 }
 
+qint64 OutlineModel::readingBlock(const QList<VisibleItem> &items)
+{
+    qint64 block = -1;
+    for (const VisibleItem &item : items) {
+        if (item.trailing <= 0 || item.leading >= 1)
+            continue;
+        if (block < 0 || item.leading < 1.0 / 3)
+            block = item.index;
+    }
+    return block;
+}
+
 void OutlineModel::setReadingBlock(qint64 block)
 {
     m_readingBlock = block;

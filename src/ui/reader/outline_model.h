@@ -6,6 +6,7 @@
 // inserts rows by block, never a reset.
 
 #include "reading/content.h"
+#include "reading/reading_position.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -49,6 +50,9 @@ public:
     void setReadingBlock(qint64 block);
 
     [[nodiscard]] static QList<Entry> entriesOf(const ArticleContent &content);
+    // The block being read on the list: the last one starting in the upper third of the view,
+    // else the first one on it; -1 for none.
+    [[nodiscard]] static qint64 readingBlock(const QList<VisibleItem> &items);
     [[nodiscard]] const QList<Entry> &entries() const { return m_entries; }
     [[nodiscard]] int currentRow() const { return m_current; }
     // The block of row `row`, -1 when there is no such row.

@@ -255,25 +255,13 @@ void ReaderModel::jumpToBlock(int index)
     Q_EMIT jumpRequested(index, 0);
 }
 
-qint64 ReaderModel::readingBlock(const QList<VisibleItem> &items)
-{
-    qint64 block = -1;
-    for (const VisibleItem &item : items) {
-        if (item.trailing <= 0 || item.leading >= 1)
-            continue;
-        if (block < 0 || item.leading < 1.0 / 3)
-            block = item.index;
-    }
-    return block;
-}
-
 void ReaderModel::onPositions(const QList<VisibleItem> &items)
 {
     m_visible = items;
     const ArticleContent *content = shown();
     if (!m_content || !content || m_closed)
         return;
-    const qint64 reading = readingBlock(items);
+    const qint64 reading = OutlineModel::readingBlock(items);
     if (reading >= 0) {
         m_outline->setReadingBlock(reading);
         m_find->setOrigin(reading);

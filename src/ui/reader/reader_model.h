@@ -192,9 +192,6 @@ public:
     // The user goes to block `index` (an entry of the outline): its top at the top of the list,
     // and from there on positions are progress, as after scrolling.
     Q_INVOKABLE void jumpToBlock(int index);
-    // The block being read on the list: the last one starting in the upper third of the view,
-    // else the first one on it; -1 for none.
-    [[nodiscard]] static qint64 readingBlock(const QList<VisibleItem> &items);
 
     // Reader settings, written to the settings (the screen follows their notification).
     Q_INVOKABLE void setTheme(const QString &name);
