@@ -403,7 +403,7 @@ Rectangle {
             // centres its text in a column at most 680 wide.
             anchors {
                 top: parent.top; bottom: percent.top
-                left: outlinePanel.visible ? outlinePanel.right : parent.left
+                left: outlineColumn.visible ? outlineColumn.right : parent.left
                 right: sidePanel.visible ? sidePanel.left : parent.right
             }
             topMargin: 16
@@ -721,6 +721,7 @@ Rectangle {
         onOpened: outlineInSheet.takeFocus()
         onClosed: screen.forceActiveFocus()
         contentItem: Column {
+            objectName: "outline-sheet-content"
             spacing: 8
             Text {
                 width: parent.width

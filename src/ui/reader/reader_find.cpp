@@ -79,6 +79,12 @@ void ReaderFind::search(qint64 fromBlock, qint64 fromOffset)
     m_current = m_matches.isEmpty() ? -1 : first == m_matches.cend() ? 0 : int(first - m_matches.cbegin());
 }
 
+void ReaderFind::reveal()
+{
+    if (m_current >= 0)
+        Q_EMIT currentMoved();
+}
+
 void ReaderFind::next()
 {
     if (!m_matches.isEmpty())

@@ -45,6 +45,8 @@ public:
     [[nodiscard]] int currentEnd() const { return m_current < 0 ? 0 : int(m_matches.at(m_current).end); }
     [[nodiscard]] const QList<FoundMatch> &matches() const { return m_matches; }
 
+    // Asks for the current match to be shown again (after the list moved elsewhere).
+    void reveal();
     Q_INVOKABLE void next();
     Q_INVOKABLE void previous();
 

@@ -469,9 +469,14 @@ void ReaderModel::showLanguage(bool translated)
     const qint64 block = m_currentBlock;
     m_selection->clear();
     m_settings->setReadTranslated(translated);
-    // The list now shows the other language: keep the same block at the top.
+    // The list now shows the other language: keep the same block at the top, or the current match
+    // of the find bar in view.
     QTimer::singleShot(0, this, [this, block] {
-        if (!m_closed)
+        if (m_closed)
+            return;
+        if (m_find->current() >= 0)
+            m_find->reveal();
+        else
             Q_EMIT jumpRequested(int(block), 0);
     });
 }
