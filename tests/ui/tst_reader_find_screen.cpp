@@ -236,6 +236,29 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->hasActiveFocus());
     }
 
+    // The narrowest windows keep the title readable: find and the outline are in the More menu.
+    void narrowMenu()
+    {
+        m_rig->addSample(QStringLiteral("a1"));
+        QQuickItem *screen = show(QStringLiteral("a1"), -1, 420);
+        QVERIFY(screen);
+        QQuickWindow *window = m_reader->window;
+        QVERIFY(!isShown(window, QStringLiteral("reader-find")));
+        QVERIFY(!isShown(window, QStringLiteral("reader-outline")));
+        tap(window, QStringLiteral("reader-more"));
+        QTRY_VERIFY(isShown(window, QStringLiteral("reader-menu-find")));
+        tap(window, QStringLiteral("reader-menu-find"));
+        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("find-field"))->hasActiveFocus());
+        typeText(window, QStringLiteral("block 2"));
+        QCOMPARE(m_reader->textOf(QStringLiteral("find-count")), QStringLiteral("1 of 11"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(screen->hasActiveFocus());
+        tap(window, QStringLiteral("reader-more"));
+        QTRY_VERIFY(isShown(window, QStringLiteral("reader-menu-outline")));
+        tap(window, QStringLiteral("reader-menu-outline"));
+        QTRY_VERIFY(isShown(window, QStringLiteral("outline-sheet-content")));
+    }
+
     void articleWithoutHeadings()
     {
         Json blocks = Json::array();

@@ -31,6 +31,8 @@ Item {
         visible: entries.count === 0
         width: parent.width
         topPadding: 8
+        leftPadding: 8
+        rightPadding: 8
         text: qsTr("This article has no headings.")
         wrapMode: Text.Wrap
         color: outline.colors.inkMuted

@@ -288,8 +288,10 @@ Rectangle {
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
             }
+            // On narrow windows these two live in the More menu, leaving room for the title.
             ReaderBarButton {
                 objectName: "reader-outline"
+                visible: !screen.narrow
                 iconName: "toc"
                 tint: reader.textColor
                 tip: qsTr("Outline")
@@ -299,6 +301,7 @@ Rectangle {
             }
             ReaderBarButton {
                 objectName: "reader-find"
+                visible: !screen.narrow
                 iconName: "search"
                 tint: reader.textColor
                 tip: qsTr("Find in the article")
@@ -348,6 +351,22 @@ Rectangle {
                 VelmoMenu {
                     id: moreMenu
                     objectName: "reader-more-menu"
+                    VelmoMenuItem {
+                        objectName: "reader-menu-outline"
+                        visible: screen.narrow
+                        height: screen.narrow ? implicitHeight : 0
+                        text: qsTr("Outline")
+                        enabled: reader.phase === ReaderModel.Ready
+                        onTriggered: Qt.callLater(screen.toggleOutline)
+                    }
+                    VelmoMenuItem {
+                        objectName: "reader-menu-find"
+                        visible: screen.narrow
+                        height: screen.narrow ? implicitHeight : 0
+                        text: qsTr("Find in the article")
+                        enabled: reader.phase === ReaderModel.Ready
+                        onTriggered: Qt.callLater(screen.openFind)
+                    }
                     VelmoMenuItem {
                         objectName: "reader-edit-record"
                         text: qsTr("Edit metadata")
@@ -725,6 +744,7 @@ Rectangle {
             spacing: 8
             Text {
                 width: parent.width
+                leftPadding: 12
                 text: qsTr("Outline")
                 color: VelmoTheme.palette.ink
                 font.pixelSize: 17
