@@ -4,7 +4,6 @@
 // arrows and Enter in the outline panel and the sheet, a click on an entry, the section being
 // read following the scrolling, and an article without headings.
 
-#include "app/velmo_app.h"
 #include "qml_harness.h"
 #include "reader_colors.h"
 #include "reader_fixture.h"
@@ -25,17 +24,7 @@ using velmo::test::QmlHarness;
 using velmo::test::ReaderRig;
 using velmo::test::isShown;
 using velmo::test::tap;
-
-namespace {
-
-// Types `text` key by key into whatever has the focus.
-void typeText(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-} // namespace
+using velmo::test::typeText;
 
 class TestReaderFindScreen : public QObject
 {
@@ -46,18 +35,14 @@ private Q_SLOTS:
 
     void init()
     {
-        m_rig = std::make_unique<ReaderRig>();
-        m_app = std::make_unique<VelmoApp>(m_rig->settings(), m_rig->store);
-        m_harness = std::make_unique<QmlHarness>();
+        m_stage = std::make_unique<test::ReaderStage>();
+        m_rig = &m_stage->rig;
     }
 
     void cleanup()
     {
-        const QStringList warnings = m_harness ? m_harness->takeWarnings() : QStringList();
-        m_reader.reset();
-        m_harness.reset();
-        m_app.reset();
-        m_rig.reset();
+        const QStringList warnings = m_stage->harness.takeWarnings();
+        m_stage.reset();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
@@ -276,7 +261,7 @@ private Q_SLOTS:
 private:
     QQuickItem *show(const QString &articleId, int startBlock = -1, int width = 1400)
     {
-        m_reader = std::make_unique<test::ReaderWindow>(*m_harness, *m_rig);
+        m_reader = m_stage->reader.get();
         return m_reader->show(articleId, startBlock, width);
     }
 
@@ -315,10 +300,9 @@ private:
         return painted;
     }
 
-    std::unique_ptr<ReaderRig> m_rig;
-    std::unique_ptr<VelmoApp> m_app;
-    std::unique_ptr<QmlHarness> m_harness;
-    std::unique_ptr<test::ReaderWindow> m_reader;
+    std::unique_ptr<test::ReaderStage> m_stage;
+    ReaderRig *m_rig = nullptr;
+    test::ReaderWindow *m_reader = nullptr;
 };
 
 QTEST_MAIN(TestReaderFindScreen)
