@@ -1,6 +1,6 @@
 // The reader in the main window against the real local server: a generated PDF is uploaded,
 // converted and synced; the shell opens it; the user scrolls, asks for a translation (which this
-// server cannot make) and leaves; the position reaches the server. Annotating: a highlight and an
+// server cannot make), finds a word, opens and closes the outline and leaves; the position reaches the server. Annotating: a highlight and an
 // excerpt made in the window reach the server and a second library synced from it.
 
 #include "app/library_root_model.h"
@@ -75,6 +75,21 @@ private Q_SLOTS:
         QTRY_COMPARE(Messages::instance()->last(), QStringLiteral("Translation is not configured on the server"));
 
         QQuickWindow *quickWindow = QmlHarness::windowOf(window);
+        QTRY_VERIFY(reader->hasActiveFocus());
+        // In the main window too, Ctrl+F reaches the reader's find bar (not the search screen's
+        // box) and Ctrl+Shift+O its outline.
+        QTest::keyClick(quickWindow, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("find-field"))->hasActiveFocus());
+        for (const QChar c : QStringLiteral("zqx")) // no match: the list stays where it is
+            QTest::keyClick(quickWindow, c.toLatin1());
+        QTRY_COMPARE(QmlHarness::find(window, QStringLiteral("find-count"))->property("text").toString(),
+            QStringLiteral("No matches"));
+        QTest::keyClick(quickWindow, Qt::Key_Escape);
+        QTRY_VERIFY(!model->find()->active());
+        QTest::keyClick(quickWindow, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("outline-panel"))->isVisible());
+        QTest::keyClick(quickWindow, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("outline-panel"))->isVisible());
         QTRY_VERIFY(reader->hasActiveFocus());
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(quickWindow, Qt::Key_PageDown);
