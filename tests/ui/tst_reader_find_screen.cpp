@@ -12,6 +12,7 @@
 #include "ui_input.h"
 #include "velmo_theme.h"
 
+#include <QAccessible>
 #include <QQuickTextDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -169,6 +170,12 @@ private Q_SLOTS:
         QQuickItem *entries = QmlHarness::find(window, QStringLiteral("outline-list"));
         QTRY_VERIFY(entries->hasActiveFocus());
         QCOMPARE(entries->property("currentIndex").toInt(), 0);
+        // Named for assistive technology: the list, each heading, and the section being read.
+        QCOMPARE(QAccessible::queryAccessibleInterface(entries)->text(QAccessible::Name), QStringLiteral("Outline"));
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(QmlHarness::find(window, QStringLiteral("outline-entry-0")));
+        QCOMPARE(first->role(), QAccessible::ListItem);
+        QVERIFY(first->text(QAccessible::Name).startsWith(QStringLiteral("Block 0: lorem")));
+        QCOMPARE(first->text(QAccessible::Description), QStringLiteral("Section being read"));
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Down);
         QCOMPARE(entries->property("currentIndex").toInt(), 2);
