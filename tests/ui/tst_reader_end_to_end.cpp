@@ -15,6 +15,7 @@
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 #include "server_fixture.h"
+#include "ui_input.h"
 #include "velmo_theme.h"
 
 #include <QTemporaryDir>
@@ -91,6 +92,7 @@ private Q_SLOTS:
         QTest::keyClick(quickWindow, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("outline-panel"))->isVisible());
         QTRY_VERIFY(reader->hasActiveFocus());
+        QVERIFY(test::nextFrame(quickWindow)); // the text laid out again at the full width
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(quickWindow, Qt::Key_PageDown);
         QTRY_VERIFY(model->currentBlock() > 0);

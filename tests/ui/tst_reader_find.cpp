@@ -61,32 +61,29 @@ private Q_SLOTS:
 
         QTest::newRow("case") << QStringList{"paragraph:Salt marsh and SALT"} << "salt"
                               << QStringList{"0:0-4", "0:15-19"};
-        QTest::newRow("accents in the text") << QStringList{"paragraph:Ação e reação"} << "acao"
-                                             << QStringList{"0:0-4", "0:9-13"};
-        QTest::newRow("accents in the query") << QStringList{"paragraph:the coracao beats"} << "CORAÇÃO"
-                                              << QStringList{"0:4-11"};
-        QTest::newRow("several blocks, reading order")
-            << QStringList{"paragraph:one salt", "paragraph:none", "paragraph:salt, salt"} << "salt"
-            << QStringList{"0:4-8", "2:0-4", "2:6-10"};
-        QTest::newRow("never across two blocks") << QStringList{"paragraph:salt", "paragraph:marsh"} << "salt marsh"
-                                                 << QStringList{};
-        QTest::newRow("matches do not overlap") << QStringList{"paragraph:aaaaa"} << "aa"
-                                                << QStringList{"0:0-2", "0:2-4"};
+        QTest::newRow("accents in the text")
+            << QStringList{"paragraph:Ação e reação"} << "acao" << QStringList{"0:0-4", "0:9-13"};
+        QTest::newRow("accents in the query")
+            << QStringList{"paragraph:the coracao beats"} << "CORAÇÃO" << QStringList{"0:4-11"};
+        QTest::newRow("several blocks, reading order") << QStringList{"paragraph:one salt", "paragraph:none",
+            "paragraph:salt, salt"} << "salt" << QStringList{"0:4-8", "2:0-4", "2:6-10"};
+        QTest::newRow("never across two blocks")
+            << QStringList{"paragraph:salt", "paragraph:marsh"} << "salt marsh" << QStringList{};
+        QTest::newRow("matches do not overlap")
+            << QStringList{"paragraph:aaaaa"} << "aa" << QStringList{"0:0-2", "0:2-4"};
         QTest::newRow("empty query") << QStringList{"paragraph:anything"} << "" << QStringList{};
         QTest::newRow("no match") << QStringList{"paragraph:anything"} << "nothing" << QStringList{};
-        QTest::newRow("code, footnotes, references, headings, captions")
-            << QStringList{"heading1:Mean", "code:def mean(v):", "footnote:the mean", "reference:Mean, A. (2001)",
-                   "caption:Figure 1: mean", "list_item:• mean"}
-            << "mean" << QStringList{"0:0-4", "1:4-8", "2:4-8", "3:0-4", "4:10-14", "5:2-6"};
-        QTest::newRow("media have no text to find") << QStringList{"equation:mean", "paragraph:mean"} << "mean"
-                                                    << QStringList{"1:0-4"};
+        QTest::newRow("code, footnotes, references, headings, captions") << QStringList{"heading1:Mean",
+            "code:def mean(v):", "footnote:the mean", "reference:Mean, A. (2001)", "caption:Figure 1: mean",
+            "list_item:• mean"} << "mean" << QStringList{"0:0-4", "1:4-8", "2:4-8", "3:0-4", "4:10-14", "5:2-6"};
+        QTest::newRow("media have no text to find")
+            << QStringList{"equation:mean", "paragraph:mean"} << "mean" << QStringList{"1:0-4"};
         // A capital that lower-cases to two units: offsets stay those of the text as shown.
-        QTest::newRow("folding that changes the length") << QStringList{"paragraph:İzmir and izmir"} << "zmir"
-                                                         << QStringList{"0:1-5", "0:11-15"};
-        QTest::newRow("after a character outside the BMP") << QStringList{"paragraph:😀 Salt"} << "salt"
-                                                           << QStringList{"0:3-7"};
-        QTest::newRow("line breaks of code") << QStringList{"code:a = 1\nb = 2"} << "1\nb"
-                                             << QStringList{"0:4-7"};
+        QTest::newRow("folding that changes the length")
+            << QStringList{"paragraph:İzmir and izmir"} << "zmir" << QStringList{"0:1-5", "0:11-15"};
+        QTest::newRow("after a character outside the BMP")
+            << QStringList{"paragraph:😀 Salt"} << "salt" << QStringList{"0:3-7"};
+        QTest::newRow("line breaks of code") << QStringList{"code:a = 1\nb = 2"} << "1\nb" << QStringList{"0:4-7"};
     }
     void finds()
     {
@@ -102,8 +99,8 @@ private Q_SLOTS:
     {
         ReaderFind find;
         find.setColors(matchColor, currentColor);
-        find.setContent(contentOf({"paragraph:salt", "paragraph:x", "paragraph:salt marsh", "paragraph:y",
-            "paragraph:salty"}));
+        find.setContent(
+            contentOf({"paragraph:salt", "paragraph:x", "paragraph:salt marsh", "paragraph:y", "paragraph:salty"}));
         find.setOrigin(1);
         QSignalSpy moved(&find, &ReaderFind::currentMoved);
         find.setQuery(QStringLiteral("salt"));
@@ -145,8 +142,8 @@ private Q_SLOTS:
         find.setQuery(QStringLiteral("AB"));
         QCOMPARE(painted.count(), 1);
         BlockMarks marks = find.marks();
-        QCOMPARE(marks.value(0),
-            (QList<BlockMark>{{0, 2, currentColor, std::nullopt}, {3, 5, matchColor, std::nullopt}}));
+        QCOMPARE(
+            marks.value(0), (QList<BlockMark>{{0, 2, currentColor, std::nullopt}, {3, 5, matchColor, std::nullopt}}));
         QCOMPARE(marks.value(1), (QList<BlockMark>{{0, 2, matchColor, std::nullopt}}));
         find.next();
         marks = find.marks();
@@ -189,9 +186,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("blocks");
         QTest::addColumn<QStringList>("expected"); // "block depth text"
 
-        QTest::newRow("levels become depths")
-            << QStringList{"heading2:Introduction", "paragraph:x", "heading3:Sites", "heading2:Results"}
-            << QStringList{"0 0 Introduction", "2 1 Sites", "3 0 Results"};
+        QTest::newRow("levels become depths") << QStringList{"heading2:Introduction", "paragraph:x", "heading3:Sites",
+            "heading2:Results"} << QStringList{"0 0 Introduction", "2 1 Sites", "3 0 Results"};
         QTest::newRow("empty headings are left out, spaces folded")
             << QStringList{"heading1:  ", "heading1:Two\n  lines "} << QStringList{"1 0 Two lines"};
         QTest::newRow("no headings") << QStringList{"paragraph:only text", "code:x = 1"} << QStringList{};
@@ -234,8 +230,9 @@ private Q_SLOTS:
     {
         OutlineModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setContent(
-            contentOf({"paragraph:x", "heading1:One", "paragraph:x", "heading2:Two", "paragraph:x", "heading1:Three"}).get());
+        const auto original = contentOf(
+            {"paragraph:x", "heading1:One", "paragraph:x", "heading2:Two", "paragraph:x", "heading1:Three"});
+        model.setContent(original);
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.currentRow(), -1); // before the first heading
         model.setReadingBlock(4);
@@ -250,16 +247,18 @@ private Q_SLOTS:
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         // The translation: the same headings in other words, one unchanged.
-        model.setContent(
-            contentOf({"paragraph:x", "heading1:Um", "paragraph:x", "heading2:Two", "paragraph:x", "heading1:Três"}).get());
+        const auto translated
+            = contentOf({"paragraph:x", "heading1:Um", "paragraph:x", "heading2:Two", "paragraph:x", "heading1:Três"});
+        model.setContent(translated);
         QCOMPARE(inserted.count() + removed.count() + reset.count(), 0);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(model.data(model.index(2), OutlineModel::TextRole).toString(), QStringLiteral("Três"));
         QCOMPARE(model.currentRow(), 2);
 
         // Another conversion: rows removed and inserted by block; the current one follows.
-        model.setContent(contentOf({"heading1:Start", "heading1:Um", "paragraph:x", "paragraph:x", "paragraph:x",
-            "heading1:Três"}).get());
+        const auto reconverted = contentOf(
+            {"heading1:Start", "heading1:Um", "paragraph:x", "paragraph:x", "paragraph:x", "heading1:Três"});
+        model.setContent(reconverted);
         QCOMPARE(reset.count(), 0);
         QCOMPARE(removed.count(), 1);
         QCOMPARE(inserted.count(), 1);

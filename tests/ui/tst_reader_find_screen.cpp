@@ -21,9 +21,9 @@
 #include <QTextLayout>
 
 using namespace velmo;
+using velmo::test::isShown;
 using velmo::test::QmlHarness;
 using velmo::test::ReaderRig;
-using velmo::test::isShown;
 using velmo::test::tap;
 using velmo::test::typeText;
 
@@ -126,6 +126,11 @@ private Q_SLOTS:
         QCOMPARE(m_reader->textOf(QStringLiteral("find-count")), QStringLiteral("No matches"));
         tap(window, QStringLiteral("translation-toggle"));
         QTRY_COMPARE(m_reader->textOf(QStringLiteral("find-count")), QStringLiteral("1 of 1"));
+        // The outline shows the translated headings.
+        ReaderModel *model = test::ReaderWindow::modelOf(screen);
+        QVERIFY(model->outline()->data(model->outline()->index(1), OutlineModel::TextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("PT BLOCK 10: ")));
         QTRY_VERIFY(m_reader->blockAt(12) && visible(12));
         QTRY_VERIFY(paintedAt(12, 0, readerColors(ReaderTheme::light).currentMatch));
     }
@@ -172,7 +177,8 @@ private Q_SLOTS:
         QCOMPARE(entries->property("currentIndex").toInt(), 0);
         // Named for assistive technology: the list, each heading, and the section being read.
         QCOMPARE(QAccessible::queryAccessibleInterface(entries)->text(QAccessible::Name), QStringLiteral("Outline"));
-        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(QmlHarness::find(window, QStringLiteral("outline-entry-0")));
+        QAccessibleInterface *first
+            = QAccessible::queryAccessibleInterface(QmlHarness::find(window, QStringLiteral("outline-entry-0")));
         QCOMPARE(first->role(), QAccessible::ListItem);
         QVERIFY(first->text(QAccessible::Name).startsWith(QStringLiteral("Block 0: lorem")));
         QCOMPARE(first->text(QAccessible::Description), QStringLiteral("Section being read"));
@@ -215,8 +221,8 @@ private Q_SLOTS:
         tap(window, QStringLiteral("reader-outline"));
         QTRY_VERIFY(isShown(window, QStringLiteral("outline-sheet-content")));
         QVERIFY(!isShown(window, QStringLiteral("outline-panel")));
-        QQuickItem *entries
-            = QmlHarness::find(QmlHarness::find(window, QStringLiteral("outline-sheet-content")), QStringLiteral("outline-list"));
+        QQuickItem *entries = QmlHarness::find(
+            QmlHarness::find(window, QStringLiteral("outline-sheet-content")), QStringLiteral("outline-list"));
         QTRY_VERIFY(entries->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Down);
@@ -255,8 +261,10 @@ private Q_SLOTS:
     {
         Json blocks = Json::array();
         for (int i = 0; i < 3; ++i)
-            blocks.push_back(Json{{"index", i}, {"type", "paragraph"}, {"text", "Only text."}, {"page", 1}, {"weight", 10}});
-        m_rig->add(QStringLiteral("a1"), json::dump(Json{{"title", "Plain"}, {"total_weight", 30}, {"blocks", blocks}}));
+            blocks.push_back(
+                Json{{"index", i}, {"type", "paragraph"}, {"text", "Only text."}, {"page", 1}, {"weight", 10}});
+        m_rig->add(
+            QStringLiteral("a1"), json::dump(Json{{"title", "Plain"}, {"total_weight", 30}, {"blocks", blocks}}));
         QQuickItem *screen = show(QStringLiteral("a1"));
         QVERIFY(screen);
         QTest::keyClick(m_reader->window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);

@@ -46,7 +46,8 @@ QList<FoundMatch> ArticleFinder::find(const QString &query) const
         fold();
     for (qsizetype b = 0; b < m_folded.size(); ++b) {
         const Folded &folded = m_folded.at(b);
-        for (qsizetype at = folded.text.indexOf(needle); at >= 0; at = folded.text.indexOf(needle, at + needle.size())) {
+        for (qsizetype at = folded.text.indexOf(needle); at >= 0;
+             at = folded.text.indexOf(needle, at + needle.size())) {
             const qsizetype last = at + needle.size();
             if (folded.starts.isEmpty())
                 matches.append(FoundMatch{b, at, last});

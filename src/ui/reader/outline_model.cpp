@@ -35,9 +35,12 @@ QList<OutlineModel::Entry> OutlineModel::entriesOf(const ArticleContent &content
     return entries;
 }
 
-void OutlineModel::setContent(const ArticleContent *content)
+void OutlineModel::setContent(std::shared_ptr<const ArticleContent> content)
 {
-    const QList<Entry> next = content ? entriesOf(*content) : QList<Entry>();
+    if (content == m_source && content)
+        return; // the same content again (new marks): the same headings
+    m_source = std::move(content);
+    const QList<Entry> next = m_source ? entriesOf(*m_source) : QList<Entry>();
     const int before = int(m_entries.size());
     // Both lists are in block order: remove the rows whose block is gone, insert the new ones,
     // then tell the rows that stayed and changed. The current row follows its entry meanwhile.

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 namespace velmo {
 
 class OutlineModel : public QAbstractListModel
@@ -45,7 +47,7 @@ public:
     explicit OutlineModel(QObject *parent = nullptr);
 
     // The headings of `content` (none when null).
-    void setContent(const ArticleContent *content);
+    void setContent(std::shared_ptr<const ArticleContent> content);
     // The block read now: its section is the last heading at or before it.
     void setReadingBlock(qint64 block);
 
@@ -69,6 +71,7 @@ Q_SIGNALS:
 private:
     void updateCurrent();
 
+    std::shared_ptr<const ArticleContent> m_source; // the content the entries were read from
     QList<Entry> m_entries;
     qint64 m_readingBlock = 0;
     int m_current = -1;

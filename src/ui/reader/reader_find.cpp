@@ -73,9 +73,8 @@ void ReaderFind::setColors(quint32 match, quint32 currentMatch)
 void ReaderFind::search(qint64 fromBlock, qint64 fromOffset)
 {
     m_matches = m_finder.find(m_query);
-    const auto first = std::find_if(m_matches.cbegin(), m_matches.cend(), [&](const FoundMatch &m) {
-        return m.block > fromBlock || (m.block == fromBlock && m.start >= fromOffset);
-    });
+    const auto first = std::find_if(m_matches.cbegin(), m_matches.cend(),
+        [&](const FoundMatch &m) { return m.block > fromBlock || (m.block == fromBlock && m.start >= fromOffset); });
     m_current = m_matches.isEmpty() ? -1 : first == m_matches.cend() ? 0 : int(first - m_matches.cbegin());
 }
 

@@ -207,7 +207,7 @@ void ReaderModel::showContent()
     const ReaderColors colors = readerColors(theme());
     m_find->setColors(colors.match, colors.currentMatch);
     m_find->setContent(target);
-    m_outline->setContent(target.get());
+    m_outline->setContent(target);
 }
 
 void ReaderModel::refreshMarks()
