@@ -10,6 +10,7 @@
 #include "platform/incoming_files.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
+#include "state/library_indexer.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -53,6 +54,8 @@ public:
     void setWindowActive(bool active);
     [[nodiscard]] LibraryController *library() const { return m_library; }
     [[nodiscard]] AnnotationsController *annotations() const { return m_annotations; }
+    // The full-text index of the library; null until the controllers are made.
+    [[nodiscard]] LibraryIndexer *indexer() const;
 
     // The session check, the controllers, loading the library, starting sync, and taking the files
     // handed over by the operating system (the process's IncomingHost, if any). Runs once; later
