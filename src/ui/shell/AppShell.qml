@@ -50,6 +50,16 @@ Item {
     DestinationKey { sequence: "Ctrl+4"; tab: AppShellModel.References }
     DestinationKey { sequence: "Ctrl+5"; tab: AppShellModel.Profile }
     function openAt(articleId, startBlock) { shellModel.openAt(articleId, startBlock) }
+    // Ctrl+Shift+F, from any destination or page: the library's search of all text.
+    signal searchAllTextRequested()
+    Shortcut {
+        sequence: "Ctrl+Shift+F"
+        enabled: shell.visible
+        onActivated: {
+            shell.goTo(AppShellModel.Library)
+            shell.searchAllTextRequested()
+        }
+    }
 
     AppShellModel {
         id: shellModel
@@ -151,6 +161,11 @@ Item {
             onSearch: shellModel.select(AppShellModel.Search)
             // -1: no block given, the reader restores the stored position.
             onOpenArticle: articleId => shell.openAt(articleId, -1)
+            onOpenAt: (articleId, block) => shell.openAt(articleId, block)
+            Connections {
+                target: shell
+                function onSearchAllTextRequested() { searchAllText() }
+            }
             onSelectionActive: active => shellModel.hideNavigation = active
             onOpenCollection: (collectionId, actions) => navigator.push(collectionPage, {
                 objectName: "collection",
