@@ -1377,6 +1377,18 @@
         <source>Publisher</source>
         <translation>Editora</translation>
     </message>
+    <message>
+        <source>Search all text</source>
+        <translation>Buscar em todo o texto</translation>
+    </message>
+    <message>
+        <source>Search all text (Ctrl+Shift+F)</source>
+        <translation>Buscar em todo o texto (Ctrl+Shift+F)</translation>
+    </message>
+    <message>
+        <source>All text</source>
+        <translation>Todo o texto</translation>
+    </message>
 </context>
 <context>
     <name>SourceFilter</name>
@@ -2548,6 +2560,10 @@
         <source>Back key</source>
         <translation>Tecla Voltar</translation>
     </message>
+    <message>
+        <source>Search all the text of the library</source>
+        <translation>Buscar em todo o texto da estante</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutsSheet</name>
@@ -2558,6 +2574,29 @@
     <message>
         <source>Close</source>
         <translation>Fechar</translation>
+    </message>
+</context>
+<context>
+    <name>TextSearchResults</name>
+    <message>
+        <source>No text matches “%1”.</source>
+        <translation>Nenhum texto corresponde a “%1”.</translation>
+    </message>
+    <message>
+        <source>1 article</source>
+        <translation>1 artigo</translation>
+    </message>
+    <message>
+        <source>%1 articles</source>
+        <translation>%1 artigos</translation>
+    </message>
+    <message>
+        <source>Highlight: </source>
+        <translation>Marca-texto: </translation>
+    </message>
+    <message>
+        <source>Excerpt: </source>
+        <translation>Trecho: </translation>
     </message>
 </context>
 </TS>

@@ -109,6 +109,7 @@ QList<Entry> navigationKeys(const QString &screen)
             {{"Ctrl+3"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to Library"), Section::navigation},
             {{"Ctrl+4"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to References"), Section::navigation},
             {{"Ctrl+5"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to Profile"), Section::navigation},
+            {{"Ctrl+Shift+F"}, QT_TRANSLATE_NOOP("Shortcuts", "Search all the text of the library"), Section::navigation},
         };
     }
     if (shellPages.contains(screen) || screen == QLatin1String("account")) {
