@@ -2599,4 +2599,31 @@
         <translation>Trecho: </translation>
     </message>
 </context>
+<context>
+    <name>SortButton</name>
+    <message>
+        <source>Date added</source>
+        <translation>Data de inclusão</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Título</translation>
+    </message>
+    <message>
+        <source>First author</source>
+        <translation>Primeiro autor</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Ano</translation>
+    </message>
+    <message>
+        <source>Last read</source>
+        <translation>Última leitura</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>Ordenar</translation>
+    </message>
+</context>
 </TS>

@@ -17,6 +17,7 @@ list(APPEND velmo_ui_qml
   shelf/ShelfGrid.qml
   shelf/ShelfList.qml
   shelf/ViewModeButton.qml
+  shelf/SortButton.qml
   shelf/PickerSheet.qml
   shelf/ShelfFilters.qml
   shelf/ReadingStatePicker.qml

@@ -225,6 +225,11 @@ Rectangle {
                 mode: libraryModel.viewMode
                 onChosen: mode => libraryModel.viewMode = mode
             }
+            SortButton {
+                visible: libraryModel.viewMode !== "collections"
+                sort: libraryModel.sort
+                onChosen: sort => libraryModel.sort = sort
+            }
             IconButton {
                 objectName: "refresh"
                 iconName: "refresh"

@@ -165,6 +165,18 @@ void LibraryScreenModel::setViewMode(const QString &mode)
         m_settings->setLibraryView(*view);
 }
 
+QString LibraryScreenModel::sort() const
+{
+    return shelfSortName(m_settings ? m_settings->shelfSort() : ShelfSort::dateAdded);
+}
+
+void LibraryScreenModel::setSort(const QString &name)
+{
+    const std::optional<ShelfSort> sort = shelfSortFromName(name);
+    if (m_settings && sort && *sort != m_settings->shelfSort())
+        m_settings->setShelfSort(*sort);
+}
+
 bool LibraryScreenModel::hasArticles() const
 {
     return m_library && !m_library->library().articles.isEmpty();

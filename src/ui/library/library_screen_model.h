@@ -51,6 +51,8 @@ class LibraryScreenModel : public QObject, public QQmlParserStatus
 
     // "grid", "list" or "collections" (the settings' libraryView).
     Q_PROPERTY(QString viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    // The shelf's order by its stored name ("dateAdded", "title", "firstAuthor", "year", "lastRead").
+    Q_PROPERTY(QString sort READ sort WRITE setSort NOTIFY viewModeChanged)
     Q_PROPERTY(bool hasArticles READ hasArticles NOTIFY libraryStateChanged)
     // No article and no pending upload: the empty shelf shows.
     Q_PROPERTY(bool emptyShelf READ emptyShelf NOTIFY libraryStateChanged)
@@ -104,6 +106,8 @@ public:
 
     [[nodiscard]] QString viewMode() const;
     void setViewMode(const QString &mode);
+    [[nodiscard]] QString sort() const;
+    void setSort(const QString &name);
     [[nodiscard]] bool hasArticles() const;
     [[nodiscard]] bool emptyShelf() const;
     [[nodiscard]] bool noMatches() const;
