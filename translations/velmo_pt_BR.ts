@@ -540,8 +540,44 @@
         <translation>Início</translation>
     </message>
     <message>
-        <source>Coming soon</source>
-        <translation>Em breve</translation>
+        <source>Welcome to Velmo</source>
+        <translation>Boas-vindas ao Velmo</translation>
+    </message>
+    <message>
+        <source>Bring in the PDFs you already have, or find articles online. What you read, mark and save will show here.</source>
+        <translation>Traga os PDFs que você já tem ou encontre artigos online. O que você ler, marcar e guardar aparecerá aqui.</translation>
+    </message>
+    <message>
+        <source>Import PDF</source>
+        <translation>Importar PDF</translation>
+    </message>
+    <message>
+        <source>Search articles</source>
+        <translation>Buscar artigos</translation>
+    </message>
+    <message>
+        <source>Continue reading</source>
+        <translation>Continuar lendo</translation>
+    </message>
+    <message>
+        <source>Recently added</source>
+        <translation>Adicionados recentemente</translation>
+    </message>
+    <message>
+        <source>Want to read</source>
+        <translation>Quero ler</translation>
+    </message>
+    <message>
+        <source>Recent highlights and excerpts</source>
+        <translation>Marcações e trechos recentes</translation>
+    </message>
+    <message>
+        <source>Highlight</source>
+        <translation>Marca-texto</translation>
+    </message>
+    <message>
+        <source>Excerpt</source>
+        <translation>Trecho</translation>
     </message>
 </context>
 <context>
@@ -2563,6 +2599,14 @@
     <message>
         <source>Search all the text of the library</source>
         <translation>Buscar em todo o texto da estante</translation>
+    </message>
+    <message>
+        <source>Move between the articles of a section</source>
+        <translation>Passar de um artigo a outro da seção</translation>
+    </message>
+    <message>
+        <source>Open the article or the passage</source>
+        <translation>Abrir o artigo ou o trecho</translation>
     </message>
 </context>
 <context>

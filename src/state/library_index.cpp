@@ -207,7 +207,7 @@ bool LibraryIndex::open(const QString &path, const std::optional<QString> &accou
     if (rebuilt)
         *rebuilt = true;
     if (!connect() || !createSchema(accountId)) {
-        qCWarning(lcIndex, "cannot make the index %s: %s", qPrintable(path), qPrintable(m_error));
+        qCDebug(lcIndex, "cannot make the index %s: %s", qPrintable(path), qPrintable(m_error));
         close();
         return false;
     }
@@ -234,7 +234,8 @@ bool LibraryIndex::createSchema(const std::optional<QString> &accountId)
     q.addBindValue(QStringLiteral("version"));
     q.addBindValue(QString::number(schemaVersion));
     q.addBindValue(QStringLiteral("account"));
-    q.addBindValue(accountId.value_or(QString()));
+    // Never null: a library that records no account has "" (the column refuses null).
+    q.addBindValue(accountId.value_or(QStringLiteral("")));
     if (!q.exec()) {
         m_error = q.lastError().text();
         db.rollback();

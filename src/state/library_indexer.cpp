@@ -73,6 +73,11 @@ void LibraryIndexer::enqueue(std::function<bool(Worker &)> job, bool opens)
         if (!opens && !worker->ready())
             return;
         if (!job(*worker)) {
+            // The library was wiped meanwhile (a sign-out): its index went with it.
+            if (worker->store->generation() != worker->generation) {
+                worker->index.close();
+                return;
+            }
             // A database that fails a write is made again from the library.
             qCWarning(lcIndex, "the index failed (%s); rebuilding it", qPrintable(worker->index.lastError()));
             worker->index.close();
@@ -112,7 +117,8 @@ void LibraryIndexer::enqueueAll()
         if (!w.index.isOpen() || w.account != account) {
             w.account = account;
             if (!w.index.open(w.store->indexFile(), account)) {
-                qCWarning(lcIndex, "no full-text index: %s", qPrintable(w.index.lastError()));
+                if (w.store->generation() == w.generation)
+                    qCWarning(lcIndex, "no full-text index: %s", qPrintable(w.index.lastError()));
                 return true;
             }
         }

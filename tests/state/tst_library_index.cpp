@@ -293,6 +293,11 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(QStringLiteral("edit"));
         QVERIFY(m_index.open(m_path, QStringLiteral("acct-2"), &rebuilt));
         QVERIFY(rebuilt);
+        // A library file that records no account (older ones) has an index of its own too.
+        QVERIFY(m_index.open(m_path, std::nullopt, &rebuilt));
+        QVERIFY(rebuilt);
+        QVERIFY(m_index.open(m_path, std::nullopt, &rebuilt));
+        QVERIFY(!rebuilt);
     }
 };
 

@@ -52,6 +52,8 @@ Item {
     function openAt(articleId, startBlock) { shellModel.openAt(articleId, startBlock) }
     // Ctrl+Shift+F, from any destination or page: the library's search of all text.
     signal searchAllTextRequested()
+    // Home's "Import PDF": the library's import dialog.
+    signal importRequested()
     Shortcut {
         sequence: "Ctrl+Shift+F"
         enabled: shell.visible
@@ -138,7 +140,17 @@ Item {
 
     Component {
         id: homeTab
-        HomePage { onProfile: shellModel.select(AppShellModel.Profile) }
+        HomePage {
+            root: shell.root
+            bottomInset: shellModel.wide ? 0 : 96
+            onProfile: shellModel.select(AppShellModel.Profile)
+            onOpenAt: (articleId, block) => shell.openAt(articleId, block)
+            onSearchArticles: shellModel.select(AppShellModel.Search)
+            onImportPdf: {
+                shellModel.select(AppShellModel.Library)
+                shell.importRequested()
+            }
+        }
     }
     Component {
         id: searchTab
@@ -153,6 +165,7 @@ Item {
     Component {
         id: libraryTab
         LibraryScreen {
+            id: libraryTabScreen
             root: shell.root
             wide: shellModel.wide
             // Room for the floating bar that narrow windows show over the screen.
@@ -164,7 +177,8 @@ Item {
             onOpenAt: (articleId, block) => shell.openAt(articleId, block)
             Connections {
                 target: shell
-                function onSearchAllTextRequested() { searchAllText() }
+                function onSearchAllTextRequested() { libraryTabScreen.searchAllText() }
+                function onImportRequested() { libraryTabScreen.importPdfs() }
             }
             onSelectionActive: active => shellModel.hideNavigation = active
             onOpenCollection: (collectionId, actions) => navigator.push(collectionPage, {

@@ -92,6 +92,14 @@ QList<Entry> ownKeys(const QString &screen)
     }
     if (screen == QLatin1String("pdf"))
         return {{{"Esc"}, QT_TRANSLATE_NOOP("Shortcuts", "Close the PDF"), Section::screen}};
+    if (screen == QLatin1String("home")) {
+        return {
+            {{"Left", "Right"}, QT_TRANSLATE_NOOP("Shortcuts", "Move between the articles of a section"),
+                Section::screen},
+            {{"Return", "Enter", "Space"}, QT_TRANSLATE_NOOP("Shortcuts", "Open the article or the passage"),
+                Section::screen},
+        };
+    }
     if (signedOut.contains(screen)) {
         return {{{"Return", "Enter"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to the next field, or send the form"),
             Section::screen}};
