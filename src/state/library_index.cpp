@@ -122,8 +122,10 @@ QStringList ftsTerms(const QString &typed)
             word.append(c);
         }
     }
-    // Still being typed: an open phrase, or a last word with nothing after it.
-    const bool typing = inPhrase || (!word.isEmpty() && !typed.isEmpty() && !typed.back().isSpace());
+    // Still being typed: an open phrase, or a last word with nothing after it. A single letter is
+    // matched as a word (as a prefix it would match most of a library).
+    const bool typing = (inPhrase || (!word.isEmpty() && !typed.isEmpty() && !typed.back().isSpace()))
+        && word.trimmed().size() >= 2;
     const bool hadWord = searchable(word);
     endWord(inPhrase);
     QStringList terms;
@@ -224,7 +226,7 @@ bool LibraryIndex::createSchema(const std::optional<QString> &accountId)
         && exec(QStringLiteral(
             "CREATE TABLE notes(key TEXT PRIMARY KEY, num INTEGER NOT NULL, slot INTEGER NOT NULL, stamp TEXT NOT NULL)"))
         && exec(QStringLiteral("CREATE VIRTUAL TABLE passages USING fts5(text, kind UNINDEXED, block UNINDEXED, "
-                               "start UNINDEXED, tokenize = 'unicode61 remove_diacritics 2')"));
+                               "start UNINDEXED, tokenize = 'unicode61 remove_diacritics 2', prefix = '2 3')"));
     if (!made) {
         db.rollback();
         return false;

@@ -77,13 +77,14 @@ struct IndexResults
 
 // The query a user typed, as FTS5 terms that must all occur in one article: each word quoted (no
 // FTS syntax reaches the index), text between double quotes one phrase, and the last word, while
-// being typed (no space after it, not in a closed phrase), a prefix. Empty when nothing searchable.
+// being typed (no space after it, not in a closed phrase, two letters or more), a prefix. Empty when
+// nothing searchable.
 [[nodiscard]] QStringList ftsTerms(const QString &typed);
 
 class LibraryIndex
 {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
     static constexpr QChar markStart = QChar(0x2);
     static constexpr QChar markEnd = QChar(0x3);
 

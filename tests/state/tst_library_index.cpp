@@ -106,6 +106,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("terms");
         QTest::newRow("one word, typing") << "mar" << QStringList{"\"mar\"*"};
+        QTest::newRow("one letter is a word") << "salt m" << QStringList{"\"salt\"", "\"m\""};
         QTest::newRow("words, the last typed") << "salt mar" << QStringList{"\"salt\"", "\"mar\"*"};
         QTest::newRow("a space ends the word") << "salt marsh " << QStringList{"\"salt\"", "\"marsh\""};
         QTest::newRow("a closed phrase") << "\"salt marsh\"" << QStringList{"\"salt marsh\""};
