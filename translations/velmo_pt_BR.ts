@@ -579,6 +579,10 @@
         <source>Excerpt</source>
         <translation>Trecho</translation>
     </message>
+    <message>
+        <source>Resume</source>
+        <translation>Continuar</translation>
+    </message>
 </context>
 <context>
     <name>LanguageSheet</name>

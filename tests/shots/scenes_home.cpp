@@ -52,7 +52,8 @@ VELMO_SHOT_SCENE(home)
         if (annotations->highlightsOf(reading).isEmpty())
             annotations->addHighlight(reading, velmo::Anchor{1, 0, 1, 40},
                 QStringLiteral("Reading on screens changes how attention is spent across a page."));
-        QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_1, Qt::ControlModifier);
+        // What Ctrl+1 does (a window of the virtual display may never be active for shortcuts).
+        QMetaObject::invokeMethod(QmlHarness::find(window, QStringLiteral("app-shell")), "goTo", Q_ARG(QVariant, 0));
         stage.settle(1200);
         stage.shoot(window, QStringLiteral("home-%1").arg(layout));
         delete window;

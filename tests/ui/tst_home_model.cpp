@@ -6,12 +6,16 @@
 #include "data/local_store.h"
 #include "data/wait.h"
 #include "home_model.h"
+#include "qml_harness.h"
+#include "velmo_theme.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace velmo;
@@ -126,6 +130,61 @@ private Q_SLOTS:
         QVERIFY(keys(*home.recentNotes()).isEmpty());
         for (const auto &spy : resets)
             QCOMPARE(spy->size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!library.syncing(), 5000);
+    }
+
+    // The page with a reading article and an excerpt: Resume opens where the user left it (a click),
+    // the excerpt opens at its block (Tab to it, then Enter).
+    void pageOpensTheReader()
+    {
+        LibraryController library(m_api, m_store, [this] { return m_now; });
+        AnnotationsController annotations(library);
+        velmo::waitFor(library.init());
+        Article a;
+        a.id = QStringLiteral("r1");
+        a.filename = QStringLiteral("r1.pdf");
+        a.title = QStringLiteral("Reading one");
+        a.status = ArticleStatus::ready;
+        library.library().addArticle(std::make_shared<LocalArticle>(a));
+        velmo::waitFor(library.saveProgress(a.id, Progress{2, 0, 0.3, ++m_now}));
+        velmo::waitFor(library.setReadingState(a.id, ReadingState::reading));
+        const Work work = annotations.createWork(QStringLiteral("Thesis"), CitationStyle::apa);
+        const Excerpt e = annotations.saveExcerpt(Anchor{6, 0, 6, 4}, a.id, QStringLiteral("kept"), work.id);
+        settle();
+
+        VelmoTheme::loadFonts();
+        test::QmlHarness harness;
+        QObject *window = harness.loadSource("import QtQuick\nimport Velmo\n"
+                                             "Window { width: 1100; height: 900; visible: true\n"
+                                             "  HomePage { anchors.fill: parent }\n}\n");
+        QVERIFY(window);
+        QQuickWindow *quickWindow = test::QmlHarness::windowOf(window);
+        QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+        QQuickItem *page = test::QmlHarness::find(window, QStringLiteral("home-screen"));
+        page->property("model").value<HomeModel *>()->setControllers(&library, &annotations);
+        QSignalSpy opened(page, SIGNAL(openAt(QString, int)));
+
+        QQuickItem *resume = nullptr;
+        QTRY_VERIFY((resume = test::QmlHarness::find(window, QStringLiteral("resume-r1"))) && resume->isVisible());
+        test::QmlHarness::click(resume);
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("r1"));
+        QCOMPARE(opened.at(0).at(1).toInt(), -1);
+
+        const QString noteKey = QStringLiteral("note-") + annotationKey(AnnotationKinds::excerpt, e.id);
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY((note = test::QmlHarness::find(window, noteKey)) && note->isVisible());
+        for (int i = 0; i < 12 && !note->hasActiveFocus(); ++i) {
+            QTest::keyClick(quickWindow, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(note->hasActiveFocus(), "Tab reaches the excerpt");
+        QTest::keyClick(quickWindow, Qt::Key_Return);
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(opened.at(1).at(0).toString(), QStringLiteral("r1"));
+        QCOMPARE(opened.at(1).at(1).toInt(), 6);
+        VERIFY_NO_QML_WARNINGS(harness);
+        delete window;
         QTRY_VERIFY_WITH_TIMEOUT(!library.syncing(), 5000);
     }
 };

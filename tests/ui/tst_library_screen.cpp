@@ -471,7 +471,8 @@ private Q_SLOTS:
         QTRY_VERIFY(overlayIdle(window));
         tap(window, "sort");
         QTRY_VERIFY(overlayItem(window, "sort-title") && popupsSettled(window));
-        QVERIFY(overlayItem(window, "sort-title")->property("checked").toBool());
+        QVERIFY(overlayItem(window, "sort-title")->property("current").toBool());
+        QVERIFY(!overlayItem(window, "sort-dateAdded")->property("current").toBool());
         tapInOverlay(window, "sort-dateAdded");
         QTRY_COMPARE(model->shelf()->shownIds(), (QStringList{"p4", "p3", "p2", "p1"}));
         QCOMPARE(m_fixture->settings->shelfSort(), ShelfSort::dateAdded);

@@ -97,7 +97,7 @@ QString TextSearchModel::styledSnippet(const QString &snippet)
 {
     QString styled = snippet.toHtmlEscaped();
     styled.replace(LibraryIndex::markStart, QLatin1String("<b>")).replace(LibraryIndex::markEnd, QLatin1String("</b>"));
-    styled.replace(QLatin1Char('\n'), QLatin1String(" · "));
+    styled.replace(QLatin1Char('\n'), QStringLiteral(" · "));
     return styled;
 }
 

@@ -35,13 +35,25 @@ IconButton {
             Repeater {
                 model: button.choices
                 VelmoMenuItem {
+                    id: entry
                     required property var modelData
+                    readonly property bool current: button.sort === modelData.key
                     objectName: "sort-" + modelData.key
                     text: modelData.label
-                    checkable: true
-                    checked: button.sort === modelData.key
+                    rightPadding: 44
                     Accessible.role: Accessible.RadioButton
+                    Accessible.checkable: true
+                    Accessible.checked: current
                     onTriggered: button.chosen(modelData.key)
+                    // The order in use, marked at the trailing edge.
+                    indicator: VelmoIcon {
+                        x: entry.width - width - 14
+                        y: (entry.height - height) / 2
+                        visible: entry.current
+                        name: "check"
+                        size: 20
+                        color: VelmoTheme.palette.primary
+                    }
                 }
             }
         }

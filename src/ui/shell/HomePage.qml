@@ -59,7 +59,7 @@ Rectangle {
         id: row
         property bool showProgress: false
         width: parent ? parent.width : 0
-        height: showProgress ? 262 : 230
+        height: showProgress ? 272 : 236
         orientation: ListView.Horizontal
         spacing: 14
         leftMargin: 20
@@ -114,14 +114,23 @@ Rectangle {
                     height: 4
                     value: card.percent
                 }
-                Row {
+                Item {
                     visible: row.showProgress
-                    spacing: 6
+                    width: card.width
+                    height: resume.implicitHeight
                     Text {
-                        anchors.verticalCenter: parent.verticalCenter
+                        anchors { left: parent.left; verticalCenter: parent.verticalCenter }
                         text: card.percentLabel
                         color: VelmoTheme.palette.inkMuted
                         font.pixelSize: 12
+                    }
+                    // Where the user left it: the reader restores the stored position.
+                    LinkButton {
+                        id: resume
+                        objectName: "resume-" + card.key
+                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                        text: qsTr("Resume")
+                        onClicked: homePage.openAt(card.key, -1)
                     }
                 }
             }
