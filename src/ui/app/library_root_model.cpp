@@ -83,6 +83,20 @@ LibraryIndexer *LibraryRootModel::indexer() const
     return m_controllers->indexer.get();
 }
 
+bool LibraryRootModel::follow(QObject *receiver, QPointer<LibraryRootModel> &current, LibraryRootModel *root,
+    const std::function<void()> &adopt)
+{
+    if (root == current)
+        return false;
+    if (current)
+        disconnect(current, nullptr, receiver, nullptr);
+    current = root;
+    if (current)
+        connect(current, &LibraryRootModel::stateChanged, receiver, adopt);
+    adopt();
+    return true;
+}
+
 LibraryRootModel::LibraryRootModel(AppSettings &settings, std::shared_ptr<LocalStore> store, QObject *parent)
     : QObject(parent)
     , m_settings(settings)

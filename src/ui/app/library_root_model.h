@@ -18,6 +18,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,11 @@ public:
     [[nodiscard]] AnnotationsController *annotations() const { return m_annotations; }
     // The full-text index of the library; null until the controllers are made.
     [[nodiscard]] LibraryIndexer *indexer() const;
+    // Makes `receiver` follow `root` (null for none) in `current`: `adopt` runs now and whenever the
+    // root's controllers change; the previous root's connections to `receiver` are dropped. False
+    // (and nothing done) when `root` is already the one followed.
+    static bool follow(QObject *receiver, QPointer<LibraryRootModel> &current, LibraryRootModel *root,
+        const std::function<void()> &adopt);
 
     // The session check, the controllers, loading the library, starting sync, and taking the files
     // handed over by the operating system (the process's IncomingHost, if any). Runs once; later

@@ -25,18 +25,11 @@ LibraryRootModel *TextSearchModel::root() const
 
 void TextSearchModel::setRoot(LibraryRootModel *root)
 {
-    if (root == m_root)
-        return;
-    if (m_root)
-        disconnect(m_root, nullptr, this, nullptr);
-    m_root = root;
-    const auto adopt = [this] {
+    const bool changed = LibraryRootModel::follow(this, m_root, root, [this] {
         setControllers(m_root ? m_root->library() : nullptr, m_root ? m_root->indexer() : nullptr);
-    };
-    if (m_root)
-        connect(m_root, &LibraryRootModel::stateChanged, this, adopt);
-    adopt();
-    Q_EMIT rootChanged();
+    });
+    if (changed)
+        Q_EMIT rootChanged();
 }
 
 void TextSearchModel::setControllers(LibraryController *library, LibraryIndexer *indexer)

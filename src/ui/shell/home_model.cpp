@@ -52,18 +52,11 @@ LibraryRootModel *HomeModel::root() const
 
 void HomeModel::setRoot(LibraryRootModel *root)
 {
-    if (root == m_root)
-        return;
-    if (m_root)
-        disconnect(m_root, nullptr, this, nullptr);
-    m_root = root;
-    const auto adopt = [this] {
+    const bool changed = LibraryRootModel::follow(this, m_root, root, [this] {
         setControllers(m_root ? m_root->library() : nullptr, m_root ? m_root->annotations() : nullptr);
-    };
-    if (m_root)
-        connect(m_root, &LibraryRootModel::stateChanged, this, adopt);
-    adopt();
-    Q_EMIT rootChanged();
+    });
+    if (changed)
+        Q_EMIT rootChanged();
 }
 
 void HomeModel::setControllers(LibraryController *library, AnnotationsController *annotations)
