@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using velmo::test::QmlHarness;
@@ -56,6 +57,12 @@ VELMO_SHOT_SCENE(home)
         QMetaObject::invokeMethod(QmlHarness::find(window, QStringLiteral("app-shell")), "goTo", Q_ARG(QVariant, 0));
         stage.settle(1200);
         stage.shoot(window, QStringLiteral("home-%1").arg(layout));
+        // Its end: want to read and the highlights and excerpts.
+        QQuickItem *flick = QmlHarness::find(window, QStringLiteral("home-flick"));
+        if (flick)
+            flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
+        stage.settle(400);
+        stage.shoot(window, QStringLiteral("home-end-%1").arg(layout));
         delete window;
         stage.settle(100);
     }

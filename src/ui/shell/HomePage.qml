@@ -268,7 +268,9 @@ Rectangle {
                                 required property string when
                                 objectName: "note-" + key
                                 width: parent.width
-                                implicitHeight: noteColumn.implicitHeight + 24
+                                padding: 12
+                                leftPadding: 26
+                                implicitHeight: noteColumn.implicitHeight + topPadding + bottomPadding
                                 hoverEnabled: true
                                 Accessible.role: Accessible.Button
                                 Accessible.name: passage
@@ -290,10 +292,9 @@ Rectangle {
                                 }
                                 contentItem: Column {
                                     id: noteColumn
-                                    leftPadding: 14
                                     spacing: 4
                                     Text {
-                                        width: note.width - 40
+                                        width: note.availableWidth
                                         text: "“" + note.passage + "”"
                                         color: VelmoTheme.palette.ink
                                         font.pixelSize: 14
@@ -302,7 +303,7 @@ Rectangle {
                                         elide: Text.ElideRight
                                     }
                                     Text {
-                                        width: note.width - 40
+                                        width: note.availableWidth
                                         visible: note.comment !== ""
                                         text: note.comment
                                         color: VelmoTheme.palette.inkMuted
@@ -313,7 +314,7 @@ Rectangle {
                                         elide: Text.ElideRight
                                     }
                                     Text {
-                                        width: note.width - 40
+                                        width: note.availableWidth
                                         text: (note.kind === "highlight" ? qsTr("Highlight") : qsTr("Excerpt"))
                                               + " · " + note.articleTitle + " · " + note.when
                                         color: VelmoTheme.palette.inkMuted
