@@ -11,6 +11,7 @@
 #include "platform/keychain_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
 #include "state/library_controller.h"
+#include "state/library_index.h"
 #include "state/settings.h"
 #include "references/citation_keys.h"
 #include "references/markdown_notes.h"
@@ -87,13 +88,16 @@ Commands:
                             An article's highlights and excerpts, or a work's
                             excerpts, as Markdown (offline; standard output
                             without -o)
+  search QUERY              Search the full text of the downloaded articles, their
+                            records, highlights and excerpts (offline); "quotes"
+                            for a phrase, the last word also as a prefix
 
 Options:
   --server URL              Server address (login; default: the stored one)
   --data DIR                Library directory (default: the application's)
   --config DIR              Preferences directory (default: the application's);
                             a profile of its own, with its own session
-  --json                    ls: print JSON for scripts
+  --json                    ls, search: print JSON for scripts
   --text TEXT               ls: only articles matching TEXT
   --state STATE             ls: notStarted (or not_started), want, reading, read
                             or abandoned
@@ -520,6 +524,73 @@ int cmdNotes(Context &ctx)
     return exitOk;
 }
 
+// The matched words of a snippet without their marks, and the marked ranges.
+std::pair<QString, Json> unmark(const QString &snippet)
+{
+    QString text;
+    Json marks = Json::array();
+    qsizetype start = -1;
+    for (const QChar c : snippet) {
+        if (c == LibraryIndex::markStart) {
+            start = text.size();
+        } else if (c == LibraryIndex::markEnd && start >= 0) {
+            marks.push_back(Json::array({start, text.size()}));
+            start = -1;
+        } else {
+            text.append(c);
+        }
+    }
+    return {text, marks};
+}
+
+int cmdSearch(Context &ctx)
+{
+    if (ctx.args.size() != 1 || ctx.args.first().trimmed().isEmpty())
+        return fail(exitUsage, QStringLiteral("search wants one query (quote it when it has several words)"));
+    const LocalLibrary library = velmo::waitFor(ctx.store->load());
+    LibraryIndex index;
+    if (!index.open(ctx.store->indexFile(), library.accountId))
+        return fail(exitFailure, QStringLiteral("cannot open the index %1: %2").arg(ctx.store->indexFile(), index.lastError()));
+    // The same index as the application's, brought up to date with the library on disk first.
+    QList<IndexArticle> articles;
+    for (const auto &[id, entry] : library.articles)
+        articles.append(IndexArticle::from(*entry, ctx.store->contentFile(id)));
+    if (!index.syncArticles(articles, true) || !index.syncNotes(indexNotes(library.highlights, library.excerpts)))
+        return fail(exitFailure, QStringLiteral("cannot update the index: %1").arg(index.lastError()));
+    const IndexResults results = index.search(ctx.args.first(), 1000);
+    const auto titleOf = [&](const QString &id) {
+        const LocalArticlePtr entry = library.articles.value(id);
+        return entry ? entry->meta.displayTitle() : id;
+    };
+    if (ctx.parser.isSet(QStringLiteral("json"))) {
+        Json hits = Json::array();
+        for (const IndexHit &hit : results.hits) {
+            Json snippets = Json::array();
+            for (const IndexSnippet &s : hit.snippets) {
+                const auto [text, marks] = unmark(s.text);
+                snippets.push_back(Json{{"kind", json::toStd(s.kind)}, {"block", s.block}, {"offset", s.offset},
+                    {"text", json::toStd(text)}, {"marks", marks}});
+            }
+            hits.push_back(Json{{"id", json::toStd(hit.articleId)}, {"title", json::toStd(titleOf(hit.articleId))},
+                {"matches", hit.matches}, {"snippets", snippets}});
+        }
+        const Json answer{{"query", json::toStd(ctx.args.first())}, {"total", results.total}, {"results", hits}};
+        out() << QString::fromUtf8(QByteArray::fromStdString(answer.dump(2))) << Qt::endl;
+        return exitOk;
+    }
+    for (const IndexHit &hit : results.hits) {
+        out() << hit.articleId << '\t' << titleOf(hit.articleId) << '\n';
+        for (const IndexSnippet &s : hit.snippets) {
+            QString text = s.text;
+            text.replace(LibraryIndex::markStart, QStringLiteral("[")).replace(LibraryIndex::markEnd, QStringLiteral("]"));
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out() << "  " << s.kind << ' ' << s.block << ':' << s.offset << '\t' << text << '\n';
+        }
+    }
+    out() << results.total << (results.total == 1 ? " article" : " articles") << Qt::endl;
+    return exitOk;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -599,6 +670,8 @@ int main(int argc, char *argv[])
         code = cmdExportReferences(ctx);
     else if (command == QLatin1String("notes"))
         code = cmdNotes(ctx);
+    else if (command == QLatin1String("search"))
+        code = cmdSearch(ctx);
     else
         code = fail(exitUsage, QStringLiteral("unknown command \"%1\" (see velmo-cli --help)").arg(command));
 

@@ -567,8 +567,48 @@
         <translation>Início</translation>
     </message>
     <message>
-        <source>Coming soon</source>
-        <translation>Em breve</translation>
+        <source>Welcome to Velmo</source>
+        <translation>Boas-vindas ao Velmo</translation>
+    </message>
+    <message>
+        <source>Bring in the PDFs you already have, or find articles online. What you read, mark and save will show here.</source>
+        <translation>Traga os PDFs que você já tem ou encontre artigos online. O que você ler, marcar e guardar aparecerá aqui.</translation>
+    </message>
+    <message>
+        <source>Import PDF</source>
+        <translation>Importar PDF</translation>
+    </message>
+    <message>
+        <source>Search articles</source>
+        <translation>Buscar artigos</translation>
+    </message>
+    <message>
+        <source>Continue reading</source>
+        <translation>Continuar lendo</translation>
+    </message>
+    <message>
+        <source>Recently added</source>
+        <translation>Adicionados recentemente</translation>
+    </message>
+    <message>
+        <source>Want to read</source>
+        <translation>Quero ler</translation>
+    </message>
+    <message>
+        <source>Recent highlights and excerpts</source>
+        <translation>Marcações e trechos recentes</translation>
+    </message>
+    <message>
+        <source>Highlight</source>
+        <translation>Marca-texto</translation>
+    </message>
+    <message>
+        <source>Excerpt</source>
+        <translation>Trecho</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Continuar</translation>
     </message>
 </context>
 <context>
@@ -1438,6 +1478,18 @@
     <message>
         <source>Publisher</source>
         <translation>Editora</translation>
+    </message>
+    <message>
+        <source>Search all text</source>
+        <translation>Buscar em todo o texto</translation>
+    </message>
+    <message>
+        <source>Search all text (Ctrl+Shift+F)</source>
+        <translation>Buscar em todo o texto (Ctrl+Shift+F)</translation>
+    </message>
+    <message>
+        <source>All text</source>
+        <translation>Todo o texto</translation>
     </message>
 </context>
 <context>
@@ -2634,6 +2686,18 @@
         <source>Go to the previous match</source>
         <translation>Ir ao resultado anterior</translation>
     </message>
+    <message>
+        <source>Search all the text of the library</source>
+        <translation>Buscar em todo o texto da estante</translation>
+    </message>
+    <message>
+        <source>Move between the articles of a section</source>
+        <translation>Passar de um artigo a outro da seção</translation>
+    </message>
+    <message>
+        <source>Open the article or the passage</source>
+        <translation>Abrir o artigo ou o trecho</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutsSheet</name>
@@ -2644,6 +2708,56 @@
     <message>
         <source>Close</source>
         <translation>Fechar</translation>
+    </message>
+</context>
+<context>
+    <name>TextSearchResults</name>
+    <message>
+        <source>No text matches “%1”.</source>
+        <translation>Nenhum texto corresponde a “%1”.</translation>
+    </message>
+    <message>
+        <source>1 article</source>
+        <translation>1 artigo</translation>
+    </message>
+    <message>
+        <source>%1 articles</source>
+        <translation>%1 artigos</translation>
+    </message>
+    <message>
+        <source>Highlight: </source>
+        <translation>Marca-texto: </translation>
+    </message>
+    <message>
+        <source>Excerpt: </source>
+        <translation>Trecho: </translation>
+    </message>
+</context>
+<context>
+    <name>SortButton</name>
+    <message>
+        <source>Date added</source>
+        <translation>Data de inclusão</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Título</translation>
+    </message>
+    <message>
+        <source>First author</source>
+        <translation>Primeiro autor</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Ano</translation>
+    </message>
+    <message>
+        <source>Last read</source>
+        <translation>Última leitura</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>Ordenar</translation>
     </message>
 </context>
 </TS>

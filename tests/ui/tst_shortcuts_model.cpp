@@ -27,6 +27,8 @@ const QHash<QString, QStringList> &screensOfFile()
         {QStringLiteral("Main.qml"), {QStringLiteral("reader"), QStringLiteral("account")}},
         {QStringLiteral("shell/AppShell.qml"), {QStringLiteral("home"), QStringLiteral("library"), QStringLiteral("reader")}},
         {QStringLiteral("library/LibraryScreen.qml"), {QStringLiteral("library")}},
+        {QStringLiteral("library/TextSearchResults.qml"), {QStringLiteral("library")}},
+        {QStringLiteral("shell/HomePage.qml"), {QStringLiteral("home")}},
         {QStringLiteral("shelf/ShelfGrid.qml"), {QStringLiteral("library"), QStringLiteral("collection")}},
         {QStringLiteral("shelf/ShelfList.qml"), {QStringLiteral("library"), QStringLiteral("collection")}},
         {QStringLiteral("shelf/ShelfFilters.qml"), {QStringLiteral("library"), QStringLiteral("collection")}},

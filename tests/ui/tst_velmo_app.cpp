@@ -296,11 +296,12 @@ private Q_SLOTS:
         velmo::waitFor(m_settings->setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("tok")));
         QTRY_VERIFY(isShown(window, "app-shell"));
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("nav-home")));
-        QCOMPARE(textOf(window, "home-coming-soon"), QStringLiteral("Em breve"));
+        // A new user's home: the welcome.
+        QTRY_COMPARE(textOf(window, "home-welcome-title"), QStringLiteral("Boas-vindas ao Velmo"));
         QmlHarness::saveShot(window, QStringLiteral("home-pt"));
 
         m_settings->setAppLocale(QStringLiteral("en"));
-        QCOMPARE(textOf(window, "home-coming-soon"), QStringLiteral("Coming soon"));
+        QCOMPARE(textOf(window, "home-welcome-title"), QStringLiteral("Welcome to Velmo"));
     }
 
     // Without a stored language the operating system's preferences decide.

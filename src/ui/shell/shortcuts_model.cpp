@@ -98,6 +98,14 @@ QList<Entry> ownKeys(const QString &screen)
     }
     if (screen == QLatin1String("pdf"))
         return {{{"Esc"}, QT_TRANSLATE_NOOP("Shortcuts", "Close the PDF"), Section::screen}};
+    if (screen == QLatin1String("home")) {
+        return {
+            {{"Left", "Right"}, QT_TRANSLATE_NOOP("Shortcuts", "Move between the articles of a section"),
+                Section::screen},
+            {{"Return", "Enter", "Space"}, QT_TRANSLATE_NOOP("Shortcuts", "Open the article or the passage"),
+                Section::screen},
+        };
+    }
     if (signedOut.contains(screen)) {
         return {{{"Return", "Enter"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to the next field, or send the form"),
             Section::screen}};
@@ -115,6 +123,7 @@ QList<Entry> navigationKeys(const QString &screen)
             {{"Ctrl+3"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to Library"), Section::navigation},
             {{"Ctrl+4"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to References"), Section::navigation},
             {{"Ctrl+5"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to Profile"), Section::navigation},
+            {{"Ctrl+Shift+F"}, QT_TRANSLATE_NOOP("Shortcuts", "Search all the text of the library"), Section::navigation},
         };
     }
     if (shellPages.contains(screen) || screen == QLatin1String("account")) {
