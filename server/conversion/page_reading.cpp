@@ -1,7 +1,7 @@
 #include "conversion/page_reading.h"
 
 #include "conversion/image_encoding.h"
-#include "conversion/line_assembly.h"
+#include "conversion/layout.h"
 #include "conversion/pdf_page_reader.h"
 
 #include <poppler-qt6.h>
@@ -16,7 +16,7 @@ PagesRead readPagesOf(const QString &pdfPath, std::atomic<int> *next, int pageCo
     PdfPageReader reader(pdfPath);
     PagesRead read;
     for (int p = (*next)++; p < pageCount; p = (*next)++) {
-        QList<Line> lines = pageLines(reader.words(p), p + 1);
+        QList<Line> lines = layoutLines(reader.words(p), p + 1);
         bool candidate = false;
         const FigurePage figurePage = figurePageOf(p, lines, &candidate);
         if (figures && candidate) {

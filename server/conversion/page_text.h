@@ -50,6 +50,7 @@ struct Line
     FontTraits traits;
     double baseline = 0; // of its first word
     int rotation = 0;    // quarter turns, as poppler reads the page
+    int region = 0;      // of its page, in reading order (a column, a full-width block, a box)
     LineRole role = LineRole::Text;
 };
 

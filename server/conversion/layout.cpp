@@ -1,0 +1,319 @@
+#include "conversion/layout.h"
+
+#include "conversion/line_assembly.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+
+// Recursive XY-cut over word boxes: a node is cut at a gutter (a gap in the projection of its words
+// on the x axis) when both sides are columns of text, else at its widest gap in the projection on
+// the y axis; what cannot be cut is a region. Gutters go first, so two columns are never sliced into
+// rows; a block spanning the columns (a title, an abstract, a wide figure) blocks every gutter of
+// its node until a horizontal cut has set it apart, and so breaks the column flow where it stands.
+// Everything is done in the frame of the page's text direction, so that a page set sideways reads
+// the same way.
+
+namespace velmo::server::conversion {
+
+namespace {
+
+// A box in the frame where the text of rotation `rot` (quarter turns) runs left to right and lines
+// follow each other downwards, and back.
+QRectF toFrame(const QRectF &r, int rot)
+{
+    switch (rot) {
+    case 1: return QRectF(r.top(), -r.right(), r.height(), r.width());
+    case 2: return QRectF(-r.right(), -r.bottom(), r.width(), r.height());
+    case 3: return QRectF(-r.bottom(), r.left(), r.height(), r.width());
+    default: return r;
+    }
+}
+
+QRectF fromFrame(const QRectF &r, int rot)
+{
+    switch (rot) {
+    case 1: return QRectF(-r.bottom(), r.left(), r.height(), r.width());
+    case 2: return QRectF(-r.right(), -r.bottom(), r.width(), r.height());
+    case 3: return QRectF(r.top(), -r.right(), r.height(), r.width());
+    default: return r;
+    }
+}
+
+// A baseline (y, or x on a page set sideways) in the frame and back.
+double baselineToFrame(double b, int rot) { return rot == 1 || rot == 2 ? -b : b; }
+
+struct Item
+{
+    QRectF box; // in the frame
+    double size = 0;
+    int index = 0; // in poppler's order
+};
+
+struct Gap
+{
+    double from = 0;
+    double to = 0;
+    [[nodiscard]] double width() const { return to - from; }
+};
+
+// The gaps between the projections of the boxes on one axis.
+QList<Gap> projectionGaps(QList<std::pair<double, double>> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    QList<Gap> gaps;
+    double reach = spans.isEmpty() ? 0 : spans.front().second;
+    for (qsizetype i = 1; i < spans.size(); ++i) {
+        if (spans[i].first > reach)
+            gaps.append(Gap{reach, spans[i].first});
+        reach = std::max(reach, spans[i].second);
+    }
+    return gaps;
+}
+
+// Rows of text among the items: clusters of their vertical centres.
+int rowsOf(const QList<const Item *> &items, double em)
+{
+    QList<double> centres;
+    for (const Item *i : items)
+        centres.append(i->box.center().y());
+    std::sort(centres.begin(), centres.end());
+    int rows = centres.isEmpty() ? 0 : 1;
+    for (qsizetype i = 1; i < centres.size(); ++i)
+        rows += centres[i] - centres[i - 1] > 0.5 * em ? 1 : 0;
+    return rows;
+}
+
+QRectF extentOf(const QList<const Item *> &items)
+{
+    QRectF r;
+    for (const Item *i : items)
+        r = r.isNull() ? i->box : r.united(i->box);
+    return r;
+}
+
+class XyCut
+{
+public:
+    QList<QList<const Item *>> leaves;
+
+    void cut(const QList<const Item *> &items, int depth)
+    {
+        if (items.size() <= 1 || depth > 64) {
+            leaves.append(items);
+            return;
+        }
+        QList<double> sizes;
+        for (const Item *i : items)
+            sizes.append(i->size);
+        const double em = std::max(median(sizes), 1.0);
+
+        // A gutter: both sides wide enough to be columns of text, and several rows each (or, on a
+        // single row, a wide gap between two wide parts).
+        QList<std::pair<double, double>> xs;
+        for (const Item *i : items)
+            xs.append({i->box.left(), i->box.right()});
+        std::optional<Gap> gutter;
+        const QRectF all = extentOf(items);
+        for (const Gap &g : projectionGaps(xs)) {
+            if (g.width() < 0.6 * em || g.from - all.left() < 8 * em || all.right() - g.to < 8 * em)
+                continue;
+            if (gutter && gutter->width() >= g.width())
+                continue;
+            const auto [left, right] = split(items, [&](const Item *i) { return i->box.center().x() < g.from; });
+            const bool columns = rowsOf(left, em) >= 2 && rowsOf(right, em) >= 2;
+            const bool apart = g.width() >= 1.5 * em && g.from - all.left() >= 12 * em && all.right() - g.to >= 12 * em;
+            if (columns || apart)
+                gutter = g;
+        }
+        if (gutter) {
+            const auto [left, right] = split(items, [&](const Item *i) { return i->box.center().x() < gutter->from; });
+            cut(left, depth + 1);
+            cut(right, depth + 1);
+            return;
+        }
+
+        // Else across, at the widest gaps (all of those about as wide, so that a column of evenly
+        // spaced lines is cut in one go).
+        QList<std::pair<double, double>> ys;
+        for (const Item *i : items)
+            ys.append({i->box.top(), i->box.bottom()});
+        const QList<Gap> gaps = projectionGaps(ys);
+        double widest = 0;
+        for (const Gap &g : gaps)
+            widest = std::max(widest, g.width());
+        if (gaps.isEmpty()) {
+            leaves.append(items);
+            return;
+        }
+        QList<double> cuts;
+        for (const Gap &g : gaps)
+            if (g.width() >= 0.9 * widest)
+                cuts.append((g.from + g.to) / 2);
+        QList<QList<const Item *>> bands(cuts.size() + 1);
+        for (const Item *i : items) {
+            const auto at = std::upper_bound(cuts.cbegin(), cuts.cend(), i->box.center().y()) - cuts.cbegin();
+            bands[at].append(i);
+        }
+        for (const QList<const Item *> &band : std::as_const(bands))
+            if (!band.isEmpty())
+                cut(band, depth + 1);
+    }
+
+private:
+    template<typename Pred>
+    static std::pair<QList<const Item *>, QList<const Item *>> split(const QList<const Item *> &items, Pred first)
+    {
+        QList<const Item *> a;
+        QList<const Item *> b;
+        for (const Item *i : items)
+            (first(i) ? a : b).append(i);
+        return {a, b};
+    }
+};
+
+// Leaves stacked one under the other at about the same width are one region (the rows of a
+// column, a title over an abstract of its width).
+QList<QList<const Item *>> mergedRegions(const QList<QList<const Item *>> &leaves)
+{
+    QList<QList<const Item *>> regions;
+    QRectF last;
+    for (const QList<const Item *> &leaf : leaves) {
+        const QRectF box = extentOf(leaf);
+        const double overlap = std::min(box.right(), last.right()) - std::max(box.left(), last.left());
+        const double wider = std::max(box.width(), last.width());
+        if (!regions.isEmpty() && box.top() >= last.bottom() - 1.0 && overlap >= 0.8 * wider) {
+            regions.last().append(leaf);
+            last = last.united(box);
+        } else {
+            regions.append(leaf);
+            last = box;
+        }
+    }
+    return regions;
+}
+
+int dominantRotation(const QList<PdfWord> &words)
+{
+    std::array<qsizetype, 4> chars{};
+    for (const PdfWord &w : words)
+        chars[size_t(w.rotation & 3)] += w.text.size();
+    return int(std::max_element(chars.cbegin(), chars.cend()) - chars.cbegin());
+}
+
+// A manuscript's line numbers: numbers in a column of their own beside all other text, counting up
+// down the page.
+QList<bool> lineNumbers(const QList<Item> &items, const QList<PdfWord> &words)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d{1,4}$"));
+    QList<bool> numeric(items.size());
+    double textLeft = std::numeric_limits<double>::max();
+    double textRight = std::numeric_limits<double>::lowest();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        numeric[i] = number.match(words[items[i].index].text).hasMatch();
+        if (!numeric[i]) {
+            textLeft = std::min(textLeft, items[i].box.left());
+            textRight = std::max(textRight, items[i].box.right());
+        }
+    }
+    QList<bool> drop(items.size(), false);
+    for (const bool leftSide : {true, false}) {
+        QList<qsizetype> side;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (numeric[i] && (leftSide ? items[i].box.right() < textLeft - 1 : items[i].box.left() > textRight + 1))
+                side.append(i);
+        if (side.size() < 5)
+            continue;
+        std::sort(side.begin(), side.end(), [&](qsizetype a, qsizetype b) { return items[a].box.top() < items[b].box.top(); });
+        qsizetype rising = 0;
+        for (qsizetype k = 1; k < side.size(); ++k)
+            rising += words[items[side[k]].index].text.toInt() > words[items[side[k - 1]].index].text.toInt() ? 1 : 0;
+        if (rising >= 0.8 * double(side.size() - 1))
+            for (qsizetype i : side)
+                drop[i] = true;
+    }
+    return drop;
+}
+
+} // namespace
+
+QList<QList<PdfWord>> pageRegions(const QList<PdfWord> &words)
+{
+    if (words.isEmpty())
+        return {};
+    const int rot = dominantRotation(words);
+    QList<Item> items;
+    std::map<int, QList<int>> across; // words in other directions, by rotation
+    for (int i = 0; i < int(words.size()); ++i) {
+        if ((words[i].rotation & 3) != rot) {
+            across[words[i].rotation & 3].append(i);
+            continue;
+        }
+        const double size = words[i].fontSize > 0 ? words[i].fontSize : words[i].box.height();
+        items.append(Item{toFrame(words[i].box, rot), size, i});
+    }
+    const QList<bool> numbers = lineNumbers(items, words);
+    QList<const Item *> kept;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (!numbers[i])
+            kept.append(&items[i]);
+    const QRectF body = extentOf(kept);
+
+    XyCut xy;
+    xy.cut(kept, 0);
+    QList<QList<PdfWord>> regions;
+    for (QList<const Item *> region : mergedRegions(xy.leaves)) {
+        std::sort(region.begin(), region.end(), [](const Item *a, const Item *b) { return a->index < b->index; });
+        QList<PdfWord> out;
+        for (const Item *i : std::as_const(region))
+            out.append(words[i->index]);
+        regions.append(out);
+    }
+    // Text set across the page's direction: in the margin beside the text, a stamp that leaves the
+    // page; elsewhere (the labels of a chart's axes) a region of its own.
+    for (const auto &[r, indices] : across) {
+        QList<PdfWord> inside;
+        for (int i : indices) {
+            const QRectF box = toFrame(words[i].box, rot);
+            const bool margin = !body.isNull() && (box.right() < body.left() || box.left() > body.right());
+            if (!margin)
+                inside.append(words[i]);
+        }
+        if (!inside.isEmpty())
+            regions.append(inside);
+    }
+    return regions;
+}
+
+QList<Line> layoutLines(const QList<PdfWord> &words, int pageNumber)
+{
+    QList<Line> lines;
+    int index = 0;
+    for (QList<PdfWord> region : pageRegions(words)) {
+        // Lines are assembled in the frame of the region's text direction.
+        const int rot = region.front().rotation & 3;
+        for (PdfWord &w : region) {
+            w.box = toFrame(w.box, rot);
+            w.baseline = baselineToFrame(w.baseline, rot);
+        }
+        for (Line &line : pageLines(region, pageNumber)) {
+            line.box = fromFrame(line.box, rot);
+            line.baseline = baselineToFrame(line.baseline, rot);
+            for (LineWord &w : line.words) {
+                w.box = fromFrame(w.box, rot);
+                w.baseline = baselineToFrame(w.baseline, rot);
+            }
+            line.region = index;
+            lines.append(std::move(line));
+        }
+        ++index;
+    }
+    return lines;
+}
+
+} // namespace velmo::server::conversion
