@@ -4,6 +4,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <numeric>
+
+// Furniture is looked for where it stands: in the top two and bottom two rows of each page (rows
+// by position, not by reading order, so that a head read after a column is still found). A line
+// there is a running head or foot when its text, numbers aside, stands at about the same height on
+// enough pages: most pages, or most pages of one parity, for the heads that alternate between even
+// and odd pages.
 
 namespace velmo::server::conversion {
 
@@ -11,41 +18,101 @@ namespace {
 
 QString normalisedRepeat(const QString &text)
 {
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
     QString s = text.toLower();
-    s.remove(QRegularExpression(QStringLiteral("\\d+")));
+    s.remove(digits);
     return s.simplified();
+}
+
+// The lines of the page's top two and bottom two rows (lines whose heights overlap are a row),
+// with whether they are at the top.
+QList<std::pair<qsizetype, bool>> edgeLines(const QList<Line> &lines)
+{
+    QList<qsizetype> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return lines[a].box.top() < lines[b].box.top(); });
+    QList<int> row(lines.size());
+    int rows = 0;
+    double bottom = 0;
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const QRectF &box = lines[order[k]].box;
+        if (k == 0 || box.center().y() > bottom) {
+            ++rows;
+            bottom = box.bottom();
+        } else {
+            bottom = std::max(bottom, box.bottom());
+        }
+        row[order[k]] = rows - 1;
+    }
+    QList<std::pair<qsizetype, bool>> edge;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (row[i] < 2)
+            edge.append({i, true});
+        else if (row[i] >= rows - 2)
+            edge.append({i, false});
+    }
+    return edge;
 }
 
 } // namespace
 
 bool isPageNumber(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^(page\\s+|p\\x{00E1}gina\\s+|p\\.\\s*)?\\d{1,4}(\\s*(/|of|de)\\s*\\d{1,4})?$"),
+    static const QRegularExpression re(QStringLiteral("^(page\\s+|p\\x{00E1}gina\\s+|seite\\s+|p\\.\\s*)?\\d{1,4}(\\s*(/|of|de|von)\\s*\\d{1,4})?$"),
                                        QRegularExpression::CaseInsensitiveOption);
-    return re.match(text.trimmed()).hasMatch();
+    static const QRegularExpression roman(QStringLiteral("^[ivxlc]{1,7}$"));
+    const QString t = text.trimmed();
+    return re.match(t).hasMatch() || roman.match(t).hasMatch();
 }
 
 void removePageFurniture(QList<QList<Line>> &pages)
 {
     const qsizetype pageCount = pages.size();
-    QHash<QString, int> repeats;
-    for (const QList<Line> &lines : std::as_const(pages)) {
-        QSet<QString> seen;
-        for (qsizetype i : {qsizetype(0), lines.size() - 1})
-            if (i >= 0 && i < lines.size())
-                seen.insert(normalisedRepeat(lines[i].text));
-        for (const QString &s : seen)
-            ++repeats[s];
-    }
-    for (QList<Line> &lines : pages) {
-        for (qsizetype i : {lines.size() - 1, qsizetype(0)}) {
-            if (i < 0 || i >= lines.size())
+    struct Seen
+    {
+        QList<qsizetype> pages;
+        QList<double> tops;
+    };
+    QHash<QString, Seen> seen; // by text and edge
+    QList<QList<std::pair<qsizetype, bool>>> edges(pageCount);
+    auto keyOf = [](const Line &l, bool top) { return (top ? u'^' : u'_') + normalisedRepeat(l.text); };
+    for (qsizetype p = 0; p < pageCount; ++p) {
+        edges[p] = edgeLines(pages[p]);
+        QSet<QString> once;
+        for (const auto &[i, top] : std::as_const(edges[p])) {
+            const QString key = keyOf(pages[p][i], top);
+            if (key.size() < 3 || once.contains(key))
                 continue;
-            const QString key = normalisedRepeat(lines[i].text);
-            const bool repeated = pageCount >= 3 && repeats.value(key) >= std::max(qsizetype(3), pageCount / 2) && !key.isEmpty();
-            if (isPageNumber(lines[i].text) || repeated)
-                lines.removeAt(i);
+            once.insert(key);
+            seen[key].pages.append(p);
+            seen[key].tops.append(pages[p][i].box.top());
         }
+    }
+    // Pages on which a key repeats at the same height.
+    auto repeated = [&](const QString &key) {
+        const Seen &s = seen[key];
+        const double at = median(s.tops);
+        qsizetype odd = 0, even = 0;
+        for (qsizetype k = 0; k < s.pages.size(); ++k)
+            if (std::abs(s.tops[k] - at) <= 6.0)
+                ++((s.pages[k] % 2 == 0) ? odd : even); // page indices from 0: index 0 is page 1
+        const qsizetype n = odd + even;
+        const qsizetype oddPages = (pageCount + 1) / 2;
+        const qsizetype evenPages = pageCount / 2;
+        return n >= 2 && (n >= 3 || pageCount <= 4)
+               && (2 * odd >= oddPages + (oddPages > 2 ? 0 : 1) || 2 * even >= std::max<qsizetype>(evenPages, 2)
+                   || 5 * n >= 2 * pageCount);
+    };
+    for (qsizetype p = 0; p < pageCount; ++p) {
+        QList<qsizetype> drop;
+        for (const auto &[i, top] : std::as_const(edges[p])) {
+            const Line &l = pages[p][i];
+            if (isPageNumber(l.text) || (pageCount >= 2 && seen.contains(keyOf(l, top)) && repeated(keyOf(l, top))))
+                drop.append(i);
+        }
+        std::sort(drop.begin(), drop.end(), std::greater<>());
+        for (qsizetype i : drop)
+            pages[p].removeAt(i);
     }
 }
 

@@ -8,8 +8,9 @@ namespace velmo::server::conversion {
 
 [[nodiscard]] bool isPageNumber(const QString &text);
 
-// Takes running heads and page numbers out of the pages: the first and last lines of pages that
-// repeat across the document (numbers aside), and lone page numbers there.
+// Takes running heads and feet and page numbers out of the pages: lines of the top and bottom two
+// rows of a page that repeat at the same height across the document (numbers aside, even and odd
+// pages apart), and lone page numbers there.
 void removePageFurniture(QList<QList<Line>> &pages);
 
 } // namespace velmo::server::conversion
