@@ -24,9 +24,15 @@ QString normalisedRepeat(const QString &text)
     return s.simplified();
 }
 
-// The lines of the page's top two and bottom two rows (lines whose heights overlap are a row),
-// with whether they are at the top.
-QList<std::pair<qsizetype, bool>> edgeLines(const QList<Line> &lines)
+struct EdgeLine
+{
+    qsizetype line = 0;
+    bool top = false;
+    int row = 0;
+};
+
+// The lines of the page's top two and bottom two rows (lines whose heights overlap are a row).
+QList<EdgeLine> edgeLines(const QList<Line> &lines)
 {
     QList<qsizetype> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
@@ -44,13 +50,10 @@ QList<std::pair<qsizetype, bool>> edgeLines(const QList<Line> &lines)
         }
         row[order[k]] = rows - 1;
     }
-    QList<std::pair<qsizetype, bool>> edge;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (row[i] < 2)
-            edge.append({i, true});
-        else if (row[i] >= rows - 2)
-            edge.append({i, false});
-    }
+    QList<EdgeLine> edge;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (row[i] < 2 || row[i] >= rows - 2)
+            edge.append(EdgeLine{i, row[i] < 2, row[i]});
     return edge;
 }
 
@@ -74,24 +77,29 @@ void removePageFurniture(QList<QList<Line>> &pages)
         QList<double> tops;
     };
     QHash<QString, Seen> seen; // by text and edge
-    QList<QList<std::pair<qsizetype, bool>>> edges(pageCount);
+    QList<QList<EdgeLine>> edges(pageCount);
     auto keyOf = [](const Line &l, bool top) { return (top ? u'^' : u'_') + normalisedRepeat(l.text); };
     for (qsizetype p = 0; p < pageCount; ++p) {
         edges[p] = edgeLines(pages[p]);
         QSet<QString> once;
-        for (const auto &[i, top] : std::as_const(edges[p])) {
-            const QString key = keyOf(pages[p][i], top);
+        for (const EdgeLine &e : std::as_const(edges[p])) {
+            const QString key = keyOf(pages[p][e.line], e.top);
             if (key.size() < 3 || once.contains(key))
                 continue;
             once.insert(key);
             seen[key].pages.append(p);
-            seen[key].tops.append(pages[p][i].box.top());
+            seen[key].tops.append(pages[p][e.line].box.top());
         }
     }
-    // Pages on which a key repeats at the same height.
-    auto repeated = [&](const QString &key) {
-        const Seen &s = seen[key];
+    // Whether a key repeats at the same height on enough pages, and this line stands there.
+    auto repeated = [&](const QString &key, double top) {
+        const auto it = seen.constFind(key);
+        if (pageCount < 2 || it == seen.cend())
+            return false;
+        const Seen &s = *it;
         const double at = median(s.tops);
+        if (std::abs(top - at) > 6.0)
+            return false;
         qsizetype odd = 0, even = 0;
         for (qsizetype k = 0; k < s.pages.size(); ++k)
             if (std::abs(s.tops[k] - at) <= 6.0)
@@ -104,12 +112,19 @@ void removePageFurniture(QList<QList<Line>> &pages)
                    || 5 * n >= 2 * pageCount);
     };
     for (qsizetype p = 0; p < pageCount; ++p) {
-        QList<qsizetype> drop;
-        for (const auto &[i, top] : std::as_const(edges[p])) {
-            const Line &l = pages[p][i];
-            if (isPageNumber(l.text) || (pageCount >= 2 && seen.contains(keyOf(l, top)) && repeated(keyOf(l, top))))
-                drop.append(i);
+        // A page number stands alone in its row, or beside furniture only (a head with its number).
+        QList<bool> furniture(pages[p].size(), false);
+        QHash<int, int> others; // per row, its lines that are neither
+        for (const EdgeLine &e : std::as_const(edges[p])) {
+            const Line &l = pages[p][e.line];
+            furniture[e.line] = repeated(keyOf(l, e.top), l.box.top());
+            if (!furniture[e.line] && !isPageNumber(l.text))
+                ++others[e.row];
         }
+        QList<qsizetype> drop;
+        for (const EdgeLine &e : std::as_const(edges[p]))
+            if (furniture[e.line] || (isPageNumber(pages[p][e.line].text) && others.value(e.row) == 0))
+                drop.append(e.line);
         std::sort(drop.begin(), drop.end(), std::greater<>());
         for (qsizetype i : drop)
             pages[p].removeAt(i);
