@@ -20,8 +20,8 @@ PagesRead readPagesOf(const QString &pdfPath, std::atomic<int> *next, int pageCo
         bool candidate = false;
         const FigurePage figurePage = figurePageOf(p, lines, &candidate);
         if (figures && candidate) {
-            const QList<QRectF> boxes
-                = detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes);
+            const QList<QRectF> boxes = figureRegions(
+                detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes), lines);
             cutFiguresOfPage(reader, p, boxes, read.figures);
         }
         read.lines.append({p, std::move(lines)});

@@ -18,7 +18,7 @@ namespace velmo::server::conversion {
 enum class LineRole {
     Text,
     Heading,
-    FigureText, // inside a figure (a chart's words): kept with the figure, never a heading or a caption
+    FigureText, // inside a figure (a chart's words): the figure's text, out of the reading flow
 };
 
 // A word of a line as set on the page: what headings, code and formulas are told apart by.
@@ -59,6 +59,7 @@ struct Figure
     QRectF box; // points
     int page = 0;
     QString image;
+    QString text; // its labels, for search
 };
 
 struct Block
