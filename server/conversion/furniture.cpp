@@ -1,5 +1,7 @@
 #include "conversion/furniture.h"
 
+#include "conversion/text_patterns.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -84,7 +86,8 @@ void removePageFurniture(QList<QList<Line>> &pages)
         QSet<QString> once;
         for (const EdgeLine &e : std::as_const(edges[p])) {
             const QString key = keyOf(pages[p][e.line], e.top);
-            if (key.size() < 3 || once.contains(key))
+            // Captions alike but for their numbers are no heads.
+            if (key.size() < 3 || once.contains(key) || captionPattern().match(pages[p][e.line].text).hasMatch())
                 continue;
             once.insert(key);
             seen[key].pages.append(p);
