@@ -110,7 +110,7 @@ void removePageFurniture(QList<QList<Line>> &pages)
         const qsizetype n = odd + even;
         const qsizetype oddPages = (pageCount + 1) / 2;
         const qsizetype evenPages = pageCount / 2;
-        return n >= 2 && (n >= 3 || pageCount <= 4)
+        return n >= 2
                && (2 * odd >= oddPages + (oddPages > 2 ? 0 : 1) || 2 * even >= std::max<qsizetype>(evenPages, 2)
                    || 5 * n >= 2 * pageCount);
     };

@@ -51,8 +51,8 @@ double baselineToFrame(double b, int rot) { return rot == 1 || rot == 2 ? -b : b
 struct Item
 {
     QRectF box; // in the frame
-    double size = 0;
-    int index = 0; // in poppler's order
+    double size = 0; // 0 for a figure
+    int index = 0;   // in poppler's order; -1 for a figure
 };
 
 struct Gap
@@ -110,7 +110,12 @@ public:
         }
         QList<double> sizes;
         for (const Item *i : items)
-            sizes.append(i->size);
+            if (i->index >= 0)
+                sizes.append(i->size);
+        if (sizes.isEmpty()) { // figures only
+            leaves.append(items);
+            return;
+        }
         const double em = std::max(median(sizes), 1.0);
 
         // A gutter: both sides wide enough to be columns of text, and several rows each (or, on a
@@ -242,7 +247,7 @@ QList<bool> lineNumbers(const QList<Item> &items, const QList<PdfWord> &words)
 
 } // namespace
 
-QList<QList<PdfWord>> pageRegions(const QList<PdfWord> &words)
+QList<QList<PdfWord>> pageRegions(const QList<PdfWord> &words, const QList<QRectF> &figures)
 {
     if (words.isEmpty())
         return {};
@@ -263,6 +268,12 @@ QList<QList<PdfWord>> pageRegions(const QList<PdfWord> &words)
         if (!numbers[i])
             kept.append(&items[i]);
     const QRectF body = extentOf(kept);
+    // Figures stand in the page as boxes without words: one across the columns breaks their flow.
+    QList<Item> pictures;
+    for (const QRectF &f : figures)
+        pictures.append(Item{toFrame(f, rot), 0, -1});
+    for (const Item &f : std::as_const(pictures))
+        kept.append(&f);
 
     XyCut xy;
     xy.cut(kept, 0);
@@ -271,8 +282,10 @@ QList<QList<PdfWord>> pageRegions(const QList<PdfWord> &words)
         std::sort(region.begin(), region.end(), [](const Item *a, const Item *b) { return a->index < b->index; });
         QList<PdfWord> out;
         for (const Item *i : std::as_const(region))
-            out.append(words[i->index]);
-        regions.append(out);
+            if (i->index >= 0)
+                out.append(words[i->index]);
+        if (!out.isEmpty())
+            regions.append(out);
     }
     // Text set across the page's direction: in the margin beside the text, a stamp that leaves the
     // page; elsewhere (the labels of a chart's axes) a region of its own.
@@ -290,11 +303,11 @@ QList<QList<PdfWord>> pageRegions(const QList<PdfWord> &words)
     return regions;
 }
 
-QList<Line> layoutLines(const QList<PdfWord> &words, int pageNumber)
+QList<Line> layoutLines(const QList<PdfWord> &words, int pageNumber, const QList<QRectF> &figures)
 {
     QList<Line> lines;
     int index = 0;
-    for (QList<PdfWord> region : pageRegions(words)) {
+    for (QList<PdfWord> region : pageRegions(words, figures)) {
         // Lines are assembled in the frame of the region's text direction.
         const int rot = region.front().rotation & 3;
         for (PdfWord &w : region) {
