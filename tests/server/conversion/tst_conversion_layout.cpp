@@ -89,12 +89,13 @@ QStringList twoColumnsUnderAbstract(Page &p)
     return {abstract, left, right};
 }
 
+// Three columns 6 points apart.
 QStringList threeColumns(Page &p)
 {
     p.pdf.newPage();
     const QStringList runs{words(u"one"_qs, 60), words(u"two"_qs, 60), words(u"three"_qs, 60)};
     for (int c = 0; c < 3; ++c)
-        p.pdf.paragraph(p.body, 9, 54 + c * 172, 90, 160, 11, runs[c]);
+        p.pdf.paragraph(p.body, 9, 54 + c * 166, 90, 160, 11, runs[c]);
     return runs;
 }
 
@@ -126,7 +127,8 @@ QStringList figureAcrossColumns(Page &p)
     return {runs[0], runs[1], u"Figure 1: A picture across the page."_qs, runs[2], runs[3]};
 }
 
-// A ruled box of contents at the top of the left column, the right column beside it.
+// A ruled box of contents at the top of the left column, its page numbers at the column's right
+// edge, the right column 8 points beside it.
 QStringList contentsBox(Page &p)
 {
     p.pdf.newPage();
@@ -141,7 +143,7 @@ QStringList contentsBox(Page &p)
     const QString left = words(u"below"_qs, 60);
     const QString right = words(u"beside"_qs, 110);
     p.pdf.paragraph(p.body, 10, 72, 180, 222, 12, left);
-    p.pdf.paragraph(p.body, 10, 318, 94, 222, 12, right);
+    p.pdf.paragraph(p.body, 10, 302, 94, 222, 12, right);
     return {entries.first(), entries.last(), left, right};
 }
 
