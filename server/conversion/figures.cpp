@@ -272,17 +272,6 @@ bool holdsAny(const QRectF &box, const QList<QPointF> &points)
     return std::any_of(points.cbegin(), points.cend(), [&](const QPointF &p) { return box.contains(p); });
 }
 
-// A caption of the figure: a caption line across most of the figure's width, just above or below it.
-bool hasOwnCaption(const QRectF &box, const QList<Line> &lines)
-{
-    return std::any_of(lines.cbegin(), lines.cend(), [&](const Line &l) {
-        const double overlap = std::min(box.right(), l.box.right()) - std::max(box.left(), l.box.left());
-        const double gap = std::max(l.box.top() - box.bottom(), box.top() - l.box.bottom());
-        return captionPattern().match(l.text).hasMatch() && overlap >= 0.5 * std::min(box.width(), l.box.width())
-               && gap >= -1.0 && gap <= 3 * std::max(l.box.height(), 1.0);
-    });
-}
-
 } // namespace
 
 QList<QRectF> figureRegions(QList<QRectF> boxes, const QList<Line> &lines)
@@ -320,8 +309,8 @@ QList<QRectF> figureRegions(QList<QRectF> boxes, const QList<Line> &lines)
             }
         }
     }
-    // Panels: regions next to each other, with nothing but labels between them, are one figure,
-    // unless each has its own caption.
+    // Panels: regions next to each other, with nothing but labels between them, are one figure (a
+    // caption between them is running text, and keeps them apart).
     std::sort(boxes.begin(), boxes.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
     for (bool merged = true; merged;) {
         merged = false;
@@ -336,7 +325,7 @@ QList<QRectF> figureRegions(QList<QRectF> boxes, const QList<Line> &lines)
                 if (!stacked && !sideBySide)
                     continue;
                 const QRectF both = a.united(b);
-                if (holdsAny(both, prose) || (hasOwnCaption(a, lines) && hasOwnCaption(b, lines)))
+                if (holdsAny(both, prose))
                     continue;
                 boxes[i] = both;
                 boxes.removeAt(j);

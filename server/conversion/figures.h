@@ -42,7 +42,7 @@ struct FigurePage
 
 // The whole region of each figure: grown to take its labels (tick labels, axis titles, legends,
 // panel letters: short lines beside it), and panels next to each other merged into one figure
-// unless each has its own caption. A region never comes to hold running text.
+// unless a caption stands between them. A region never comes to hold running text.
 [[nodiscard]] QList<QRectF> figureRegions(QList<QRectF> boxes, const QList<Line> &lines);
 
 // Marks the lines that lie inside a figure of their page, running text aside, as its text (role
