@@ -123,13 +123,16 @@ public:
         QList<std::pair<double, double>> xs;
         for (const Item *i : items)
             xs.append({i->box.left(), i->box.right()});
-        std::optional<Gap> gutter;
+        // The widest candidates first, a few of them: each costs a pass over the node.
         const QRectF all = extentOf(items);
-        for (const Gap &g : projectionGaps(xs)) {
-            if (g.width() < 0.6 * em || g.from - all.left() < 8 * em || all.right() - g.to < 8 * em)
-                continue;
-            if (gutter && gutter->width() >= g.width())
-                continue;
+        QList<Gap> candidates;
+        for (const Gap &g : projectionGaps(xs))
+            if (g.width() >= 0.6 * em && g.from - all.left() >= 8 * em && all.right() - g.to >= 8 * em)
+                candidates.append(g);
+        std::sort(candidates.begin(), candidates.end(), [](const Gap &a, const Gap &b) { return a.width() > b.width(); });
+        std::optional<Gap> gutter;
+        for (qsizetype k = 0; k < std::min<qsizetype>(candidates.size(), 8) && !gutter; ++k) {
+            const Gap &g = candidates[k];
             const auto [left, right] = split(items, [&](const Item *i) { return i->box.center().x() < g.from; });
             const bool columns = rowsOf(left, em) >= 2 && rowsOf(right, em) >= 2;
             const bool apart = g.width() >= 1.5 * em && g.from - all.left() >= 12 * em && all.right() - g.to >= 12 * em;
