@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <numeric>
 
-// Furniture is looked for where it stands: in the top two and bottom two rows of each page (rows
-// by position, not by reading order, so that a head read after a column is still found). A line
+// Furniture is looked for where it stands: in the head and foot of each page, the top and bottom
+// rows set apart from the text (rows by position, not by reading order, so that a head read after
+// a column is still found). A line
 // there is a running head or foot when its text, numbers aside, stands at about the same height on
 // enough pages: most pages, or most pages of one parity, for the heads that alternate between even
 // and odd pages.
@@ -33,29 +34,40 @@ struct EdgeLine
     int row = 0;
 };
 
-// The lines of the page's top two and bottom two rows (lines whose heights overlap are a row).
+// The lines of the page's head and foot: its top and bottom rows (lines whose heights overlap are a
+// row) as far as the last of the two outermost gaps wider than lines of text have between them. A page whose first rows are all text at the usual spacing has no head.
 QList<EdgeLine> edgeLines(const QList<Line> &lines)
 {
     QList<qsizetype> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return lines[a].box.top() < lines[b].box.top(); });
     QList<int> row(lines.size());
-    int rows = 0;
-    double bottom = 0;
+    QList<QRectF> rows;
     for (qsizetype k = 0; k < order.size(); ++k) {
         const QRectF &box = lines[order[k]].box;
-        if (k == 0 || box.center().y() > bottom) {
-            ++rows;
-            bottom = box.bottom();
-        } else {
-            bottom = std::max(bottom, box.bottom());
-        }
-        row[order[k]] = rows - 1;
+        if (rows.isEmpty() || box.center().y() > rows.last().bottom())
+            rows.append(box);
+        else
+            rows.last() = rows.last().united(box);
+        row[order[k]] = int(rows.size() - 1);
     }
+    const int count = int(rows.size());
+    auto apart = [&](int upper, int lower) {
+        const double gap = rows[lower].top() - rows[upper].bottom();
+        return gap >= 0.6 * std::min(rows[upper].height(), rows[lower].height());
+    };
+    int headRows = 0; // rows [0, headRows) are the head
+    for (int r = std::min(1, count - 2); r >= 0 && headRows == 0; --r)
+        if (apart(r, r + 1))
+            headRows = r + 1;
+    int footFrom = count; // rows [footFrom, count) are the foot
+    for (int r = std::max(1, count - 2); r < count && footFrom == count; ++r)
+        if (apart(r - 1, r))
+            footFrom = r;
     QList<EdgeLine> edge;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (row[i] < 2 || row[i] >= rows - 2)
-            edge.append(EdgeLine{i, row[i] < 2, row[i]});
+        if (row[i] < headRows || row[i] >= footFrom)
+            edge.append(EdgeLine{i, row[i] < headRows, row[i]});
     return edge;
 }
 

@@ -230,7 +230,8 @@ private slots:
         QCOMPARE(flow.count(u"Reading Papers on Screens"_qs), 1);
         // Nothing but the page's words: no page or line number is left between them.
         static const QRegularExpression number(QStringLiteral("(^| )\\d+( |$)"));
-        QVERIFY2(!flow.contains(number), qPrintable(flow));
+        const auto left = number.match(flow);
+        QVERIFY2(!left.hasMatch(), qPrintable(flow.mid(std::max<qsizetype>(0, left.capturedStart() - 40), 80)));
     }
 
     // A chart's labels (tick labels beside its axes, the axes' titles, one set sideways, a legend)
