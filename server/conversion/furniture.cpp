@@ -10,10 +10,11 @@
 
 // Furniture is looked for where it stands: in the head and foot of each page, the top and bottom
 // rows set apart from the text (rows by position, not by reading order, so that a head read after
-// a column is still found). A line
-// there is a running head or foot when its text, numbers aside, stands at about the same height on
-// enough pages: most pages, or most pages of one parity, for the heads that alternate between even
-// and odd pages.
+// a column is still found). A line there is a running head or foot when its text, numbers aside,
+// stands at about the same height on 40 % of the pages or more (heads that alternate between even
+// and odd pages stand on half each); a head whose text changes (the section's title) when it
+// stands where repeated heads stand. A stamp ("Draft") is the same short text at the same place on
+// half of the pages, anywhere on them.
 
 namespace velmo::server::conversion {
 
@@ -115,30 +116,94 @@ void removePageFurniture(QList<QList<Line>> &pages)
         const double at = median(s.tops);
         if (std::abs(top - at) > 6.0)
             return false;
-        qsizetype odd = 0, even = 0;
-        for (qsizetype k = 0; k < s.pages.size(); ++k)
-            if (std::abs(s.tops[k] - at) <= 6.0)
-                ++((s.pages[k] % 2 == 0) ? odd : even); // page indices from 0: index 0 is page 1
-        const qsizetype n = odd + even;
-        const qsizetype oddPages = (pageCount + 1) / 2;
-        const qsizetype evenPages = pageCount / 2;
-        return n >= 2
-               && (2 * odd >= oddPages + (oddPages > 2 ? 0 : 1) || 2 * even >= std::max<qsizetype>(evenPages, 2)
-                   || 5 * n >= 2 * pageCount);
+        // Heads alternating between even and odd pages stand on half of the pages each.
+        const auto n = std::count_if(s.tops.cbegin(), s.tops.cend(), [&](double t) { return std::abs(t - at) <= 6.0; });
+        return n >= 2 && 5 * n >= 2 * pageCount;
     };
+    QList<QList<bool>> furniture(pageCount);
     for (qsizetype p = 0; p < pageCount; ++p) {
-        // A page number stands alone in its row, or beside furniture only (a head with its number).
-        QList<bool> furniture(pages[p].size(), false);
-        QHash<int, int> others; // per row, its lines that are neither
+        furniture[p] = QList<bool>(pages[p].size(), false);
+        for (const EdgeLine &e : std::as_const(edges[p]))
+            furniture[p][e.line] = repeated(keyOf(pages[p][e.line], e.top), pages[p][e.line].box.top());
+    }
+
+    // Heads whose text changes (the current section's title): a line of the head or foot set where
+    // repeated heads stand on three pages or more, at their height and size.
+    struct Slot
+    {
+        bool top = false;
+        double y = 0;
+        double size = 0;
+        QSet<qsizetype> pages;
+    };
+    QList<Slot> headSlots;
+    auto slotOf = [&](bool top, const Line &l) -> Slot * {
+        for (Slot &s : headSlots)
+            if (s.top == top && std::abs(s.y - l.box.top()) <= 3.0 && std::abs(s.size - l.fontSize) <= 0.2)
+                return &s;
+        return nullptr;
+    };
+    for (qsizetype p = 0; p < pageCount; ++p)
         for (const EdgeLine &e : std::as_const(edges[p])) {
             const Line &l = pages[p][e.line];
-            furniture[e.line] = repeated(keyOf(l, e.top), l.box.top());
-            if (!furniture[e.line] && !isPageNumber(l.text))
-                ++others[e.row];
+            if (!furniture[p][e.line])
+                continue;
+            Slot *s = slotOf(e.top, l);
+            if (!s) {
+                headSlots.append(Slot{e.top, l.box.top(), l.fontSize, {}});
+                s = &headSlots.last();
+            }
+            s->pages.insert(p);
         }
-        QList<qsizetype> drop;
+    for (qsizetype p = 0; p < pageCount; ++p)
+        for (const EdgeLine &e : std::as_const(edges[p])) {
+            const Line &l = pages[p][e.line];
+            const Slot *s = slotOf(e.top, l);
+            if (s && s->pages.size() >= 3 && l.text.count(u' ') < 12 && !captionPattern().match(l.text).hasMatch())
+                furniture[p][e.line] = true;
+        }
+
+    // Stamps anywhere on the page ("Draft", a watermark): the same short text at the same place on
+    // at least three pages and half of them.
+    QHash<QString, QList<std::pair<qsizetype, QPointF>>> stamps;
+    for (qsizetype p = 0; p < pageCount; ++p)
+        for (const Line &l : std::as_const(pages[p]))
+            if (l.text.count(u' ') < 3)
+                stamps[l.text.simplified().toLower()].append({p, l.box.topLeft()});
+    for (auto it = stamps.cbegin(); it != stamps.cend(); ++it) {
+        if (it.value().size() < std::max<qsizetype>(3, (pageCount + 1) / 2))
+            continue;
+        QList<double> xs, ys;
+        for (const auto &[p, at] : it.value()) {
+            xs.append(at.x());
+            ys.append(at.y());
+        }
+        const QPointF at(median(xs), median(ys));
+        QList<qsizetype> onPages;
+        for (const auto &[p, where] : it.value())
+            if (std::abs(where.x() - at.x()) <= 6.0 && std::abs(where.y() - at.y()) <= 6.0)
+                onPages.append(p);
+        if (onPages.size() < std::max<qsizetype>(3, (pageCount + 1) / 2))
+            continue;
+        for (qsizetype p : onPages)
+            for (qsizetype i = 0; i < pages[p].size(); ++i)
+                if (pages[p][i].text.simplified().toLower() == it.key()
+                    && std::abs(pages[p][i].box.left() - at.x()) <= 6.0 && std::abs(pages[p][i].box.top() - at.y()) <= 6.0)
+                    furniture[p][i] = true;
+    }
+
+    for (qsizetype p = 0; p < pageCount; ++p) {
+        // A page number stands alone in its row, or beside furniture only (a head with its number).
+        QHash<int, int> others; // per row, its lines that are neither
         for (const EdgeLine &e : std::as_const(edges[p]))
-            if (furniture[e.line] || (isPageNumber(pages[p][e.line].text) && others.value(e.row) == 0))
+            if (!furniture[p][e.line] && !isPageNumber(pages[p][e.line].text))
+                ++others[e.row];
+        QList<qsizetype> drop;
+        for (qsizetype i = 0; i < pages[p].size(); ++i)
+            if (furniture[p][i])
+                drop.append(i);
+        for (const EdgeLine &e : std::as_const(edges[p]))
+            if (!furniture[p][e.line] && isPageNumber(pages[p][e.line].text) && others.value(e.row) == 0)
                 drop.append(e.line);
         std::sort(drop.begin(), drop.end(), std::greater<>());
         for (qsizetype i : drop)

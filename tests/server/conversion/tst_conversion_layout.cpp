@@ -191,9 +191,10 @@ private slots:
         QVERIFY2(inOrder(flow, runs), qPrintable(flow));
     }
 
-    // Running heads alternating between even and odd pages, a running foot, page numbers, a
-    // manuscript's line numbers and a preprint stamp set sideways in the margin leave the text;
-    // the page's own text stays whole, a title repeated as the odd pages' head included.
+    // Running heads alternating between even and odd pages (the odd ones with the current
+    // section's title), a running foot, page numbers, a "draft" stamp, a manuscript's line numbers
+    // and a preprint stamp set sideways in the margin leave the text; the page's own text stays
+    // whole, a title repeated as an odd page's head included.
     void furnitureLeavesTheText()
     {
         PdfBuilder pdf;
@@ -208,8 +209,10 @@ private slots:
             } else if (p % 2 == 0) {
                 pdf.text(body, 9, 72, 50, QStringLiteral("%1    Smith and Jones").arg(p));
             } else {
-                pdf.text(body, 9, 400, 50, QStringLiteral("Reading Papers on Screens    %1").arg(p));
+                pdf.text(body, 9, 400, 50,
+                    QStringLiteral("%1    %2").arg(p == 3 ? u"Reading Papers on Screens"_qs : u"Methods of Reading"_qs).arg(p));
             }
+            pdf.text(title, 40, 220, 520, u"DRAFT"_qs);
             pdf.text(body, 8, 72, 760, u"Journal of Reading Studies, Volume 7"_qs);
             if (p != 2 && p != 4)
                 pdf.text(body, 9, 300, 740, QString::number(p));
@@ -225,7 +228,8 @@ private slots:
         const QString flow = flowOf(out);
         QVERIFY2(flow.startsWith(u"Reading Papers on Screens"_qs), qPrintable(flow));
         QVERIFY2(inOrder(flow, texts), qPrintable(flow));
-        for (const QString &gone : {u"Smith and Jones"_qs, u"Journal of Reading"_qs, u"arXiv"_qs})
+        for (const QString &gone :
+            {u"Smith and Jones"_qs, u"Journal of Reading"_qs, u"arXiv"_qs, u"Methods of Reading"_qs, u"DRAFT"_qs})
             QVERIFY2(!flow.contains(gone), qPrintable(gone));
         QCOMPARE(flow.count(u"Reading Papers on Screens"_qs), 1);
         // Nothing but the page's words: no page or line number is left between them.
