@@ -146,6 +146,12 @@ public:
             return;
         }
 
+        // A gutter that a few words cross: a line or figure across both columns (cut across above
+        // and below it first, so that it breaks the columns' flow where it stands), or a word that
+        // runs from one column into the gutter (it stays in its column).
+        if (blockedGutter(items, em, all, depth))
+            return;
+
         // Else across, at the widest gaps (all of those about as wide, so that a column of evenly
         // spaced lines is cut in one go).
         QList<std::pair<double, double>> ys;
@@ -174,6 +180,111 @@ public:
     }
 
 private:
+    bool blockedGutter(const QList<const Item *> &items, double em, const QRectF &all, int depth)
+    {
+        const int rows = rowsOf(items, em);
+        const int most = std::min(4, rows / 8); // words across the gutter at any point
+        if (most < 1)
+            return false;
+        // Runs of x where at most `most` words stand, from a sweep over the words' ends.
+        QList<std::pair<double, int>> ends;
+        for (const Item *i : items) {
+            ends.append({i->box.left(), 1});
+            ends.append({i->box.right(), -1});
+        }
+        std::sort(ends.begin(), ends.end());
+        QList<Gap> runs;
+        int cover = 0;
+        double from = 0;
+        bool open = false;
+        for (const auto &[x, step] : std::as_const(ends)) {
+            const int before = cover;
+            cover += step;
+            if (before > most && cover <= most) {
+                from = x;
+                open = true;
+            } else if (before <= most && cover > most && open) {
+                runs.append(Gap{from, x});
+                open = false;
+            }
+        }
+        std::sort(runs.begin(), runs.end(), [](const Gap &a, const Gap &b) { return a.width() > b.width(); });
+        for (qsizetype k = 0; k < std::min<qsizetype>(runs.size(), 4); ++k) {
+            const Gap &g = runs[k];
+            if (g.width() < 0.6 * em || g.from - all.left() < 8 * em || all.right() - g.to < 8 * em)
+                continue;
+            // Rows that bridge the gap (words on both sides, no space wider than a word space
+            // between them there) stand across; the rest are split at it.
+            QList<const Item *> sorted = items;
+            std::sort(sorted.begin(), sorted.end(),
+                [](const Item *a, const Item *b) { return a->box.center().y() < b->box.center().y(); });
+            QList<const Item *> left, right, across;
+            for (qsizetype r = 0; r < sorted.size();) {
+                qsizetype end = r + 1;
+                while (end < sorted.size() && sorted[end]->box.center().y() - sorted[end - 1]->box.center().y() <= 0.5 * em)
+                    ++end;
+                QList<const Item *> row = sorted.mid(r, end - r);
+                std::sort(row.begin(), row.end(), [](const Item *a, const Item *b) { return a->box.left() < b->box.left(); });
+                bool before = false, after = false;
+                double widest = 0;
+                double reach = row.front()->box.right();
+                for (qsizetype k = 0; k < row.size(); ++k) {
+                    before = before || row[k]->box.left() < g.from;
+                    after = after || row[k]->box.right() > g.to;
+                    if (k > 0) {
+                        const double gap = row[k]->box.left() - reach;
+                        if (gap > 0 && row[k]->box.left() > g.from && reach < g.to)
+                            widest = std::max(widest, gap);
+                        reach = std::max(reach, row[k]->box.right());
+                    }
+                }
+                const bool bridges = before && after && widest < 0.5 * em;
+                for (const Item *i : std::as_const(row))
+                    (bridges ? across : i->box.center().x() < (g.from + g.to) / 2 ? left : right).append(i);
+                r = end;
+            }
+            if (rowsOf(left, em) < 3 || rowsOf(right, em) < 3)
+                continue;
+            if (across.isEmpty()) {
+                cut(left, depth + 1);
+                cut(right, depth + 1);
+                return true;
+            }
+            // Bands: the rows of what stands across, and what lies between them.
+            QList<std::pair<double, double>> spans;
+            for (const Item *i : std::as_const(across))
+                spans.append({i->box.top() - 0.25 * em, i->box.bottom() + 0.25 * em});
+            std::sort(spans.begin(), spans.end());
+            QList<std::pair<double, double>> merged;
+            for (const auto &span : std::as_const(spans)) {
+                if (!merged.isEmpty() && span.first <= merged.last().second)
+                    merged.last().second = std::max(merged.last().second, span.second);
+                else
+                    merged.append(span);
+            }
+            QList<QList<const Item *>> bands(2 * merged.size() + 1);
+            for (const Item *i : items) {
+                const double y = i->box.center().y();
+                qsizetype band = 0;
+                for (const auto &[top, bottom] : std::as_const(merged)) {
+                    if (y < top)
+                        break;
+                    band += y <= bottom ? 1 : 2;
+                    if (y <= bottom)
+                        break;
+                }
+                bands[band].append(i);
+            }
+            if (std::count_if(bands.cbegin(), bands.cend(), [](const auto &b) { return !b.isEmpty(); }) < 2)
+                continue;
+            for (const QList<const Item *> &band : std::as_const(bands))
+                if (!band.isEmpty())
+                    cut(band, depth + 1);
+            return true;
+        }
+        return false;
+    }
+
     template<typename Pred>
     static std::pair<QList<const Item *>, QList<const Item *>> split(const QList<const Item *> &items, Pred first)
     {

@@ -127,6 +127,21 @@ QStringList figureAcrossColumns(Page &p)
     return {runs[0], runs[1], u"Figure 1: A picture across the page."_qs, runs[2], runs[3]};
 }
 
+// A line across both columns in mid-page, at the columns' own leading (no space to cut at around
+// it): each column reads down to it, then each column below it.
+QStringList lineAcrossColumns(Page &p)
+{
+    p.pdf.newPage();
+    const QStringList runs{words(u"aboveleft"_qs, 40), words(u"aboveright"_qs, 40), words(u"across"_qs, 14),
+        words(u"belowleft"_qs, 40), words(u"belowright"_qs, 40)};
+    const double y = p.pdf.paragraph(p.body, 10, 72, 90, 222, 12, runs[0]);
+    p.pdf.paragraph(p.body, 10, 306, 90, 222, 12, runs[1]);
+    p.pdf.paragraph(p.body, 10, 72, y + 12, 468, 12, runs[2]);
+    p.pdf.paragraph(p.body, 10, 72, y + 24, 222, 12, runs[3]);
+    p.pdf.paragraph(p.body, 10, 306, y + 24, 222, 12, runs[4]);
+    return runs;
+}
+
 // A ruled box of contents at the top of the left column, its page numbers at the column's right
 // edge, the right column 8 points beside it.
 QStringList contentsBox(Page &p)
@@ -176,6 +191,7 @@ private slots:
         QTest::newRow("three columns") << Setter(threeColumns);
         QTest::newRow("unequal columns") << Setter(unequalColumns);
         QTest::newRow("figure across both columns") << Setter(figureAcrossColumns);
+        QTest::newRow("line across the columns") << Setter(lineAcrossColumns);
         QTest::newRow("contents box in a column") << Setter(contentsBox);
         QTest::newRow("page set sideways") << Setter(sideways);
     }
