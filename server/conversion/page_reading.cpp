@@ -1,7 +1,7 @@
 #include "conversion/page_reading.h"
 
 #include "conversion/image_encoding.h"
-#include "conversion/line_assembly.h"
+#include "conversion/layout.h"
 #include "conversion/pdf_page_reader.h"
 
 #include <poppler-qt6.h>
@@ -16,13 +16,17 @@ PagesRead readPagesOf(const QString &pdfPath, std::atomic<int> *next, int pageCo
     PdfPageReader reader(pdfPath);
     PagesRead read;
     for (int p = (*next)++; p < pageCount; p = (*next)++) {
-        QList<Line> lines = pageLines(reader.words(p), p + 1);
+        const QList<PdfWord> words = reader.words(p);
+        QList<Line> lines = layoutLines(words, p + 1);
         bool candidate = false;
         const FigurePage figurePage = figurePageOf(p, lines, &candidate);
         if (figures && candidate) {
-            const QList<QRectF> boxes
-                = detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes);
+            const QList<QRectF> boxes = figureRegions(
+                detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes), lines);
             cutFiguresOfPage(reader, p, boxes, read.figures);
+            // The page again with its figures in place: a figure across the columns breaks them.
+            if (!boxes.isEmpty())
+                lines = layoutLines(words, p + 1, boxes);
         }
         read.lines.append({p, std::move(lines)});
     }

@@ -18,7 +18,7 @@ namespace velmo::server::conversion {
 enum class LineRole {
     Text,
     Heading,
-    FigureText, // inside a figure (a chart's words): kept with the figure, never a heading or a caption
+    FigureText, // inside a figure (a chart's words): the figure's text, out of the reading flow
 };
 
 // A word of a line as set on the page: what headings, code and formulas are told apart by.
@@ -50,6 +50,7 @@ struct Line
     FontTraits traits;
     double baseline = 0; // of its first word
     int rotation = 0;    // quarter turns, as poppler reads the page
+    int region = 0;      // of its page, in reading order (a column, a full-width block, a box)
     LineRole role = LineRole::Text;
 };
 
@@ -58,6 +59,7 @@ struct Figure
     QRectF box; // points
     int page = 0;
     QString image;
+    QString text; // its labels, for search
 };
 
 struct Block

@@ -71,13 +71,15 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
             Block b;
             b.type = QStringLiteral("figure");
             b.image = f.image;
+            b.text = f.text;
             b.page = int(p) + 1;
             blocks.append(b);
         };
         for (const Line &line : std::as_const(pages[p])) {
             while (next < onPage.size() && onPage[next].box.top() <= line.box.top())
                 emitFigure(onPage[next++]);
-            addLine(line);
+            if (line.role != LineRole::FigureText) // the figure's own text, given to its block
+                addLine(line);
         }
         while (next < onPage.size())
             emitFigure(onPage[next++]);

@@ -93,8 +93,8 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     for (QList<Figure> &found : figures)
         std::sort(found.begin(), found.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
 
-    // Text inside a figure (its labels) stays text beside the picture: the picture's words are
-    // still found, selected and translated, and nothing a crop took by mistake is lost.
+    // Text inside a figure (its labels) leaves the reading flow for the figure block's text, where
+    // search still finds it; running text is never a figure's.
     markFigureText(pages, figures);
 
     // 4. Headings, judged against the body's size.
@@ -127,7 +127,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         Json block = Json::object();
         block["index"] = index++;
         block["type"] = json::toStd(b.type);
-        block["text"] = b.image ? Json(nullptr) : Json(json::toStd(b.text));
+        block["text"] = b.image && b.text.isEmpty() ? Json(nullptr) : Json(json::toStd(b.text));
         block["image"] = b.image ? Json(json::toStd(*b.image)) : Json(nullptr);
         if (b.type == QLatin1String("heading"))
             block["level"] = headingLevels.levelOf(b.size);
