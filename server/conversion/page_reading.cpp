@@ -1,5 +1,6 @@
 #include "conversion/page_reading.h"
 
+#include "conversion/equations.h"
 #include "conversion/image_encoding.h"
 #include "conversion/line_assembly.h"
 #include "conversion/pdf_page_reader.h"
@@ -19,11 +20,13 @@ PagesRead readPagesOf(const QString &pdfPath, std::atomic<int> *next, int pageCo
         QList<Line> lines = pageLines(reader.words(p), p + 1);
         bool candidate = false;
         const FigurePage figurePage = figurePageOf(p, lines, &candidate);
+        QList<QRectF> boxes;
         if (figures && candidate) {
-            const QList<QRectF> boxes
-                = detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes);
+            boxes = detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes);
             cutFiguresOfPage(reader, p, boxes, read.figures);
         }
+        if (figures)
+            cutFiguresOfPage(reader, p, displayEquationBoxes(lines, boxes), read.equations);
         read.lines.append({p, std::move(lines)});
     }
     return read;

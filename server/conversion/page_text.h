@@ -19,6 +19,10 @@ enum class LineRole {
     Text,
     Heading,
     FigureText, // inside a figure (a chart's words): kept with the figure, never a heading or a caption
+    TableText,  // a table's cells: the table's text for search, out of the flow
+    Equation,   // part of a displayed formula: the formula's picture stands for it
+    Code,       // program code or output, kept line by line
+    Footnote,   // a note at the page's foot: follows the paragraph that holds its marker
 };
 
 // A word of a line as set on the page: what headings, code and formulas are told apart by.
@@ -51,6 +55,10 @@ struct Line
     double baseline = 0; // of its first word
     int rotation = 0;    // quarter turns, as poppler reads the page
     LineRole role = LineRole::Text;
+    // A footnote's first line: its marker as printed, and the index on its page of the line that
+    // holds the marker in the text (-1 where none was found).
+    QString noteMarker;
+    int noteAnchor = -1;
 };
 
 struct Figure
@@ -58,6 +66,8 @@ struct Figure
     QRectF box; // points
     int page = 0;
     QString image;
+    QString type = QStringLiteral("figure"); // "figure", "table" or "equation"
+    QString text; // the words inside it, for search
 };
 
 struct Block
@@ -69,6 +79,7 @@ struct Block
     double size = 0;
     QRectF last;      // the block's last line
     double markerX = 0; // left edge of a list item's first line
+    QString marker;     // a footnote's marker
 };
 
 [[nodiscard]] double median(QList<double> values);
