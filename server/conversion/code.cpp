@@ -7,7 +7,13 @@ namespace velmo::server::conversion {
 
 bool isCodeLine(const Line &line, double bodySize)
 {
-    return line.traits.monospace && line.rotation == 0 && line.size < 1.3 * std::max(bodySize, 1.0);
+    // A sentence that names a function or an address in a fixed-width font is prose.
+    qsizetype fixed = 0, all = 0;
+    for (const LineWord &w : line.words) {
+        all += w.text.size();
+        fixed += w.traits.monospace ? w.text.size() : 0;
+    }
+    return line.rotation == 0 && all > 0 && fixed >= 0.6 * double(all) && line.size < 1.3 * std::max(bodySize, 1.0);
 }
 
 void markCode(QList<QList<Line>> &pages, double bodySize)

@@ -55,30 +55,52 @@ QList<QRectF> displayEquationBoxes(const QList<Line> &lines, const QList<QRectF>
         if (!inside(lines[i].box, exclude) && isFormulaLine(lines[i]))
             formulaLines.append(i);
     // Lines of one display: a formula over several lines (a fraction, limits under a sum, aligned
-    // rows) stands within a line's height of the next.
-    QList<QList<qsizetype>> groups;
-    for (qsizetype i : std::as_const(formulaLines)) {
-        const QRectF &b = lines[i].box;
-        bool joined = false;
-        for (QList<qsizetype> &g : groups) {
-            QRectF u;
-            for (qsizetype k : std::as_const(g))
-                u = u.isNull() ? lines[k].box : u.united(lines[k].box);
-            const double reach = std::max(lines[i].size, 4.0);
-            const bool sameColumn = b.left() < u.right() + 2 * reach && b.right() > u.left() - 2 * reach;
-            if (sameColumn && b.top() < u.bottom() + reach && b.bottom() > u.top() - reach) {
-                g.append(i);
-                joined = true;
-                break;
-            }
-        }
-        if (!joined)
-            groups.append(QList<qsizetype>{i});
-    }
-    for (const QList<qsizetype> &g : std::as_const(groups)) {
+    // rows, a matrix) stands within a line's height of the next. Groups are merged until no two
+    // are that close.
+    struct Group
+    {
         QRectF box;
-        for (qsizetype k : g)
-            box = box.isNull() ? lines[k].box : box.united(lines[k].box);
+        qsizetype lines = 0;
+        qsizetype chars = 0;
+        double reach = 4;
+    };
+    QList<Group> groups;
+    for (qsizetype i : std::as_const(formulaLines))
+        groups.append(Group{lines[i].box, 1, lines[i].text.size(), std::max(std::min(lines[i].size, 14.0), 4.0)});
+    auto close = [](const Group &a, const Group &b) {
+        const double reach = std::max(a.reach, b.reach);
+        return b.box.left() < a.box.right() + 2 * reach && b.box.right() > a.box.left() - 2 * reach
+               && b.box.top() < a.box.bottom() + reach && b.box.bottom() > a.box.top() - reach;
+    };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (qsizetype a = 0; a < groups.size() && !merged; ++a)
+            for (qsizetype b = a + 1; b < groups.size(); ++b)
+                if (close(groups[a], groups[b])) {
+                    groups[a].box = groups[a].box.united(groups[b].box);
+                    groups[a].lines += groups[b].lines;
+                    groups[a].chars += groups[b].chars;
+                    groups[a].reach = std::max(groups[a].reach, groups[b].reach);
+                    groups.removeAt(b);
+                    merged = true;
+                    break;
+                }
+    }
+    for (const Group &g : std::as_const(groups)) {
+        QRectF box = g.box;
+        // A bare symbol alone is no display (a table's row, a mark beside a line).
+        if (g.chars <= 1)
+            continue;
+        // A display stands apart: no running text beside it (a formula's piece of a sentence
+        // that poppler read as a line of its own stays in its sentence).
+        const bool besideProse = std::any_of(lines.cbegin(), lines.cend(), [&](const Line &l) {
+            const double reach = 2 * std::max(l.size, 4.0);
+            return l.box.top() < box.bottom() - 1 && l.box.bottom() > box.top() + 1 && l.box.left() < box.right() + reach
+                   && l.box.right() > box.left() - reach && !box.contains(l.box.center()) && !isFormulaLine(l)
+                   && l.text.count(u' ') >= 4;
+        });
+        if (besideProse)
+            continue;
         // Its number at the right margin, on a line of its own as poppler reads it; and a lone
         // symbol or digit of the formula (a subscript, a bracket) that is no formula line alone.
         for (const Line &l : lines) {
@@ -92,9 +114,6 @@ QList<QRectF> displayEquationBoxes(const QList<Line> &lines, const QList<QRectF>
             if (l.role == LineRole::Text && (number || (near && l.text.size() <= 3)))
                 box = box.united(l.box);
         }
-        // A bare number alone is no display (a table's row, a page number).
-        if (g.size() == 1 && lines[g.first()].text.size() <= 1)
-            continue;
         displays.append(box.adjusted(-2, -2, 2, 2));
     }
     return displays;

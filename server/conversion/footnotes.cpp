@@ -82,8 +82,11 @@ void markFootnotes(QList<QList<Line>> &pages, double bodySize)
             }
             // The notes run to the foot of the page or column: small lines, none above the first.
             qsizetype end = i + 1;
-            while (end < lines.size() && lines[end].role == LineRole::Text && lines[end].size < small
-                   && lines[end].box.top() >= start.box.top())
+            // A formula or code inside a note stays what it is.
+            auto inNote = [&](const Line &l) {
+                return l.role == LineRole::Equation || ((l.role == LineRole::Text || l.role == LineRole::Code) && l.size < small);
+            };
+            while (end < lines.size() && inNote(lines[end]) && lines[end].box.top() >= start.box.top())
                 ++end;
             const bool atFoot = end == lines.size() || lines[end].box.top() < start.box.top();
             if (!atFoot) {
@@ -92,6 +95,8 @@ void markFootnotes(QList<QList<Line>> &pages, double bodySize)
             }
             for (qsizetype k = i; k < end; ++k) {
                 Line &l = lines[k];
+                if (l.role != LineRole::Text)
+                    continue;
                 const QString m = k == i ? mark : markerOf(l);
                 l.role = LineRole::Footnote;
                 if (!m.isEmpty()) {
