@@ -73,7 +73,9 @@ void markFootnotes(QList<QList<Line>> &pages, double bodySize)
         while (i < lines.size()) {
             const Line &start = lines[i];
             const Line &above = lines[i - 1];
-            const QString mark = start.role == LineRole::Text && start.size < small ? markerOf(start) : QString();
+            // An address in a note is set in a fixed-width font: the note takes it.
+            const bool text = start.role == LineRole::Text || start.role == LineRole::Code;
+            const QString mark = text && start.size < small ? markerOf(start) : QString();
             // Below the text it follows, in the lower part of the page.
             if (mark.isEmpty() || start.box.top() < above.box.bottom() || start.box.top() < 0.5 * pageBottom
                 || above.size < small) {
@@ -82,7 +84,7 @@ void markFootnotes(QList<QList<Line>> &pages, double bodySize)
             }
             // The notes run to the foot of the page or column: small lines, none above the first.
             qsizetype end = i + 1;
-            // A formula or code inside a note stays what it is.
+            // A formula inside a note stays one.
             auto inNote = [&](const Line &l) {
                 return l.role == LineRole::Equation || ((l.role == LineRole::Text || l.role == LineRole::Code) && l.size < small);
             };
@@ -95,7 +97,7 @@ void markFootnotes(QList<QList<Line>> &pages, double bodySize)
             }
             for (qsizetype k = i; k < end; ++k) {
                 Line &l = lines[k];
-                if (l.role != LineRole::Text)
+                if (l.role != LineRole::Text && l.role != LineRole::Code)
                     continue;
                 const QString m = k == i ? mark : markerOf(l);
                 l.role = LineRole::Footnote;
