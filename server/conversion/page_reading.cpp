@@ -4,6 +4,7 @@
 #include "conversion/image_encoding.h"
 #include "conversion/line_assembly.h"
 #include "conversion/pdf_page_reader.h"
+#include "conversion/tables.h"
 
 #include <poppler-qt6.h>
 
@@ -25,8 +26,12 @@ PagesRead readPagesOf(const QString &pdfPath, std::atomic<int> *next, int pageCo
             boxes = detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes);
             cutFiguresOfPage(reader, p, boxes, read.figures);
         }
-        if (figures)
+        if (figures) {
+            const QList<QRectF> tables = textTableBoxes(lines, boxes);
+            cutFiguresOfPage(reader, p, tables, read.figures);
+            boxes.append(tables);
             cutFiguresOfPage(reader, p, displayEquationBoxes(lines, boxes), read.equations);
+        }
         read.lines.append({p, std::move(lines)});
     }
     return read;
