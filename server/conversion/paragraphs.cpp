@@ -169,12 +169,13 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
             } else {
                 startNew = gap > (lineGap + 0.45) * height || gap < -height;
                 // An indented first line, or a short last line that ends a sentence. After a
-                // paragraph's first line (itself often indented) its next line never stands to
-                // the right of it.
+                // paragraph's first line (itself often indented) its next line stands to the right
+                // of it only in a hanging indent (a reference), unless the sentence ended.
                 if (!startNew && cur->type == QLatin1String("paragraph")) {
                     const double em = std::max(line.size, 1.0);
                     const bool indented = line.box.left() > margin + 0.8 * em && line.box.left() < margin + 5 * em
-                                          && line.box.right() > right - 2 * em;
+                                          && line.box.right() > right - 2 * em
+                                          && (lineCount >= 2 || endsSentence(cur->text));
                     const bool shortLast
                         = lineCount >= 2 && cur->last.right() < right - 4 * em && endsSentence(cur->text);
                     startNew = indented || shortLast;
