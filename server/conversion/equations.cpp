@@ -21,38 +21,66 @@ bool inside(const QRectF &box, const QList<QRectF> &regions)
 
 } // namespace
 
-bool isFormulaLine(const Line &line)
+bool isFormulaLine(const Line &line, bool setApart)
 {
     if (line.rotation != 0 || line.traits.monospace)
         return false;
+    // Names of functions set upright in formulas.
+    static const QRegularExpression function(
+        QStringLiteral("^\\W*(log|ln|exp|sin|cos|tan|max|min|det|sup|inf|lim|arg|var|cov|tr|diag|mod|and|if|for)\\W*$"));
+    static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
     qsizetype math = 0, prose = 0, proseWords = 0;
-    static const QRegularExpression word(QStringLiteral("\\p{L}{3,}"));
     for (const LineWord &w : line.words) {
         if (w.traits.math) {
             math += w.text.size();
             continue;
         }
-        // Letters of a text font count as prose; digits, operators and brackets belong to either.
-        qsizetype letters = 0;
-        for (QChar c : w.text)
-            letters += c.isLetter() ? 1 : 0;
-        prose += letters;
-        // "where", "and", "if" may stand in a display; a run of words is a sentence.
-        if (w.text.contains(word) && !w.traits.italic)
-            ++proseWords;
         // Operators of a text font (=, +, <) and Greek or symbols drawn from it are math.
         for (QChar c : w.text)
-            math += c.category() == QChar::Symbol_Math || (c.script() == QChar::Script_Greek) ? 1 : 0;
+            math += c.category() == QChar::Symbol_Math || c.script() == QChar::Script_Greek ? 1 : 0;
+        // A word of letters in a text font is prose; a word's first character names its font, so
+        // an index set after a math letter ("yobs") reads as prose too, which a display set apart
+        // allows a little of.
+        if (!w.text.contains(word) || function.match(w.text).hasMatch())
+            continue;
+        ++proseWords;
+        for (QChar c : w.text)
+            prose += c.isLetter() ? 1 : 0;
     }
-    return math > 0 && math >= prose && proseWords <= 2;
+    if (math == 0 || proseWords > (setApart ? 3 : 2))
+        return false;
+    return math >= prose || (setApart && 2 * math >= prose);
+}
+
+bool isFormulaLine(const Line &line)
+{
+    return isFormulaLine(line, false);
 }
 
 QList<QRectF> displayEquationBoxes(const QList<Line> &lines, const QList<QRectF> &exclude)
 {
     QList<QRectF> displays;
     QList<qsizetype> formulaLines;
+    // The left edges of running text: a line that starts well inside them and is shorter than
+    // running text is set apart.
+    QList<double> lefts;
+    QList<double> widths;
+    for (const Line &l : lines)
+        if (l.text.count(u' ') >= 6 && l.rotation == 0) {
+            lefts.append(l.box.left());
+            widths.append(l.box.width());
+        }
+    const double proseWidth = median(widths);
+    auto setApart = [&](const Line &l) {
+        double margin = -1;
+        for (double left : std::as_const(lefts))
+            if (left <= l.box.left() + 1)
+                margin = std::max(margin, left);
+        const double em = std::max(l.size, 4.0);
+        return margin >= 0 && l.box.left() > margin + 2 * em && l.box.width() < 0.75 * proseWidth;
+    };
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (!inside(lines[i].box, exclude) && isFormulaLine(lines[i]))
+        if (!inside(lines[i].box, exclude) && isFormulaLine(lines[i], setApart(lines[i])))
             formulaLines.append(i);
     // Lines of one display: a formula over several lines (a fraction, limits under a sum, aligned
     // rows, a matrix) stands within a line's height of the next. Groups are merged until no two

@@ -21,16 +21,17 @@ PagesRead readPagesOf(const QString &pdfPath, std::atomic<int> *next, int pageCo
         QList<Line> lines = pageLines(reader.words(p), p + 1);
         bool candidate = false;
         const FigurePage figurePage = figurePageOf(p, lines, &candidate);
-        QList<QRectF> boxes;
-        if (figures && candidate) {
-            boxes = detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes);
-            cutFiguresOfPage(reader, p, boxes, read.figures);
-        }
         if (figures) {
-            const QList<QRectF> tables = textTableBoxes(lines, boxes);
-            cutFiguresOfPage(reader, p, tables, read.figures);
-            boxes.append(tables);
-            cutFiguresOfPage(reader, p, displayEquationBoxes(lines, boxes), read.equations);
+            QList<QRectF> boxes;
+            if (candidate)
+                boxes = detectFigures(detectionImage(reader), figurePage.textBoxes, figurePage.proseBoxes);
+            boxes.append(textTableBoxes(lines, boxes));
+            const QList<QRectF> equations = displayEquationBoxes(lines, boxes);
+            // One render of the page serves all its pictures.
+            QList<CutFigure> cut;
+            cutFiguresOfPage(reader, p, boxes + equations, cut);
+            for (CutFigure &c : cut)
+                (equations.contains(c.box) ? read.equations : read.figures).append(std::move(c));
         }
         read.lines.append({p, std::move(lines)});
     }
