@@ -78,7 +78,7 @@ void markFootnotes(QList<QList<Line>> &pages, double bodySize)
             const QString mark = text && start.size < small ? markerOf(start) : QString();
             // Below the text it follows, in the lower part of the page.
             if (mark.isEmpty() || start.box.top() < above.box.bottom() || start.box.top() < 0.5 * pageBottom
-                || above.size < small) {
+                || (above.role == LineRole::Text && above.size < small)) {
                 ++i;
                 continue;
             }
