@@ -123,7 +123,9 @@ QList<QRectF> displayEquationBoxes(const QList<Line> &lines, const QList<QRectF>
         // that poppler read as a line of its own stays in its sentence).
         const bool besideProse = std::any_of(lines.cbegin(), lines.cend(), [&](const Line &l) {
             const double reach = 2 * std::max(l.size, 4.0);
-            return l.box.top() < box.bottom() - 1 && l.box.bottom() > box.top() + 1 && l.box.left() < box.right() + reach
+            // Beside it, not just touching its band: a big bracket's box reaches far past its ink.
+            const double overlap = std::min(l.box.bottom(), box.bottom()) - std::max(l.box.top(), box.top());
+            return overlap > 0.5 * l.box.height() && l.box.left() < box.right() + reach
                    && l.box.right() > box.left() - reach && !box.contains(l.box.center()) && !isFormulaLine(l)
                    && l.text.count(u' ') >= 4;
         });
