@@ -82,6 +82,10 @@ QList<QRectF> displayEquationBoxes(const QList<Line> &lines, const QList<QRectF>
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (!inside(lines[i].box, exclude) && isFormulaLine(lines[i], setApart(lines[i])))
             formulaLines.append(i);
+    // A page of hundreds of formula pieces is a chart or a table of symbols, not displays (and
+    // merging them would cost the square of their number, over and over).
+    if (formulaLines.size() > 300)
+        return {};
     // Lines of one display: a formula over several lines (a fraction, limits under a sum, aligned
     // rows, a matrix) stands within a line's height of the next. Groups are merged until no two
     // are that close.
