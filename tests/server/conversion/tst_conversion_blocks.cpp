@@ -200,6 +200,21 @@ private slots:
         }
     }
 
+    // Thousands of tiny formula pieces (a chart drawn in a math font) end in a true state and
+    // leave the text alone.
+    void pageOfFormulaPiecesIsRead()
+    {
+        const Converted c = convert([](PdfBuilder &pdf, const Fonts &f) {
+            pdf.newPage();
+            pdf.paragraph(f.body, 10, 72, 80, 468, 12, lorem, 15);
+            for (int row = 0; row < 45; ++row)
+                for (int col = 0; col < 29; ++col)
+                    pdf.text(f.math, 3, 72 + 16 * col, 140 + 4 * row, u"x"_qs);
+        });
+        QVERIFY2(!c.blocks.isEmpty() && c.blocks.first().startsWith(u"paragraph: The measurements were taken"_qs),
+            qPrintable(c.blocks.mid(0, 3).join(u'\n')));
+    }
+
     // The formula's picture holds all of it, its number too, and little else.
     void equationIsCroppedAroundTheWholeDisplay()
     {
