@@ -66,7 +66,7 @@ QList<QRectF> displayEquationBoxes(const QList<Line> &lines, const QList<QRectF>
     QList<double> lefts;
     QList<double> widths;
     for (const Line &l : lines)
-        if (l.text.count(u' ') >= 6 && l.rotation == 0) {
+        if (l.text.count(u' ') >= 6 && l.rotation == 0 && !isFormulaLine(l)) {
             lefts.append(l.box.left());
             widths.append(l.box.width());
         }
