@@ -42,6 +42,13 @@ QString markerOf(const Line &line)
     return mark;
 }
 
+// Whether the line's first word stands above the line's baseline.
+bool raisedFirst(const Line &line)
+{
+    return line.words.size() >= 2
+           && line.words[0].baseline < line.words[1].baseline - 0.15 * line.words[1].box.height();
+}
+
 // The line of the page that holds `mark` as a raised mark after a word, before `before`.
 int anchorOf(const QList<Line> &lines, const QString &mark, qsizetype before)
 {
@@ -73,8 +80,9 @@ void markFootnotes(QList<QList<Line>> &pages, double bodySize)
         while (i < lines.size()) {
             const Line &start = lines[i];
             const Line &above = lines[i - 1];
-            // An address in a note is set in a fixed-width font: the note takes it.
-            const bool text = start.role == LineRole::Text || start.role == LineRole::Code;
+            // A note may start with an address set in a fixed-width font, after a raised marker (a
+            // listing's line numbers stand on the line, not above it).
+            const bool text = start.role == LineRole::Text || (start.role == LineRole::Code && raisedFirst(start));
             const QString mark = text && start.size < small ? markerOf(start) : QString();
             // Below the text it follows, in the lower part of the page.
             if (mark.isEmpty() || start.box.top() < above.box.bottom() || start.box.top() < 0.5 * pageBottom
@@ -84,9 +92,11 @@ void markFootnotes(QList<QList<Line>> &pages, double bodySize)
             }
             // The notes run to the foot of the page or column: small lines, none above the first.
             qsizetype end = i + 1;
-            // A formula inside a note stays one.
+            // A formula inside a note stays one; a note's line holding a taller symbol is still
+            // below the body's size.
             auto inNote = [&](const Line &l) {
-                return l.role == LineRole::Equation || ((l.role == LineRole::Text || l.role == LineRole::Code) && l.size < small);
+                return l.role == LineRole::Equation || (l.role == LineRole::Text && l.size < 0.99 * bodySize)
+                       || (l.role == LineRole::Code && l.size < small);
             };
             while (end < lines.size() && inNote(lines[end]) && lines[end].box.top() >= start.box.top())
                 ++end;
