@@ -167,6 +167,32 @@ private slots:
         }) << QStringList{u"paragraph: The measurements were taken..."_qs, u"equation: a = b + c..."_qs,
                           u"paragraph: where the letters are numbers. ..."_qs};
 
+        QTest::newRow("footnote that is an address, beside a numbered listing") << Build([](PdfBuilder &pdf, const Fonts &f) {
+            pdf.newPage();
+            double y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem, 15);
+            const double x = 72 + pdf.textWidth(f.body, 10, u"The data are online"_qs);
+            y += 12;
+            pdf.text(f.body, 10, 72, y, u"The data are online"_qs);
+            pdf.text(f.small, 7, x + 1, y - 4, u"1"_qs);
+            pdf.text(f.body, 10, x + 6, y, u"as a table."_qs);
+            y = pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A second paragraph. "_qs + lorem, 15);
+            pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A third paragraph. "_qs + lorem, 15);
+            pdf.rule(72, 640, 200, 640);
+            pdf.text(f.small, 6, 72, 650, u"1"_qs);
+            pdf.text(f.tt, 8, 77, 653, u"https://stations.example.org/counts/2024.csv"_qs);
+            // On the next page a listing at the foot, its lines numbered in small figures on their
+            // baseline: no notes.
+            pdf.newPage();
+            y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem, 15);
+            pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A fourth paragraph. "_qs + lorem, 15);
+            for (int n = 1; n <= 3; ++n)
+                pdf.text(f.tt, 8, 72, 650 + 11 * n, QString::number(n) + u" Counts <- read.csv(file)"_qs);
+        }) << QStringList{u"paragraph: The measurements were taken..."_qs, u"paragraph: The data are online 1 as a table."_qs,
+                          u"footnote: https://stations.example.org/counts/2024.csv"_qs, u"paragraph: A second paragraph. ..."_qs,
+                          u"paragraph: A third paragraph. ..."_qs, u"paragraph: The measurements were taken..."_qs,
+                          u"paragraph: A fourth paragraph. ..."_qs,
+                          u"code: 1 Counts <- read.csv(file)\n2 Counts <- read.csv(file)\n3 Counts <- read.csv(file)"_qs};
+
         QTest::newRow("footnote after the paragraph of its marker") << Build([](PdfBuilder &pdf, const Fonts &f) {
             pdf.newPage();
             double y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem, 15);
