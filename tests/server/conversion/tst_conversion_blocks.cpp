@@ -72,6 +72,21 @@ const Json *blockOfType(const Json &content, const char *type)
     return nullptr;
 }
 
+// Page 1 of the footnote cases: a paragraph, a line with the note's marker "1" raised after its
+// first words, and two paragraphs more.
+void pageWithMarker(PdfBuilder &pdf, const Fonts &f, const QString &before, const QString &after)
+{
+    pdf.newPage();
+    double y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem, 15);
+    const double x = 72 + pdf.textWidth(f.body, 10, before);
+    y += 12;
+    pdf.text(f.body, 10, 72, y, before);
+    pdf.text(f.small, 7, x + 1, y - 4, u"1"_qs);
+    pdf.text(f.body, 10, x + 6, y, after);
+    y = pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A second paragraph. "_qs + lorem, 15);
+    pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A third paragraph. "_qs + lorem, 15);
+}
+
 } // namespace
 
 class TestConversionBlocks : public QObject
@@ -168,22 +183,14 @@ private slots:
                           u"paragraph: where the letters are numbers. ..."_qs};
 
         QTest::newRow("footnote that is an address, beside a numbered listing") << Build([](PdfBuilder &pdf, const Fonts &f) {
-            pdf.newPage();
-            double y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem, 15);
-            const double x = 72 + pdf.textWidth(f.body, 10, u"The data are online"_qs);
-            y += 12;
-            pdf.text(f.body, 10, 72, y, u"The data are online"_qs);
-            pdf.text(f.small, 7, x + 1, y - 4, u"1"_qs);
-            pdf.text(f.body, 10, x + 6, y, u"as a table."_qs);
-            y = pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A second paragraph. "_qs + lorem, 15);
-            pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A third paragraph. "_qs + lorem, 15);
+            pageWithMarker(pdf, f, u"The data are online"_qs, u"as a table."_qs);
             pdf.rule(72, 640, 200, 640);
             pdf.text(f.small, 6, 72, 650, u"1"_qs);
             pdf.text(f.tt, 8, 77, 653, u"https://stations.example.org/counts/2024.csv"_qs);
             // On the next page a listing at the foot, its lines numbered in small figures on their
             // baseline: no notes.
             pdf.newPage();
-            y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem, 15);
+            const double y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem, 15);
             pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A fourth paragraph. "_qs + lorem, 15);
             for (int n = 1; n <= 3; ++n)
                 pdf.text(f.tt, 8, 72, 650 + 11 * n, QString::number(n) + u" Counts <- read.csv(file)"_qs);
@@ -194,15 +201,7 @@ private slots:
                           u"code: 1 Counts <- read.csv(file)\n2 Counts <- read.csv(file)\n3 Counts <- read.csv(file)"_qs};
 
         QTest::newRow("footnote after the paragraph of its marker") << Build([](PdfBuilder &pdf, const Fonts &f) {
-            pdf.newPage();
-            double y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem, 15);
-            const double x = 72 + pdf.textWidth(f.body, 10, u"Every site was seen"_qs);
-            y += 12;
-            pdf.text(f.body, 10, 72, y, u"Every site was seen"_qs);
-            pdf.text(f.small, 7, x + 1, y - 4, u"1"_qs);
-            pdf.text(f.body, 10, x + 6, y, u"twice a year."_qs);
-            y = pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A second paragraph. "_qs + lorem, 15);
-            pdf.paragraph(f.body, 10, 72, y + 12, 468, 12, u"A third paragraph. "_qs + lorem, 15);
+            pageWithMarker(pdf, f, u"Every site was seen"_qs, u"twice a year."_qs);
             pdf.rule(72, 690, 200, 690);
             pdf.text(f.small, 6, 72, 700, u"1"_qs);
             pdf.paragraph(f.small, 8, 77, 703, 463, 9.5, u"Once in spring and once in autumn, when the stations "
