@@ -120,8 +120,12 @@ QList<QRectF> displayEquationBoxes(const QList<Line> &lines, const QList<QRectF>
     }
     for (const Group &g : std::as_const(groups)) {
         QRectF box = g.box;
-        // A bare symbol alone is no display (a table's row, a mark beside a line).
+        // A bare symbol alone is no display (a table's row, a mark beside a line); a formula by a
+        // figure is its label (an axis's title the figure's region fell short of).
         if (g.chars <= 1)
+            continue;
+        const QRectF around = box.adjusted(-g.reach, -g.reach, g.reach, g.reach);
+        if (std::any_of(exclude.cbegin(), exclude.cend(), [&](const QRectF &f) { return f.intersects(around); }))
             continue;
         // A display stands apart: no running text beside it (a formula's piece of a sentence
         // that poppler read as a line of its own stays in its sentence).

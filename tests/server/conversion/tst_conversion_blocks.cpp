@@ -182,6 +182,17 @@ private slots:
         }) << QStringList{u"paragraph: The measurements were taken..."_qs, u"equation: a = b + c..."_qs,
                           u"paragraph: where the letters are numbers. ..."_qs};
 
+        QTest::newRow("formula by a figure is its label") << Build([](PdfBuilder &pdf, const Fonts &f) {
+            pdf.newPage();
+            const double y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem, 15);
+            pdf.box(QRectF(150, y + 20, 300, 180), true);
+            pdf.text(f.math, 10, 280, y + 212, u"x"_qs);
+            pdf.text(f.body, 10, 290, y + 212, u"="_qs);
+            pdf.text(f.math, 10, 300, y + 212, u"y"_qs);
+            pdf.paragraph(f.body, 10, 72, y + 250, 468, 12, u"After the figure, prose again. "_qs + lorem, 15);
+        }) << QStringList{u"paragraph: The measurements were taken..."_qs, u"figure: "_qs, u"paragraph: x = y"_qs,
+                          u"paragraph: After the figure, prose again. ..."_qs};
+
         QTest::newRow("footnote that is an address, beside a numbered listing") << Build([](PdfBuilder &pdf, const Fonts &f) {
             pageWithMarker(pdf, f, u"The data are online"_qs, u"as a table."_qs);
             pdf.rule(72, 640, 200, 640);
