@@ -238,7 +238,13 @@ private:
                         reach = std::max(reach, row[k]->box.right());
                     }
                 }
-                const bool bridges = before && after && widest < 0.5 * em;
+                // A word space is measured by the row's own type (a line of prose over a grid of
+                // tiny formula pieces bridges at its own word spaces, not at theirs).
+                QList<double> heights;
+                for (const Item *i : std::as_const(row))
+                    heights.append(i->box.height());
+                const double rowEm = std::max(median(heights), 1.0);
+                const bool bridges = before && after && widest < 0.5 * rowEm;
                 for (const Item *i : std::as_const(row))
                     (bridges ? across : i->box.center().x() < (g.from + g.to) / 2 ? left : right).append(i);
                 r = end;

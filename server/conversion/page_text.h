@@ -19,6 +19,10 @@ enum class LineRole {
     Text,
     Heading,
     FigureText, // inside a figure (a chart's words): the figure's text, out of the reading flow
+    TableText,  // a table's cells: the table's text for search, out of the flow
+    Equation,   // part of a displayed formula: the formula's picture stands for it
+    Code,       // program code or output, kept line by line
+    Footnote,   // a note at the page's foot: follows the paragraph that holds its marker
 };
 
 // A word of a line as set on the page: what headings, code and formulas are told apart by.
@@ -52,6 +56,10 @@ struct Line
     int rotation = 0;    // quarter turns, as poppler reads the page
     int region = 0;      // of its page, in reading order (a column, a full-width block, a box)
     LineRole role = LineRole::Text;
+    // A footnote's first line: its marker as printed, and the index on its page of the line that
+    // holds the marker in the text (-1 where none was found).
+    QString noteMarker;
+    int noteAnchor = -1;
 };
 
 struct Figure
@@ -59,7 +67,8 @@ struct Figure
     QRectF box; // points
     int page = 0;
     QString image;
-    QString text; // its labels, for search
+    QString type = QStringLiteral("figure"); // "figure", "table" or "equation"
+    QString text; // the words inside it (labels, cells), for search
 };
 
 struct Block
@@ -71,6 +80,7 @@ struct Block
     double size = 0;
     QRectF last;      // the block's last line
     double markerX = 0; // left edge of a list item's first line
+    QString marker;     // a footnote's marker
 };
 
 [[nodiscard]] double median(QList<double> values);
