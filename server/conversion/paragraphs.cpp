@@ -1,5 +1,6 @@
 #include "conversion/paragraphs.h"
 
+#include "conversion/hyphenation.h"
 #include "conversion/text_patterns.h"
 
 #include <QRegularExpression>
@@ -12,6 +13,7 @@ namespace velmo::server::conversion {
 QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<Figure>> &figures)
 {
     QList<Block> blocks;
+    const Vocabulary vocabulary(pages);
     auto endsSentence = [](const QString &t) {
         return !t.isEmpty() && QStringLiteral(".!?:;").contains(t.back());
     };
@@ -54,13 +56,7 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
             blocks.append(b);
             return;
         }
-        if (cur->text.endsWith(u'-') && cur->text.size() > 1 && cur->text.at(cur->text.size() - 2).isLetter()
-            && !text.isEmpty() && text.front().isLower()) {
-            cur->text.chop(1); // a word hyphenated at the line end
-            cur->text += text;
-        } else {
-            cur->text += u' ' + text;
-        }
+        cur->text = joinLines(cur->text, text, vocabulary);
         cur->last = line.box;
     };
 
