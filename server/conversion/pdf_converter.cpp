@@ -1,6 +1,7 @@
 #include "conversion/pdf_converter.h"
 
 #include "conversion/bibliographic_record.h"
+#include "conversion/contents.h"
 #include "conversion/figures.h"
 #include "conversion/furniture.h"
 #include "conversion/headings.h"
@@ -79,8 +80,9 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     // odd pages, which takes it from the text below.
     const QList<Line> firstPage = pages.isEmpty() ? QList<Line>() : pages[0];
 
-    // 2. Running heads and page numbers.
+    // 2. Running heads and page numbers; the contents, which repeat the headings.
     removePageFurniture(pages);
+    removeContents(pages);
 
     // 3. The figures found.
     QList<QList<Figure>> figures(pageCount);
