@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace velmo::server::conversion {
 
@@ -62,7 +63,7 @@ double bodySizeOf(const QList<QList<Line>> &pages)
     return bodyKey / 2.0;
 }
 
-bool isHeadingLine(const Line &l, double bodySize)
+bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove)
 {
     // A heading is larger than the body (a numbered one may be only a little larger, as bold
     // subsection headings are) and reads like one: see looksLikeHeading.
@@ -71,49 +72,171 @@ bool isHeadingLine(const Line &l, double bodySize)
     static const QRegularExpression subsection(
         QStringLiteral("^\\s*(\\d{1,2}(\\.\\d{1,2}){1,3}|[A-Z](\\.\\d{1,2}){1,3})\\.?\\s+\\p{Lu}"));
     const double ratio = l.size / std::max(bodySize, 1.0);
-    const bool numberedAtBodySize
-        = ratio >= 0.97 && subsection.match(l.text).hasMatch() && l.text.count(u' ') < 12 && !l.text.endsWith(u'.');
-    if (!numberedAtBodySize && (ratio < 1.05 || (ratio < 1.15 && !sectionNumberPattern().match(l.text).hasMatch())))
+    const bool numbered = sectionNumberPattern().match(l.text).hasMatch();
+    const bool shortLine = l.text.count(u' ') < 12 && !l.text.endsWith(u'.');
+    const bool numberedAtBodySize = ratio >= 0.97 && subsection.match(l.text).hasMatch() && shortLine;
+    // Bold at the body's size: a section numbered "1 Motivation" or "1. Introduction", or an
+    // unnumbered one standing apart with space above it.
+    const bool boldAtBodySize = ratio >= 0.97 && l.traits.bold && !l.traits.monospace && l.text.count(u' ') < 10
+        && !QStringLiteral(".,;:").contains(l.text.back()) && (numbered || spaceAbove);
+    if (!numberedAtBodySize && !boldAtBodySize
+        && (ratio < 1.05 || (ratio < 1.15 && !numbered)))
         return false;
     const bool rotated = l.text.size() >= 2 && l.box.height() > l.box.width();
     // A title may start with a name in lower case ("zoo: ...").
     return !rotated && looksLikeHeading(l.text, ratio >= 1.4 && l.text.count(u' ') >= 2);
 }
 
+int numberingDepth(const QString &text)
+{
+    static const QRegularExpression arabic(QStringLiteral("^\\s*(\\d{1,2}(\\.\\d{1,2}){0,3})\\.?\\s+\\S"));
+    static const QRegularExpression appendix(QStringLiteral("^\\s*[A-Z]((\\.\\d{1,2}){0,3})\\.?\\s+\\S"));
+    static const QRegularExpression roman(QStringLiteral("^\\s*[IVX]{1,5}\\.\\s+\\S"));
+    if (const auto m = arabic.match(text); m.hasMatch())
+        return int(m.captured(1).count(u'.')) + 1;
+    if (const auto m = appendix.match(text); m.hasMatch() && (!m.captured(1).isEmpty() || text.contains(u'.')))
+        return int(m.captured(1).count(u'.')) + 1;
+    if (roman.match(text).hasMatch())
+        return 1;
+    return 0;
+}
+
+namespace {
+
+// A numbered heading run into its paragraph: the line's first words set in bold, a number
+// before them and a full stop after them, then the paragraph in the body's face. Returns the
+// heading's words and the paragraph's as two lines, or nothing.
+std::optional<std::pair<Line, Line>> splitRunIn(const Line &line)
+{
+    qsizetype bold = 0;
+    while (bold < line.words.size() && line.words[bold].traits.bold)
+        ++bold;
+    if (bold == 0 || bold >= line.words.size() || bold > 12 || !line.words[bold - 1].text.endsWith(u'.'))
+        return std::nullopt;
+    auto part = [&](qsizetype from, qsizetype to) {
+        Line out = line;
+        out.words = line.words.mid(from, to - from);
+        QStringList texts;
+        out.box = QRectF();
+        for (const LineWord &w : std::as_const(out.words)) {
+            texts.append(w.text);
+            out.box = out.box.isNull() ? w.box : out.box.united(w.box);
+        }
+        out.text = texts.join(u' ');
+        out.plain = out.text;
+        out.traits.bold = from == 0;
+        return out;
+    };
+    Line heading = part(0, bold);
+    if (numberingDepth(heading.text) == 0 || !looksLikeHeading(heading.text.chopped(1), false))
+        return std::nullopt;
+    heading.text.chop(1);
+    heading.plain = heading.text;
+    return std::pair{heading, part(bold, line.words.size())};
+}
+
+} // namespace
+
 void markHeadings(QList<QList<Line>> &pages, double bodySize)
 {
     for (QList<Line> &lines : pages) {
-        const Line *previous = nullptr;
-        for (Line &line : lines) {
-            if (line.role == LineRole::FigureText) {
-                previous = nullptr;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            Line &line = lines[i];
+            const Line *previous = i > 0 ? &lines[i - 1] : nullptr;
+            if (line.role == LineRole::FigureText)
                 continue;
-            }
+            if (previous && previous->role == LineRole::FigureText)
+                previous = nullptr;
             const bool continued = previous && previous->role == LineRole::Heading
                 && std::abs(line.size - previous->size) < 1.0 && line.size >= bodySize * 1.15
                 && std::abs(line.box.top() - previous->box.bottom()) <= std::max(previous->box.height(), 1.0);
-            if (continued || isHeadingLine(line, bodySize))
+            // Space above: more than the gap between lines of running text (whose boxes nearly touch).
+            const bool spaceAbove = !previous || line.box.top() - previous->box.bottom() > 0.3 * line.box.height()
+                || line.box.bottom() < previous->box.top();
+            if (continued || isHeadingLine(line, bodySize, spaceAbove)) {
                 line.role = LineRole::Heading;
-            previous = &line;
+                continue;
+            }
+            if (line.size / std::max(bodySize, 1.0) < 0.97)
+                continue;
+            if (auto split = splitRunIn(line)) {
+                split->first.role = LineRole::Heading;
+                lines[i] = split->first;
+                lines.insert(i + 1, split->second);
+                ++i;
+            }
         }
     }
 }
 
 HeadingLevels::HeadingLevels(const QList<Block> &blocks)
 {
-    for (const Block &b : blocks)
-        if (b.type == QLatin1String("heading"))
+    // The depth most numbered headings of each size have.
+    QList<std::pair<double, QList<int>>> bySize;
+    for (const Block &b : blocks) {
+        if (b.type != QLatin1String("heading"))
+            continue;
+        const int depth = numberingDepth(b.text);
+        if (depth == 0)
+            continue;
+        largestNumbered_ = std::max(largestNumbered_, b.size);
+        auto it = std::find_if(bySize.begin(), bySize.end(), [&](const auto &s) { return std::abs(s.first - b.size) < 1.0; });
+        if (it == bySize.end())
+            bySize.append({b.size, {depth}});
+        else
+            it->second.append(depth);
+    }
+    for (auto &[size, depths] : bySize) {
+        std::sort(depths.begin(), depths.end());
+        int best = depths.front();
+        qsizetype bestCount = 0;
+        for (int d : depths)
+            if (const qsizetype n = depths.count(d); n > bestCount) {
+                best = d;
+                bestCount = n;
+            }
+        numberedSizes_.append({size, best});
+    }
+    for (const Block &b : blocks) {
+        if (b.type != QLatin1String("heading") || numberingDepth(b.text) > 0)
+            continue;
+        const bool numberedSize = std::any_of(numberedSizes_.cbegin(), numberedSizes_.cend(),
+            [&](const auto &s) { return std::abs(s.first - b.size) < 1.0; });
+        if (!numberedSize)
             sizes_.append(b.size);
+        if (!numberedSizes_.isEmpty() && b.size >= largestNumbered_ + 1.0)
+            offset_ = 1;
+    }
     std::sort(sizes_.begin(), sizes_.end(), std::greater<>());
 }
 
-qint64 HeadingLevels::levelOf(double size) const
+qint64 HeadingLevels::levelBySize(double size) const
 {
     qint64 level = 1;
     for (qsizetype i = 1; i < sizes_.size() && sizes_[i] >= size; ++i)
         if (sizes_[i - 1] - sizes_[i] >= 1.0)
             ++level;
     return level;
+}
+
+qint64 HeadingLevels::levelOf(const Block &heading) const
+{
+    if (numberedSizes_.isEmpty())
+        return levelBySize(heading.size);
+    if (const int depth = numberingDepth(heading.text); depth > 0)
+        return depth + offset_;
+    // Unnumbered: as the numbered headings of its size; larger than all of them, a title (1);
+    // else one below the deepest numbered heading larger than it.
+    for (const auto &[size, depth] : numberedSizes_)
+        if (std::abs(size - heading.size) < 1.0)
+            return depth + offset_;
+    if (heading.size >= largestNumbered_ + 1.0)
+        return 1;
+    int below = 0;
+    for (const auto &[size, depth] : numberedSizes_)
+        if (size > heading.size)
+            below = std::max(below, depth);
+    return below + 1 + offset_;
 }
 
 } // namespace velmo::server::conversion

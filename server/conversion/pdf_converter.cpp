@@ -132,7 +132,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         block["text"] = b.image ? Json(nullptr) : Json(json::toStd(b.text));
         block["image"] = b.image ? Json(json::toStd(*b.image)) : Json(nullptr);
         if (b.type == QLatin1String("heading"))
-            block["level"] = headingLevels.levelOf(b.size);
+            block["level"] = headingLevels.levelOf(b);
         else
             block["level"] = nullptr;
         block["page"] = b.page;
