@@ -83,6 +83,8 @@ bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove)
         && (ratio < 1.05 || (ratio < 1.15 && !numbered)))
         return false;
     const bool rotated = l.text.size() >= 2 && l.box.height() > l.box.width();
+    if (captionPattern().match(l.text).hasMatch())
+        return false;
     // A title may start with a name in lower case ("zoo: ...").
     return !rotated && looksLikeHeading(l.text, ratio >= 1.4 && l.text.count(u' ') >= 2);
 }
@@ -135,6 +137,57 @@ std::optional<std::pair<Line, Line>> splitRunIn(const Line &line)
     return std::pair{heading, part(bold, line.words.size())};
 }
 
+const QRegularExpression &threeLetters()
+{
+    static const QRegularExpression re(QStringLiteral("\\p{L}{3}"));
+    return re;
+}
+
+// Whether other short lines stand on the line's baseline beside it, as the cells of a table's row.
+bool inTableRow(const QList<Line> &lines, qsizetype i)
+{
+    const Line &line = lines[i];
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const Line &other) {
+        return &other != &line && std::abs(other.baseline - line.baseline) < 1.0 && other.rotation == line.rotation
+            && other.text.count(u' ') < 4
+            && (other.box.left() >= line.box.right() || other.box.right() <= line.box.left());
+    });
+}
+
+// Names and affiliations under a title: on page 1, after the title and before the abstract or
+// the first section, a line of capitalised words only (names, "and" between them), or one that
+// names an institution or an address.
+bool isByline(const QList<Line> &lines, qsizetype i)
+{
+    const Line &line = lines[i];
+    if (line.page != 1)
+        return false;
+    static const QRegularExpression institution(QStringLiteral(
+        "@|\\b(Universit|Universidad|Universidade|Université|Institut|Department|Departamento|Faculty|Facult|School of|"
+        "College|Laborator|Center for|Centre|Inc\\.|GmbH)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (institution.match(line.text).hasMatch())
+        return true;
+    static const QRegularExpression start(QStringLiteral("^\\s*(abstract|summary|resumo|resumen|zusammenfassung|r\\x{00E9}sum\\x{00E9}|keywords)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    bool afterTitle = false;
+    for (qsizetype j = 0; j < i; ++j) {
+        if (lines[j].role == LineRole::Heading)
+            afterTitle = true;
+        if (start.match(lines[j].text).hasMatch() || numberingDepth(lines[j].text) > 0)
+            return false;
+    }
+    if (!afterTitle)
+        return false;
+    static const QRegularExpression names(QStringLiteral(
+        "^(\\p{Lu}[\\p{L}.'\\-]*|and|und|e|y|et|&|,)(\\s+(\\p{Lu}[\\p{L}.'\\-]*|and|und|e|y|et|&|,))+,?$"));
+    // Words of a title in capitals ("The Thirteen Key Steps") are no names.
+    static const QRegularExpression titleWords(QStringLiteral(
+        "\\b(The|A|An|Of|For|In|On|With|To|From|Using|How|What|Why|Der|Die|Das|Le|La|Les|O|Os|As|El|Los)\\b(?!\\.)"));
+    const QString words = QString(line.text).replace(u',', QStringLiteral(" , ")).simplified();
+    return line.text.count(u' ') < 10 && names.match(words).hasMatch() && !titleWords.match(line.text).hasMatch();
+}
+
 } // namespace
 
 void markHeadings(QList<QList<Line>> &pages, double bodySize)
@@ -150,9 +203,15 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize)
             const bool continued = previous && previous->role == LineRole::Heading
                 && std::abs(line.size - previous->size) < 1.0 && line.size >= bodySize * 1.15
                 && std::abs(line.box.top() - previous->box.bottom()) <= std::max(previous->box.height(), 1.0);
-            // Space above: more than the gap between lines of running text (whose boxes nearly touch).
-            const bool spaceAbove = !previous || line.box.top() - previous->box.bottom() > 0.3 * line.box.height()
-                || line.box.bottom() < previous->box.top();
+            // Space above: more than the gap between lines of running text (whose boxes nearly touch),
+            // and not the head of a table's column (short lines on its baseline, short lines after it,
+            // or a row of numbers).
+            const bool spaceAbove = (!previous || line.box.top() - previous->box.bottom() > 0.3 * line.box.height()
+                                        || line.box.bottom() < previous->box.top())
+                && !(i + 1 < lines.size() && !lines[i + 1].text.contains(threeLetters()))
+                && !(inTableRow(lines, i) && (i + 1 >= lines.size() || lines[i + 1].text.count(u' ') < 3));
+            if (!continued && isByline(lines, i))
+                continue;
             if (continued || isHeadingLine(line, bodySize, spaceAbove)) {
                 line.role = LineRole::Heading;
                 continue;

@@ -613,7 +613,14 @@ QList<PdfWord> PdfPageReader::words(int pageIndex)
             chars.push_back(char32_t(*word->getChar(c)));
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         word->getBBox(&x0, &y0, &x1, &y1);
-        PdfWord out{QString::fromStdU32String(chars), QRectF(x0, y0, x1 - x0, y1 - y0), word->hasSpaceAfter()};
+        // A dotless i or j under an accent (TeX's \'{\i}) is the accented letter.
+        for (size_t c = 0; c + 1 < chars.size(); ++c)
+            if ((chars[c] == 0x0131 || chars[c] == 0x0237) && chars[c + 1] >= 0x0300 && chars[c + 1] <= 0x036F)
+                chars[c] = chars[c] == 0x0131 ? U'i' : U'j';
+        QString text = QString::fromStdU32String(chars);
+        if (std::any_of(chars.cbegin(), chars.cend(), [](char32_t ch) { return ch >= 0x0300 && ch <= 0x036F; }))
+            text = text.normalized(QString::NormalizationForm_C);
+        PdfWord out{text, QRectF(x0, y0, x1 - x0, y1 - y0), word->hasSpaceAfter()};
         if (word->getLength() > 0) {
             if (const TextFontInfo *font = word->getFontInfo(0)) {
                 if (const GooString *name = font->getFontName())
