@@ -29,9 +29,38 @@ bool isEntryLike(const QString &text)
 
 } // namespace
 
+namespace {
+
+bool isContentsTitle(const QString &text)
+{
+    static const QRegularExpression title(QStringLiteral("^\\s*(table of )?(contents|sum\\x{00E1}rio|\\x{00CD}ndice|"
+                                                         "inhalt|inhaltsverzeichnis|table des mati\\x{00E8}res|sommaire|"
+                                                         "obsah|indice)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return title.match(text).hasMatch();
+}
+
+// A contents without leaders: under its title, entries that end in their page number.
+void removeEntriesUnderTitle(QList<Line> &lines)
+{
+    static const QRegularExpression entry(QStringLiteral("\\p{L}.*\\s(\\d{1,4}|[ivxlc]{1,6})$"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!isContentsTitle(lines[i].text))
+            continue;
+        qsizetype end = i + 1;
+        while (end < lines.size() && lines[end].page == lines[i].page && entry.match(lines[end].text).hasMatch())
+            ++end;
+        if (end - i - 1 >= 2)
+            lines.erase(lines.begin() + i + 1, lines.begin() + end);
+    }
+}
+
+} // namespace
+
 void removeContents(QList<QList<Line>> &pages)
 {
     for (QList<Line> &lines : pages) {
+        removeEntriesUnderTitle(lines);
         // The entries of each column of the contents apart: a contents set in two columns beside
         // the body's start leaves the body in the other column alone.
         struct Span
@@ -59,9 +88,11 @@ void removeContents(QList<QList<Line>> &pages)
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                         [&](const Line &l) {
                             const QPointF centre = l.box.center();
+                            // Across the whole page: an entry may have been read together with
+                            // its neighbour in the other column of the contents.
                             return l.role != LineRole::FigureText && isEntryLike(l.text)
                                 && std::any_of(spans.cbegin(), spans.cend(), [&](const Span &s) {
-                                       return s.box.adjusted(-1, -0.5, 1, 0.5).contains(centre);
+                                       return centre.y() >= s.box.top() - 0.5 && centre.y() <= s.box.bottom() + 0.5;
                                    });
                         }),
             lines.end());

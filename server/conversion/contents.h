@@ -13,7 +13,8 @@ namespace velmo::server::conversion {
 
 // Takes out of each page its contents: where three lines or more have dot leaders, the entries
 // within the span their boxes cover (with a leader or a page number: entries without leaders,
-// the column of page numbers).
+// the column of page numbers); and under a contents' title, the lines that end in a page number
+// (a contents without leaders).
 void removeContents(QList<QList<Line>> &pages);
 
 } // namespace velmo::server::conversion

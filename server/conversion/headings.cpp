@@ -83,7 +83,8 @@ bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove)
         && (ratio < 1.05 || (ratio < 1.15 && !numbered)))
         return false;
     const bool rotated = l.text.size() >= 2 && l.box.height() > l.box.width();
-    if (captionPattern().match(l.text).hasMatch())
+    if (captionPattern().match(l.text).hasMatch() || bulletPattern().match(l.text).hasMatch() || l.traits.monospace
+        || l.traits.math)
         return false;
     // A title may start with a name in lower case ("zoo: ...").
     return !rotated && looksLikeHeading(l.text, ratio >= 1.4 && l.text.count(u' ') >= 2);
@@ -108,12 +109,21 @@ namespace {
 // A numbered heading run into its paragraph: the line's first words set in bold, a number
 // before them and a full stop after them, then the paragraph in the body's face. Returns the
 // heading's words and the paragraph's as two lines, or nothing.
-std::optional<std::pair<Line, Line>> splitRunIn(const Line &line)
+std::optional<std::pair<Line, Line>> splitRunIn(const Line &line, bool spaceAbove, bool unnumberedHeadings)
 {
+    if (captionPattern().match(line.text).hasMatch())
+        return std::nullopt;
     qsizetype bold = 0;
     while (bold < line.words.size() && line.words[bold].traits.bold)
         ++bold;
-    if (bold == 0 || bold >= line.words.size() || bold > 12 || !line.words[bold - 1].text.endsWith(u'.'))
+    if (bold == 0 || bold >= line.words.size() || bold > 12)
+        return std::nullopt;
+    // Unnumbered, in a paper whose headings are unnumbered, it starts a paragraph set apart (with
+    // or without its full stop): a heading of two words or more, not a bold word of the running
+    // text. (Where the sections are numbered, an unnumbered run-in is a paragraph's lead-in.)
+    const bool stop = line.words[bold - 1].text.endsWith(u'.');
+    const bool unnumberedRunIn = unnumberedHeadings && spaceAbove && bold >= 2 && bold <= 8 && numberingDepth(line.text) == 0;
+    if (!stop && !unnumberedRunIn)
         return std::nullopt;
     auto part = [&](qsizetype from, qsizetype to) {
         Line out = line;
@@ -130,9 +140,10 @@ std::optional<std::pair<Line, Line>> splitRunIn(const Line &line)
         return out;
     };
     Line heading = part(0, bold);
-    if (numberingDepth(heading.text) == 0 || !looksLikeHeading(heading.text.chopped(1), false))
+    if (stop)
+        heading.text.chop(1);
+    if ((numberingDepth(heading.text) == 0 && !unnumberedRunIn) || !looksLikeHeading(heading.text, false))
         return std::nullopt;
-    heading.text.chop(1);
     heading.plain = heading.text;
     return std::pair{heading, part(bold, line.words.size())};
 }
@@ -152,6 +163,40 @@ bool inTableRow(const QList<Line> &lines, qsizetype i)
             && other.text.count(u' ') < 4
             && (other.box.left() >= line.box.right() || other.box.right() <= line.box.left());
     });
+}
+
+const QRegularExpression &referencesHeading()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d+\\.?\\s+)?(references|bibliography|literature|literatur|"
+                                                      "refer\\x{00EA}ncias|referencias|bibliographie|r\\x{00E9}f\\x{00E9}rences|"
+                                                      "literaturverzeichnis|literatura)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// An appendix's heading: numbered ("A.1", "B Proofs"), or named so.
+bool isAppendix(const QString &text)
+{
+    static const QRegularExpression appendix(
+        QStringLiteral("^\\s*((?i:appendix|anhang|ap\\x{00EA}ndice|annexe)\\b|[A-Z]\\.?\\s+\\p{Lu})"));
+    return numberingDepth(text) > 0 || appendix.match(text).hasMatch();
+}
+
+// In the bibliography, its entries' lines (a journal's name in larger or bold type) are no
+// headings: only an appendix after it, numbered or much larger than the body.
+bool inReferences(const Line &line, double bodySize, bool references)
+{
+    return references && !isAppendix(line.text) && line.size < 1.3 * bodySize;
+}
+
+// A single word, not in bold, with no running text after it (the next line short too): a label
+// of a drawing or a table, not a section's heading.
+bool isLoneWord(const QList<Line> &lines, qsizetype i)
+{
+    return numberingDepth(lines[i].text) == 0 && !lines[i].traits.bold && !lines[i].text.trimmed().contains(u' ')
+        && i + 1 < lines.size()
+        && lines[i + 1].page == lines[i].page && lines[i + 1].text.count(u' ') < 3
+        && lines[i + 1].role != LineRole::Heading;
 }
 
 // Names and affiliations under a title: on page 1, after the title and before the abstract or
@@ -192,6 +237,12 @@ bool isByline(const QList<Line> &lines, qsizetype i)
 
 void markHeadings(QList<QList<Line>> &pages, double bodySize)
 {
+    bool references = false; // past the heading of the bibliography
+    qsizetype numbered = 0;
+    for (const QList<Line> &lines : std::as_const(pages))
+        for (const Line &line : lines)
+            if (line.role != LineRole::FigureText && numberingDepth(line.text) > 0 && isHeadingLine(line, bodySize))
+                ++numbered;
     for (QList<Line> &lines : pages) {
         for (qsizetype i = 0; i < lines.size(); ++i) {
             Line &line = lines[i];
@@ -212,17 +263,26 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize)
                 && !(inTableRow(lines, i) && (i + 1 >= lines.size() || lines[i + 1].text.count(u' ') < 3));
             if (!continued && isByline(lines, i))
                 continue;
-            if (continued || isHeadingLine(line, bodySize, spaceAbove)) {
-                line.role = LineRole::Heading;
-                continue;
+            // A line that starts in bold and goes on in the body's face is a run-in heading or none.
+            const bool mixed = !line.words.isEmpty() && line.words.front().traits.bold && !line.words.back().traits.bold;
+            if (mixed && line.size / std::max(bodySize, 1.0) >= 0.97) {
+                if (auto split = splitRunIn(line, spaceAbove, numbered < 3)) {
+                    split->first.role = LineRole::Heading;
+                    split->first.runIn = true;
+                    lines[i] = split->first;
+                    lines.insert(i + 1, split->second);
+                    ++i;
+                    continue;
+                }
             }
-            if (line.size / std::max(bodySize, 1.0) < 0.97)
+            if ((continued || isHeadingLine(line, bodySize, spaceAbove)) && !inReferences(line, bodySize, references)
+                && (continued || !isLoneWord(lines, i))) {
+                line.role = LineRole::Heading;
+                if (referencesHeading().match(line.text).hasMatch())
+                    references = true;
+                else if (references && isAppendix(line.text))
+                    references = false; // the appendices after the bibliography
                 continue;
-            if (auto split = splitRunIn(line)) {
-                split->first.role = LineRole::Heading;
-                lines[i] = split->first;
-                lines.insert(i + 1, split->second);
-                ++i;
             }
         }
     }
@@ -280,6 +340,11 @@ qint64 HeadingLevels::levelBySize(double size) const
 
 qint64 HeadingLevels::levelOf(const Block &heading) const
 {
+    if (heading.runIn && numberingDepth(heading.text) == 0) {
+        Block standalone = heading;
+        standalone.runIn = false;
+        return levelOf(standalone) + 1;
+    }
     if (numberedSizes_.isEmpty())
         return levelBySize(heading.size);
     if (const int depth = numberingDepth(heading.text); depth > 0)

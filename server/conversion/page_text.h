@@ -51,6 +51,7 @@ struct Line
     double baseline = 0; // of its first word
     int rotation = 0;    // quarter turns, as poppler reads the page
     LineRole role = LineRole::Text;
+    bool runIn = false; // a heading run into its paragraph ("2.1. Methods. We ..."), split from it
 };
 
 struct Figure
@@ -69,6 +70,7 @@ struct Block
     double size = 0;
     QRectF last;      // the block's last line
     double markerX = 0; // left edge of a list item's first line
+    bool runIn = false; // a heading run into its paragraph: ranks below the headings on lines of their own
 };
 
 [[nodiscard]] double median(QList<double> values);
