@@ -59,41 +59,32 @@ void removeEntriesUnderTitle(QList<Line> &lines)
 
 void removeContents(QList<QList<Line>> &pages)
 {
+    static const QRegularExpression numbered(QStringLiteral("^\\s*(\\d{1,2}(\\.\\d{1,2}){0,3}|[A-Z])\\.?\\s+\\S"));
     for (QList<Line> &lines : pages) {
         removeEntriesUnderTitle(lines);
-        // The entries of each column of the contents apart: a contents set in two columns beside
-        // the body's start leaves the body in the other column alone.
-        struct Span
-        {
-            QRectF box;
-            int leaders = 0;
-        };
-        QList<Span> spans;
-        int leaders = 0;
+        // The span the leaders cover down the page, and where their lines start.
+        double top = 0, bottom = 0;
+        QList<double> starts;
         for (const Line &l : std::as_const(lines)) {
             if (l.role == LineRole::FigureText || !isLeaderLine(l.text))
                 continue;
-            ++leaders;
-            auto same = std::find_if(spans.begin(), spans.end(), [&](const Span &s) {
-                const double overlap = std::min(s.box.right(), l.box.right()) - std::max(s.box.left(), l.box.left());
-                return overlap > 0.5 * std::min(s.box.width(), l.box.width());
-            });
-            if (same == spans.end())
-                spans.append(Span{l.box, 1});
-            else
-                *same = Span{same->box.united(l.box), same->leaders + 1};
+            top = starts.isEmpty() ? l.box.top() : std::min(top, l.box.top());
+            bottom = starts.isEmpty() ? l.box.bottom() : std::max(bottom, l.box.bottom());
+            starts.append(l.box.left());
         }
-        if (leaders < 3)
+        if (starts.size() < 3)
             continue;
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                         [&](const Line &l) {
-                            const QPointF centre = l.box.center();
+                            const double y = l.box.center().y();
+                            if (l.role == LineRole::FigureText || y < top - 0.5 || y > bottom + 0.5)
+                                return false;
                             // Across the whole page: an entry may have been read together with
-                            // its neighbour in the other column of the contents.
-                            return l.role != LineRole::FigureText && isEntryLike(l.text)
-                                && std::any_of(spans.cbegin(), spans.cend(), [&](const Span &s) {
-                                       return centre.y() >= s.box.top() - 0.5 && centre.y() <= s.box.bottom() + 0.5;
-                                   });
+                            // its neighbour in the other column of the contents. An entry whose
+                            // page number was read apart starts where entries with leaders do.
+                            const bool aligned = std::any_of(starts.cbegin(), starts.cend(),
+                                [&](double x) { return std::abs(x - l.box.left()) < 3; });
+                            return isEntryLike(l.text) || (aligned && numbered.match(l.text).hasMatch());
                         }),
             lines.end());
     }

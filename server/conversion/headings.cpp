@@ -25,7 +25,10 @@ bool looksLikeHeading(const QString &text, bool anyCase)
         return false;
     qsizetype letters = 0;
     qsizetype others = 0;
-    for (QChar c : t) {
+    // Letters against other signs, the section number aside.
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d{1,2}(\\.\\d{1,2}){0,3}\\.?|[A-Z]\\.(\\d{1,2}\\.?)*)\\s+"));
+    const QString words = QString(t).remove(number);
+    for (QChar c : words) {
         if (c.isLetter())
             ++letters;
         else if (!c.isSpace())
@@ -265,7 +268,7 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize)
                 continue;
             // A line that starts in bold and goes on in the body's face is a run-in heading or none.
             const bool mixed = !line.words.isEmpty() && line.words.front().traits.bold && !line.words.back().traits.bold;
-            if (mixed && line.size / std::max(bodySize, 1.0) >= 0.97) {
+            if (mixed && line.size / std::max(bodySize, 1.0) >= 0.75) {
                 if (auto split = splitRunIn(line, spaceAbove, numbered < 3)) {
                     split->first.role = LineRole::Heading;
                     split->first.runIn = true;
