@@ -80,7 +80,9 @@ bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove)
     const bool numberedAtBodySize = ratio >= 0.97 && subsection.match(l.text).hasMatch() && shortLine;
     // Bold at the body's size: a section numbered "1 Motivation" or "1. Introduction", or an
     // unnumbered one standing apart with space above it.
-    const bool boldAtBodySize = ratio >= 0.97 && l.traits.bold && !l.traits.monospace && l.text.count(u' ') < 10
+    // (The estimate of a line's size, from its words' boxes, is a little under the body's for a
+    // line without descenders.)
+    const bool boldAtBodySize = ratio >= (numbered ? 0.9 : 0.97) && l.traits.bold && !l.traits.monospace && l.text.count(u' ') < 10
         && !QStringLiteral(".,;:").contains(l.text.back()) && (numbered || spaceAbove);
     if (!numberedAtBodySize && !boldAtBodySize
         && (ratio < 1.05 || (ratio < 1.15 && !numbered)))
@@ -121,11 +123,12 @@ std::optional<std::pair<Line, Line>> splitRunIn(const Line &line, bool spaceAbov
         ++bold;
     if (bold == 0 || bold >= line.words.size() || bold > 12)
         return std::nullopt;
-    // Unnumbered, in a paper whose headings are unnumbered, it starts a paragraph set apart (with
-    // or without its full stop): a heading of two words or more, not a bold word of the running
-    // text. (Where the sections are numbered, an unnumbered run-in is a paragraph's lead-in.)
+    // Unnumbered, in a paper whose headings are unnumbered, it starts a paragraph set apart, with
+    // no full stop of its own: a heading of two words or more, not a bold word of the running
+    // text. (Where the sections are numbered, an unnumbered run-in is a paragraph's lead-in, and
+    // so is one that ends its words with a full stop, as an author writes it.)
     const bool stop = line.words[bold - 1].text.endsWith(u'.');
-    const bool unnumberedRunIn = unnumberedHeadings && spaceAbove && bold >= 2 && bold <= 8 && numberingDepth(line.text) == 0;
+    const bool unnumberedRunIn = unnumberedHeadings && spaceAbove && !stop && bold >= 2 && bold <= 8 && numberingDepth(line.text) == 0;
     if (!stop && !unnumberedRunIn)
         return std::nullopt;
     auto part = [&](qsizetype from, qsizetype to) {
