@@ -66,7 +66,7 @@ double bodySizeOf(const QList<QList<Line>> &pages)
     return bodyKey / 2.0;
 }
 
-bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove)
+bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove, bool italicApart)
 {
     // A heading is larger than the body (a numbered one may be only a little larger, as bold
     // subsection headings are) and reads like one: see looksLikeHeading.
@@ -82,7 +82,7 @@ bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove)
     // unnumbered one standing apart with space above it.
     // (The estimate of a line's size, from its words' boxes, is a little under the body's for a
     // line without descenders.)
-    const bool boldAtBodySize = ratio >= (numbered ? 0.9 : 0.97) && l.traits.bold && !l.traits.monospace && l.text.count(u' ') < 10
+    const bool boldAtBodySize = ratio >= (numbered ? 0.9 : 0.97) && (l.traits.bold || italicApart) && !l.traits.monospace && l.text.count(u' ') < 10
         && !QStringLiteral(".,;:").contains(l.text.back()) && (numbered || spaceAbove);
     if (!numberedAtBodySize && !boldAtBodySize
         && (ratio < 1.05 || (ratio < 1.15 && !numbered)))
@@ -269,21 +269,29 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize)
                 && !(inTableRow(lines, i) && (i + 1 >= lines.size() || lines[i + 1].text.count(u' ') < 3));
             if (!continued && isByline(lines, i))
                 continue;
+            // A line wholly in italic, well apart from the text above it, with running text in
+            // the body's face under it (a subsubsection of many journals).
+            const Line *next = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
+            const bool italicApart = line.traits.italic && !line.traits.bold && spaceAbove && previous
+                && line.box.top() - previous->box.bottom() > 0.8 * line.box.height() && next && next->page == line.page
+                && !next->traits.italic && next->text.count(u' ') >= 4
+                && std::all_of(line.words.cbegin(), line.words.cend(), [](const LineWord &w) { return w.traits.italic; });
             // A line that starts in bold and goes on in the body's face is a run-in heading or none.
             const bool mixed = !line.words.isEmpty() && line.words.front().traits.bold && !line.words.back().traits.bold;
             if (mixed && line.size / std::max(bodySize, 1.0) >= 0.75) {
                 if (auto split = splitRunIn(line, spaceAbove, numbered < 3)) {
                     split->first.role = LineRole::Heading;
-                    split->first.runIn = true;
+                    split->first.minorHeading = true;
                     lines[i] = split->first;
                     lines.insert(i + 1, split->second);
                     ++i;
                     continue;
                 }
             }
-            if ((continued || isHeadingLine(line, bodySize, spaceAbove)) && !inReferences(line, bodySize, references)
+            if ((continued || isHeadingLine(line, bodySize, spaceAbove, italicApart)) && !inReferences(line, bodySize, references)
                 && (continued || !isLoneWord(lines, i))) {
                 line.role = LineRole::Heading;
+                line.minorHeading = italicApart && !line.traits.bold;
                 if (referencesHeading().match(line.text).hasMatch())
                     references = true;
                 else if (references && isAppendix(line.text))
@@ -346,9 +354,9 @@ qint64 HeadingLevels::levelBySize(double size) const
 
 qint64 HeadingLevels::levelOf(const Block &heading) const
 {
-    if (heading.runIn && numberingDepth(heading.text) == 0) {
+    if (heading.minorHeading && numberingDepth(heading.text) == 0) {
         Block standalone = heading;
-        standalone.runIn = false;
+        standalone.minorHeading = false;
         return levelOf(standalone) + 1;
     }
     if (numberedSizes_.isEmpty())

@@ -19,8 +19,9 @@ namespace velmo::server::conversion {
 [[nodiscard]] double bodySizeOf(const QList<QList<Line>> &pages);
 
 // Whether a line is a heading of a document whose body text has `bodySize`: larger than the body,
-// or at its size when it is set in bold and numbered, or bold with space above it (`spaceAbove`).
-[[nodiscard]] bool isHeadingLine(const Line &line, double bodySize, bool spaceAbove = false);
+// or at its size when it is set in bold and numbered, or bold with space above it (`spaceAbove`),
+// or in italic set well apart over running text (`italicApart`).
+[[nodiscard]] bool isHeadingLine(const Line &line, double bodySize, bool spaceAbove = false, bool italicApart = false);
 
 // The depth of a heading's number: "2" and "2." 1, "2.1" 2, "A.1" 2, "IV." 1; 0 when it has none.
 [[nodiscard]] int numberingDepth(const QString &text);
@@ -35,7 +36,8 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize);
 // heading at the level of the numbered ones of its size (a "References" set as the sections
 // are); sizes no numbered heading has rank by size, larger first (sizes within a point of each
 // other being one, as the estimate of a line's size wavers with its letters). A title larger than
-// every numbered heading is level 1 and the numbered ones below it.
+// every numbered heading is level 1 and the numbered ones below it. An unnumbered heading of the
+// lesser kind (run in, or in italic) is one level below those of its size.
 class HeadingLevels
 {
 public:

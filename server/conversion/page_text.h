@@ -51,7 +51,9 @@ struct Line
     double baseline = 0; // of its first word
     int rotation = 0;    // quarter turns, as poppler reads the page
     LineRole role = LineRole::Text;
-    bool runIn = false; // a heading run into its paragraph ("2.1. Methods. We ..."), split from it
+    // A heading of the lesser kind beside those of its size: run into its paragraph ("2.1. Methods.
+    // We ...", split from it), or set in italic where they are bold. It ranks below them.
+    bool minorHeading = false;
 };
 
 struct Figure
@@ -70,7 +72,7 @@ struct Block
     double size = 0;
     QRectF last;      // the block's last line
     double markerX = 0; // left edge of a list item's first line
-    bool runIn = false; // a heading run into its paragraph: ranks below the headings on lines of their own
+    bool minorHeading = false; // see Line::minorHeading
 };
 
 [[nodiscard]] double median(QList<double> values);

@@ -53,7 +53,7 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
             b.size = line.size;
             b.last = line.box;
             b.markerX = line.box.left();
-            b.runIn = line.runIn;
+            b.minorHeading = line.minorHeading;
             blocks.append(b);
             return;
         }
