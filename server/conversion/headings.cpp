@@ -330,6 +330,9 @@ HeadingLevels::HeadingLevels(const QList<Block> &blocks)
             }
         numberedSizes_.append({size, best});
     }
+    for (const Block &b : blocks)
+        if (b.type == QLatin1String("heading") && !b.minorHeading)
+            majorSizes_.append(b.size);
     for (const Block &b : blocks) {
         if (b.type != QLatin1String("heading") || numberingDepth(b.text) > 0)
             continue;
@@ -357,7 +360,9 @@ qint64 HeadingLevels::levelOf(const Block &heading) const
     if (heading.minorHeading && numberingDepth(heading.text) == 0) {
         Block standalone = heading;
         standalone.minorHeading = false;
-        return levelOf(standalone) + 1;
+        const bool besideMajor = std::any_of(majorSizes_.cbegin(), majorSizes_.cend(),
+            [&](double size) { return std::abs(size - heading.size) < 1.0; });
+        return levelOf(standalone) + (besideMajor ? 1 : 0);
     }
     if (numberedSizes_.isEmpty())
         return levelBySize(heading.size);

@@ -37,7 +37,7 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize);
 // are); sizes no numbered heading has rank by size, larger first (sizes within a point of each
 // other being one, as the estimate of a line's size wavers with its letters). A title larger than
 // every numbered heading is level 1 and the numbered ones below it. An unnumbered heading of the
-// lesser kind (run in, or in italic) is one level below those of its size.
+// lesser kind (run in, or in italic) is one level below the others of its size.
 class HeadingLevels
 {
 public:
@@ -47,6 +47,7 @@ public:
 private:
     [[nodiscard]] qint64 levelBySize(double size) const;
     QList<double> sizes_;                        // of unnumbered headings of no numbered size, largest first
+    QList<double> majorSizes_;                   // of the headings not of the lesser kind
     QList<std::pair<double, int>> numberedSizes_; // a size and the depth most numbered headings of it have
     double largestNumbered_ = 0;
     qint64 offset_ = 0; // 1 when a title stands over the numbered headings

@@ -86,6 +86,19 @@ private slots:
                })
             << Headings{{u"Widows and Orphans"_qs, 1}, {u"1 Motivation"_qs, 2}, {u"1.1 History"_qs, 3},
                    {u"2 Pagination"_qs, 2}};
+        // An unnumbered subsubsection in italic, well apart over running text, under a bold
+        // subsection of the body's size: a level below it.
+        QTest::newRow("italic subsubsection")
+            << Page([](test::PdfBuilder &pdf, int body, int bold) {
+                   const int italic = pdf.addFont({u"CMTI10"_qs, false, true});
+                   pdf.text(bold, 12, 72, 80, u"1 Methods"_qs);
+                   double y = prose(pdf, body, 100);
+                   pdf.text(bold, 10, 72, y + 10, u"1.1 Sampling"_qs);
+                   y = prose(pdf, body, y + 24);
+                   pdf.text(italic, 10, 72, y + 14, u"Choosing the papers"_qs);
+                   prose(pdf, body, y + 30);
+               })
+            << Headings{{u"1 Methods"_qs, 1}, {u"1.1 Sampling"_qs, 2}, {u"Choosing the papers"_qs, 3}};
         // A subsection run into its paragraph: its bold words are the heading, the rest the text.
         QTest::newRow("numbered run-in heading")
             << Page([](test::PdfBuilder &pdf, int body, int bold) {
