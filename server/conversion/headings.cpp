@@ -66,7 +66,7 @@ double bodySizeOf(const QList<QList<Line>> &pages)
     return bodyKey / 2.0;
 }
 
-bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove, bool italicApart)
+bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove, bool italicApart, double bodyFontSize)
 {
     // A heading is larger than the body (a numbered one may be only a little larger, as bold
     // subsection headings are) and reads like one: see looksLikeHeading.
@@ -75,6 +75,9 @@ bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove, bool italicA
     static const QRegularExpression subsection(
         QStringLiteral("^\\s*(\\d{1,2}(\\.\\d{1,2}){1,3}|[A-Z](\\.\\d{1,2}){1,3})\\.?\\s+\\p{Lu}"));
     const double ratio = l.size / std::max(bodySize, 1.0);
+    // At the body's size by the size its font is set at, where the boxes of its words say less (a
+    // line of capitals without descenders).
+    const double fontRatio = bodyFontSize > 0 ? l.fontSize / bodyFontSize : 0;
     const bool numbered = sectionNumberPattern().match(l.text).hasMatch();
     const bool shortLine = l.text.count(u' ') < 12 && !l.text.endsWith(u'.');
     const bool numberedAtBodySize = ratio >= 0.97 && subsection.match(l.text).hasMatch() && shortLine;
@@ -82,7 +85,8 @@ bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove, bool italicA
     // unnumbered one standing apart with space above it.
     // (The estimate of a line's size, from its words' boxes, is a little under the body's for a
     // line without descenders.)
-    const bool boldAtBodySize = ratio >= (numbered ? 0.9 : 0.97) && (l.traits.bold || italicApart) && !l.traits.monospace && l.text.count(u' ') < 10
+    const bool boldAtBodySize = std::max(ratio, fontRatio) >= (numbered ? 0.9 : 0.97)
+        && (l.traits.bold || italicApart || inSmallCaps(l)) && !l.traits.monospace && l.text.count(u' ') < 10
         && !QStringLiteral(".,;:").contains(l.text.back()) && (numbered || spaceAbove);
     if (!numberedAtBodySize && !boldAtBodySize
         && (ratio < 1.05 || (ratio < 1.15 && !numbered)))
@@ -93,6 +97,39 @@ bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove, bool italicA
         return false;
     // A title may start with a name in lower case ("zoo: ...").
     return !rotated && looksLikeHeading(l.text, ratio >= 1.4 && l.text.count(u' ') >= 2);
+}
+
+// A word set off from the body's face: bold or small capitals.
+bool emphasised(const LineWord &w)
+{
+    return w.traits.bold || isSmallCapsFont(w.fontName);
+}
+
+bool inSmallCaps(const Line &line)
+{
+    qsizetype caps = 0, all = 0;
+    for (const LineWord &w : line.words) {
+        all += w.text.size();
+        caps += isSmallCapsFont(w.fontName) ? w.text.size() : 0;
+    }
+    return all > 0 && 2 * caps > all;
+}
+
+double bodyFontSizeOf(const QList<QList<Line>> &pages)
+{
+    std::map<int, qsizetype> sizeChars;
+    for (const QList<Line> &lines : pages)
+        for (const Line &l : lines)
+            if (isProse(l) && l.fontSize > 0)
+                sizeChars[int(std::lround(l.fontSize * 2))] += l.text.size();
+    int bodyKey = 0;
+    qsizetype best = -1;
+    for (const auto &[key, chars] : sizeChars)
+        if (chars > best) {
+            best = chars;
+            bodyKey = key;
+        }
+    return bodyKey / 2.0;
 }
 
 int numberingDepth(const QString &text)
@@ -119,7 +156,7 @@ std::optional<std::pair<Line, Line>> splitRunIn(const Line &line, bool spaceAbov
     if (captionPattern().match(line.text).hasMatch())
         return std::nullopt;
     qsizetype bold = 0;
-    while (bold < line.words.size() && line.words[bold].traits.bold)
+    while (bold < line.words.size() && emphasised(line.words[bold]))
         ++bold;
     if (bold == 0 || bold >= line.words.size() || bold > 12)
         return std::nullopt;
@@ -243,6 +280,7 @@ bool isByline(const QList<Line> &lines, qsizetype i)
 
 void markHeadings(QList<QList<Line>> &pages, double bodySize)
 {
+    const double bodyFontSize = bodyFontSizeOf(pages);
     bool references = false; // past the heading of the bibliography
     qsizetype numbered = 0;
     for (const QList<Line> &lines : std::as_const(pages))
@@ -277,7 +315,7 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize)
                 && !next->traits.italic && next->text.count(u' ') >= 4
                 && std::all_of(line.words.cbegin(), line.words.cend(), [](const LineWord &w) { return w.traits.italic; });
             // A line that starts in bold and goes on in the body's face is a run-in heading or none.
-            const bool mixed = !line.words.isEmpty() && line.words.front().traits.bold && !line.words.back().traits.bold;
+            const bool mixed = !line.words.isEmpty() && emphasised(line.words.front()) && !emphasised(line.words.back());
             if (mixed && line.size / std::max(bodySize, 1.0) >= 0.75) {
                 if (auto split = splitRunIn(line, spaceAbove, numbered < 3)) {
                     split->first.role = LineRole::Heading;
@@ -287,8 +325,14 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize)
                     ++i;
                     continue;
                 }
+                // A paragraph's lead-in in bold, ended by its full stop or colon: no heading.
+                const auto plain = std::find_if(line.words.cbegin(), line.words.cend(),
+                    [](const LineWord &w) { return !emphasised(w); });
+                const QString &lastLead = (plain - 1)->text;
+                if ((lastLead.endsWith(u'.') || lastLead.endsWith(u':')) && line.size / std::max(bodySize, 1.0) < 1.05)
+                    continue;
             }
-            if ((continued || isHeadingLine(line, bodySize, spaceAbove, italicApart)) && !inReferences(line, bodySize, references)
+            if ((continued || isHeadingLine(line, bodySize, spaceAbove, italicApart, bodyFontSize)) && !inReferences(line, bodySize, references)
                 && (continued || !isLoneWord(lines, i))) {
                 line.role = LineRole::Heading;
                 line.minorHeading = italicApart && !line.traits.bold;

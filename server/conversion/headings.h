@@ -20,8 +20,16 @@ namespace velmo::server::conversion {
 
 // Whether a line is a heading of a document whose body text has `bodySize`: larger than the body,
 // or at its size when it is set in bold and numbered, or bold with space above it (`spaceAbove`),
-// or in italic set well apart over running text (`italicApart`).
-[[nodiscard]] bool isHeadingLine(const Line &line, double bodySize, bool spaceAbove = false, bool italicApart = false);
+// or in italic set well apart over running text (`italicApart`). Small capitals count as bold.
+// `bodyFontSize`, the size the body's font is set at, judges a line whose words' boxes are small.
+[[nodiscard]] bool isHeadingLine(const Line &line, double bodySize, bool spaceAbove = false, bool italicApart = false,
+    double bodyFontSize = 0);
+
+// Whether most of a line's characters are set in small capitals.
+[[nodiscard]] bool inSmallCaps(const Line &line);
+
+// The size the body's font is set at: the most common of the running text's, by characters.
+[[nodiscard]] double bodyFontSizeOf(const QList<QList<Line>> &pages);
 
 // The depth of a heading's number: "2" and "2." 1, "2.1" 2, "A.1" 2, "IV." 1; 0 when it has none.
 [[nodiscard]] int numberingDepth(const QString &text);
