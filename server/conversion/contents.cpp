@@ -8,10 +8,10 @@ namespace velmo::server::conversion {
 
 bool isLeaderLine(const QString &text)
 {
-    // Three dots or more, spaced or not, then a page number (arabic or roman) or nothing (the
-    // number set apart as a word of its own line).
+    // A row of dots (four spaced, or six close: not an ellipsis), then a page number (arabic or
+    // roman) or nothing (the number set apart as a word of its own line).
     static const QRegularExpression leader(
-        QStringLiteral("(\\.\\s?){3,}\\s*(\\d{1,4}|[ivxlc]{1,6})?\\s*$|\\x{2026}\\s*\\d{1,4}\\s*$"),
+        QStringLiteral("((\\.\\s){4,}\\.?|\\.{6,})\\s*(\\d{1,4}|[ivxlc]{1,6})?\\s*$|\\x{2026}\\s*\\d{1,4}\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     return leader.match(text).hasMatch();
 }

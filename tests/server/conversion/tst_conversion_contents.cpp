@@ -50,6 +50,29 @@ private slots:
         QVERIFY2(all.contains(u"The text of the article begins"_qs), qPrintable(all));
         QCOMPARE(headings, (QStringList{u"Contents"_qs, u"1 Introduction"_qs}));
     }
+
+    // Lines that end in an ellipsis (a program's progress) are no contents.
+    void ellipsesAreNoLeaders()
+    {
+        test::PdfBuilder pdf;
+        const int body = pdf.addFont({u"CMR10"_qs});
+        pdf.newPage();
+        const QStringList lines{u"Creating directories ..."_qs, u"Creating DESCRIPTION ..."_qs, u"Creating NAMESPACE ..."_qs,
+            u"Creating Read-and-delete-me ..."_qs};
+        double y = 100;
+        for (const QString &l : lines) {
+            pdf.text(body, 10, 72, y, l);
+            y += 24;
+        }
+        QTemporaryDir dir;
+        const ConversionOutput out = convertPdf(test::writePdf(dir.path(), pdf.finish()), {.figures = false, .cover = false});
+        QVERIFY(!out.error);
+        QString all;
+        for (const auto &block : out.content["blocks"])
+            all += QString::fromStdString(block["text"].get<std::string>()) + u" | "_qs;
+        for (const QString &l : lines)
+            QVERIFY2(all.contains(l), qPrintable(all));
+    }
 };
 
 QTEST_MAIN(TestConversionContents)
