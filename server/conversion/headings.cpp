@@ -45,6 +45,23 @@ bool looksLikeHeading(const QString &text, bool anyCase)
     return !QStringLiteral(",;-").contains(t.back());
 }
 
+namespace {
+
+// The size (keys are half points) with the most characters.
+double mostCommonSize(const std::map<int, qsizetype> &sizeChars)
+{
+    int bodyKey = 0;
+    qsizetype best = -1;
+    for (const auto &[key, chars] : sizeChars)
+        if (chars > best) {
+            best = chars;
+            bodyKey = key;
+        }
+    return bodyKey / 2.0;
+}
+
+} // namespace
+
 double bodySizeOf(const QList<QList<Line>> &pages)
 {
     std::map<int, qsizetype> sizeChars;
@@ -56,14 +73,7 @@ double bodySizeOf(const QList<QList<Line>> &pages)
         for (const QList<Line> &lines : std::as_const(pages))
             for (const Line &l : lines)
                 sizeChars[int(std::lround(l.size * 2))] += l.text.size();
-    int bodyKey = 0;
-    qsizetype best = -1;
-    for (const auto &[key, chars] : sizeChars)
-        if (chars > best) {
-            best = chars;
-            bodyKey = key;
-        }
-    return bodyKey / 2.0;
+    return mostCommonSize(sizeChars);
 }
 
 bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove, bool italicApart, double bodyFontSize)
@@ -122,14 +132,7 @@ double bodyFontSizeOf(const QList<QList<Line>> &pages)
         for (const Line &l : lines)
             if (isProse(l) && l.fontSize > 0)
                 sizeChars[int(std::lround(l.fontSize * 2))] += l.text.size();
-    int bodyKey = 0;
-    qsizetype best = -1;
-    for (const auto &[key, chars] : sizeChars)
-        if (chars > best) {
-            best = chars;
-            bodyKey = key;
-        }
-    return bodyKey / 2.0;
+    return mostCommonSize(sizeChars);
 }
 
 int numberingDepth(const QString &text)

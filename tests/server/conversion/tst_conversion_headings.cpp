@@ -29,6 +29,17 @@ double prose(test::PdfBuilder &pdf, int body, double y)
     return pdf.paragraph(body, 10, 72, y, 450, 12, filler) + 12;
 }
 
+// A section, then a subsection run into its paragraph.
+void runInPage(test::PdfBuilder &pdf, int body, int bold)
+{
+    pdf.text(bold, 12, 72, 80, u"1. Methods"_qs);
+    const double y = prose(pdf, body, 100);
+    const QString head = u"1.1. Sampling."_qs;
+    pdf.text(bold, 10, 72, y + 8, head);
+    pdf.text(body, 10, 72 + pdf.textWidth(bold, 10, head) + 4, y + 8, u"We sample the papers at random"_qs);
+    pdf.paragraph(body, 10, 72, y + 20, 450, 12, u"and read each of them twice."_qs);
+}
+
 struct Converted
 {
     Headings headings;
@@ -101,14 +112,7 @@ private slots:
             << Headings{{u"1 Methods"_qs, 1}, {u"1.1 Sampling"_qs, 2}, {u"Choosing the papers"_qs, 3}};
         // A subsection run into its paragraph: its bold words are the heading, the rest the text.
         QTest::newRow("numbered run-in heading")
-            << Page([](test::PdfBuilder &pdf, int body, int bold) {
-                   pdf.text(bold, 12, 72, 80, u"1. Methods"_qs);
-                   double y = prose(pdf, body, 100);
-                   const QString head = u"1.1. Sampling."_qs;
-                   pdf.text(bold, 10, 72, y + 8, head);
-                   pdf.text(body, 10, 72 + pdf.textWidth(bold, 10, head) + 4, y + 8, u"We sample the papers at random"_qs);
-                   pdf.paragraph(body, 10, 72, y + 20, 450, 12, u"and read each of them twice."_qs);
-               })
+            << Page(runInPage)
             << Headings{{u"1. Methods"_qs, 1}, {u"1.1. Sampling"_qs, 2}};
         // Names and an affiliation under the title, set larger than the body, are no headings.
         QTest::newRow("byline under the title")
@@ -160,14 +164,7 @@ private slots:
     // The paragraph after a run-in heading starts with the words after it.
     void runInHeadingLeavesItsParagraph()
     {
-        const Converted c = convert([](test::PdfBuilder &pdf, int body, int bold) {
-            pdf.text(bold, 12, 72, 80, u"1. Methods"_qs);
-            double y = prose(pdf, body, 100);
-            const QString head = u"1.1. Sampling."_qs;
-            pdf.text(bold, 10, 72, y + 8, head);
-            pdf.text(body, 10, 72 + pdf.textWidth(bold, 10, head) + 4, y + 8, u"We sample the papers at random"_qs);
-            pdf.paragraph(body, 10, 72, y + 20, 450, 12, u"and read each of them twice."_qs);
-        });
+        const Converted c = convert(runInPage);
         QVERIFY2(c.paragraphs.contains(u"We sample the papers at random and read each of them twice."_qs),
             qPrintable(c.paragraphs.join(u" | ")));
     }
