@@ -98,8 +98,10 @@ bool isHeadingLine(const Line &l, double bodySize, bool spaceAbove, bool italicA
     const bool boldAtBodySize = std::max(ratio, fontRatio) >= (numbered ? 0.9 : 0.97)
         && (l.traits.bold || italicApart || inSmallCaps(l)) && !l.traits.monospace && l.text.count(u' ') < 10
         && !QStringLiteral(".,;:").contains(l.text.back()) && (numbered || spaceAbove);
-    if (!numberedAtBodySize && !boldAtBodySize
-        && (ratio < 1.05 || (ratio < 1.15 && !numbered)))
+    // Larger than the body: by its words' boxes, and by its font's size where both are known
+    // (the boxes of a bitmap font's glyphs may be far taller than its letters).
+    const bool larger = ratio >= (numbered ? 1.05 : 1.15) && (fontRatio == 0 || l.fontSize == 0 || fontRatio >= 1.03);
+    if (!numberedAtBodySize && !boldAtBodySize && !larger)
         return false;
     const bool rotated = l.text.size() >= 2 && l.box.height() > l.box.width();
     if (captionPattern().match(l.text).hasMatch() || bulletPattern().match(l.text).hasMatch() || l.traits.monospace
