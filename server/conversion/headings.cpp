@@ -163,6 +163,14 @@ std::optional<std::pair<Line, Line>> splitRunIn(const Line &line, bool spaceAbov
     qsizetype bold = 0;
     while (bold < line.words.size() && emphasised(line.words[bold]))
         ++bold;
+    // The heading ends at its first full stop after the number: a bold word right after it is
+    // the paragraph's own (a package's name set in bold).
+    for (qsizetype k = 1; k + 1 < bold; ++k)
+        if (line.words[k].text.endsWith(u'.') && line.words[k].text.size() > 2 && line.words[k + 1].text.front().isUpper()
+            && numberingDepth(line.text) > 0) {
+            bold = k + 1;
+            break;
+        }
     if (bold == 0 || bold >= line.words.size() || bold > 12)
         return std::nullopt;
     // Unnumbered, in a paper whose headings are unnumbered, it starts a paragraph set apart, with
