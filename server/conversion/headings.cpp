@@ -308,8 +308,14 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize)
                 continue;
             if (previous && previous->role == LineRole::FigureText)
                 previous = nullptr;
-            const bool continued = previous && previous->role == LineRole::Heading
-                && std::abs(line.size - previous->size) < 1.0 && line.size >= bodySize * 1.15
+            // A heading's second line: as large, or in bold as its bold first line was (a heading
+            // at the body's size), right under it.
+            const auto allEmphasised = [](const Line &l) {
+                return !l.words.isEmpty() && std::all_of(l.words.cbegin(), l.words.cend(), emphasised);
+            };
+            const bool continued = previous && previous->role == LineRole::Heading && !previous->minorHeading
+                && std::abs(line.size - previous->size) < 1.0
+                && (line.size >= bodySize * 1.15 || (allEmphasised(*previous) && allEmphasised(line) && line.text.count(u' ') < 8))
                 && std::abs(line.box.top() - previous->box.bottom()) <= std::max(previous->box.height(), 1.0);
             // Space above: more than the gap between lines of running text (whose boxes nearly touch),
             // and not the head of a table's column (short lines on its baseline, short lines after it,

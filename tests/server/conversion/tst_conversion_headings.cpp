@@ -97,6 +97,16 @@ private slots:
                })
             << Headings{{u"Widows and Orphans"_qs, 1}, {u"1 Motivation"_qs, 2}, {u"1.1 History"_qs, 3},
                    {u"2 Pagination"_qs, 2}};
+        // A bold heading at the body's size that runs over two lines is one heading.
+        QTest::newRow("bold heading over two lines")
+            << Page([](test::PdfBuilder &pdf, int body, int bold) {
+                   pdf.text(bold, 12, 72, 80, u"1 Methods"_qs);
+                   double y = prose(pdf, body, 100);
+                   pdf.text(bold, 10, 72, y + 10, u"1.1 A more general example: the MetaPlot"_qs);
+                   pdf.text(bold, 10, 72, y + 22, u"package"_qs);
+                   prose(pdf, body, y + 36);
+               })
+            << Headings{{u"1 Methods"_qs, 1}, {u"1.1 A more general example: the MetaPlot package"_qs, 2}};
         // An unnumbered subsubsection in italic, well apart over running text, under a bold
         // subsection of the body's size: a level below it.
         QTest::newRow("italic subsubsection")
