@@ -32,4 +32,12 @@ FontTraits fontTraitsOf(const QString &fontName, const FontTraits &descriptor)
     return traits;
 }
 
+bool isSmallCapsFont(const QString &fontName)
+{
+    static const QRegularExpression smallCaps(
+        QStringLiteral("(^([A-Z]{6}\\+)?(cmcsc|eccc|lmcsc|sfcc)|smallcaps|small ?caps|caps\\d|[-_]sc\\b|[-_]sc[-_]|romancaps)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return smallCaps.match(fontName).hasMatch();
+}
+
 } // namespace velmo::server::conversion

@@ -21,4 +21,8 @@ struct FontTraits
 // not set them); the name decides where they are silent.
 [[nodiscard]] FontTraits fontTraitsOf(const QString &fontName, const FontTraits &descriptor = {});
 
+// Whether a font's name says it is a face of small capitals ("CMCSC10", "LMRomanCaps10-Regular",
+// "Palatino-SC", "EBGaramond-SmallCaps").
+[[nodiscard]] bool isSmallCapsFont(const QString &fontName);
+
 } // namespace velmo::server::conversion

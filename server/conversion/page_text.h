@@ -60,6 +60,9 @@ struct Line
     // holds the marker in the text (-1 where none was found).
     QString noteMarker;
     int noteAnchor = -1;
+    // A heading of the lesser kind beside those of its size: run into its paragraph ("2.1. Methods.
+    // We ...", split from it), or set in italic where they are bold. It ranks below them.
+    bool minorHeading = false;
 };
 
 struct Figure
@@ -81,6 +84,7 @@ struct Block
     QRectF last;      // the block's last line
     double markerX = 0; // left edge of a list item's first line
     QString marker;     // a footnote's marker
+    bool minorHeading = false; // see Line::minorHeading
 };
 
 [[nodiscard]] double median(QList<double> values);

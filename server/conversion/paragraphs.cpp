@@ -1,6 +1,7 @@
 #include "conversion/paragraphs.h"
 
 #include "conversion/code.h"
+#include "conversion/hyphenation.h"
 #include "conversion/text_patterns.h"
 
 #include <QHash>
@@ -109,6 +110,7 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
     QList<QRectF> waitingFigures; // boxes of the waiting figures of the current page
     QHash<qsizetype, QList<Line>> codeLines; // by block index
     const double lineGap = bodyLineGap(pages);
+    const Vocabulary vocabulary(pages);
     // The current paragraph's left edge after its first line, and its right edge.
     double margin = 0;
     double right = 0;
@@ -199,6 +201,7 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
             b.size = line.size;
             b.last = line.box;
             b.markerX = line.box.left();
+            b.minorHeading = line.minorHeading;
             startBlock(std::move(b));
             margin = line.box.left();
             right = line.box.right();
@@ -211,7 +214,7 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
         if (code) {
             codeLines[blocks.size() - 1].append(line);
         } else {
-            appendLineText(cur->text, text);
+            cur->text = joinLines(cur->text, text, vocabulary);
             const bool moved = line.page != lastPage || line.box.top() < cur->last.top();
             margin = lineCount == 1 || moved ? line.box.left() : std::min(margin, line.box.left());
             right = moved ? line.box.right() : std::max(right, line.box.right());

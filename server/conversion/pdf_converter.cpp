@@ -3,6 +3,7 @@
 #include "conversion/bibliographic_record.h"
 #include "conversion/code.h"
 #include "conversion/equations.h"
+#include "conversion/contents.h"
 #include "conversion/figures.h"
 #include "conversion/footnotes.h"
 #include "conversion/furniture.h"
@@ -86,8 +87,9 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     // odd pages, which takes it from the text below.
     const QList<Line> firstPage = pages.isEmpty() ? QList<Line>() : pages[0];
 
-    // 2. Running heads and page numbers.
+    // 2. Running heads and page numbers; the contents, which repeat the headings.
     removePageFurniture(pages);
+    removeContents(pages);
 
     // 3. The figures found.
     QList<QList<Figure>> figures(pageCount);
@@ -154,7 +156,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         block["text"] = b.image && b.text.isEmpty() ? Json(nullptr) : Json(json::toStd(b.text));
         block["image"] = b.image ? Json(json::toStd(*b.image)) : Json(nullptr);
         if (b.type == QLatin1String("heading"))
-            block["level"] = headingLevels.levelOf(b.size);
+            block["level"] = headingLevels.levelOf(b);
         else
             block["level"] = nullptr;
         if (!b.marker.isEmpty())

@@ -1,8 +1,13 @@
 #include "conversion/pdf_page_reader.h"
 
+#include "conversion/glyph_text.h"
+
 #include <QFile>
 
+#include <GfxFont.h>
 #include <GfxState.h>
+#include <Object.h>
+#include <Dict.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
@@ -11,8 +16,11 @@
 #include <splash/SplashBitmap.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +79,97 @@ struct InkMark
     bool covers = false;                        // shape: paper-coloured, covering what lies under it
 };
 
+// What a font's glyphs read as where poppler's reading is no use (see glyph_text.h): for each code,
+// the text to use instead, or none to keep poppler's (with any control character taken out).
+struct FontGlyphs
+{
+    std::array<std::optional<std::u32string>, 256> text;
+};
+
+std::u32string toU32(const QString &text)
+{
+    return text.toStdU32String();
+}
+
+bool hasControl(const Unicode *u, int n)
+{
+    return std::any_of(u, u + n, [](Unicode c) { return conversion::isControlCharacter(c); });
+}
+
+FontGlyphs glyphsOf(const GfxFont &font)
+{
+    using namespace conversion;
+    FontGlyphs out;
+    if (font.isCIDFont())
+        return out;
+    auto &simple = const_cast<Gfx8BitFont &>(static_cast<const Gfx8BitFont &>(font));
+    char **encoding = simple.getEncoding();
+    // poppler's reading of a code (its ToUnicode map, else its names).
+    auto popplers = [&](int c, const Unicode **u) {
+        const char byte = char(c);
+        CharCode code = 0;
+        int n = 0;
+        double dx = 0, dy = 0, ox = 0, oy = 0;
+        simple.getNextChar(&byte, 1, &code, u, &n, &dx, &dy, &ox, &oy);
+        return *u ? n : 0;
+    };
+    const StandardGlyphNames standard = [](const char *name) -> char32_t {
+        return globalParams ? globalParams->mapNameToUnicodeText(name) : 0;
+    };
+    // The glyph set: the codes with a name, and in a Type 3 font a glyph of that name (its encoding
+    // may name codes of a base encoding that it has no glyphs for).
+    Dict *procs = font.getType() == fontType3 ? simple.getCharProcs() : nullptr;
+    std::vector<int> present;
+    for (int c = 0; c < 256; ++c)
+        if (encoding[c] && std::string_view(encoding[c]) != ".notdef" && (!procs || procs->hasKey(encoding[c])))
+            present.push_back(c);
+    qsizetype numeric = 0, controls = 0, dingbats = 0;
+    std::bitset<256> codes;
+    double narrowest = 0, widest = 0;
+    for (int c : present) {
+        const QString name = QString::fromLatin1(encoding[c]);
+        if (codeOfNumericName(name) == c) {
+            ++numeric;
+            codes.set(size_t(c));
+        }
+        const double w = simple.getWidth(uchar(c));
+        narrowest = narrowest == 0 ? w : std::min(narrowest, w);
+        widest = std::max(widest, w);
+        const Unicode *u = nullptr;
+        const int n = popplers(c, &u);
+        if (n == 0 || hasControl(u, n))
+            ++controls;
+        else if (u[0] >= 0x2700 && u[0] <= 0x27BF)
+            ++dingbats;
+    }
+    const bool numericNames = !present.empty() && 2 * numeric > qsizetype(present.size());
+    const bool toUnicodeUsable = simple.hasToUnicodeCMap()
+        && !toUnicodeUnusable(qsizetype(present.size()), controls, dingbats, numericNames);
+    // Names that are only the codes: the TeX encoding the glyph set shows.
+    const TexEncoding tex = numericNames && !toUnicodeUsable
+        ? texEncodingOf(codes, widest > 0 && widest - narrowest < 0.001 * widest)
+        : TexEncoding::None;
+    for (int c : present) {
+        const Unicode *u = nullptr;
+        const int n = popplers(c, &u);
+        if (toUnicodeUsable && n > 0 && !hasControl(u, n))
+            continue;
+        const QString name = QString::fromLatin1(encoding[c]);
+        std::optional<QString> text;
+        if (numericNames) {
+            if (tex != TexEncoding::None)
+                text = textOfGlyphName(texGlyphName(tex, c), standard);
+            if (!text)
+                text = c >= 0x20 && !isControlCharacter(char32_t(c)) ? QString(QChar(c)) : QString(QChar(0xFFFD));
+        } else {
+            text = textOfGlyphName(name, standard);
+        }
+        if (text)
+            out.text[size_t(c)] = toU32(*text);
+    }
+    return out;
+}
+
 // Text extraction as poppler's own (the settings of poppler-qt6's word list), which also notes where
 // the page draws ink other than text. Shadings and patterns count as ink over their clip and are not
 // computed, nor are images decoded: where they are is all detection needs.
@@ -94,6 +193,34 @@ public:
         marks.clear();
         m_softMaskGroups.clear();
         pageSize = state ? QSizeF(state->getPageWidth(), state->getPageHeight()) : QSizeF();
+    }
+
+    // Each character as its font's glyphs read (see glyphsOf); never a control character.
+    void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
+        CharCode c, int nBytes, const Unicode *u, int uLen) override
+    {
+        const FontGlyphs *glyphs = glyphsFor(state->getFont());
+        if (glyphs && c < 256 && glyphs->text[c]) {
+            const std::u32string &text = *glyphs->text[c];
+            m_unicode.assign(text.begin(), text.end());
+        } else if (hasControl(u, uLen)) {
+            // White space read as a tab or a line break (as some writers map the space glyph) is a
+            // space; other control characters go.
+            m_unicode.clear();
+            for (int i = 0; i < uLen; ++i) {
+                if (u[i] >= 0x09 && u[i] <= 0x0D)
+                    m_unicode.push_back(0x20);
+                else if (!conversion::isControlCharacter(u[i]))
+                    m_unicode.push_back(u[i]);
+            }
+            if (m_unicode.empty())
+                m_unicode.push_back(0xFFFD);
+        } else {
+            TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, c, nBytes, u, uLen);
+            return;
+        }
+        TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, c, nBytes, m_unicode.data(),
+            int(m_unicode.size()));
     }
 
     void stroke(GfxState *state) override
@@ -181,6 +308,22 @@ public:
     }
 
 private:
+    // The glyphs of a font, worked out once per font of the document.
+    const FontGlyphs *glyphsFor(const std::shared_ptr<GfxFont> &font)
+    {
+        if (!font)
+            return nullptr;
+        if (font == m_lastFont)
+            return m_lastGlyphs;
+        const Ref id = *font->getID();
+        auto it = m_glyphs.find({id.num, id.gen});
+        if (it == m_glyphs.end())
+            it = m_glyphs.emplace(std::pair{id.num, id.gen}, glyphsOf(*font)).first;
+        m_lastFont = font;
+        m_lastGlyphs = &it->second;
+        return m_lastGlyphs;
+    }
+
     bool hidden() const { return std::find(m_softMaskGroups.begin(), m_softMaskGroups.end(), true) != m_softMaskGroups.end(); }
 
     static QPointF device(const GfxState *state, double x, double y)
@@ -277,6 +420,10 @@ private:
     }
 
     std::vector<bool> m_softMaskGroups; // open transparency groups: whether each makes a soft mask
+    std::map<std::pair<int, int>, FontGlyphs> m_glyphs; // by the font's object
+    std::shared_ptr<GfxFont> m_lastFont;
+    const FontGlyphs *m_lastGlyphs = nullptr;
+    std::vector<Unicode> m_unicode;
 };
 
 // The image of a bitmap in splashModeXBGR8, which is QImage's RGB32 in memory.
@@ -466,7 +613,14 @@ QList<PdfWord> PdfPageReader::words(int pageIndex)
             chars.push_back(char32_t(*word->getChar(c)));
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         word->getBBox(&x0, &y0, &x1, &y1);
-        PdfWord out{QString::fromStdU32String(chars), QRectF(x0, y0, x1 - x0, y1 - y0), word->hasSpaceAfter()};
+        // A dotless i or j under an accent (TeX's \'{\i}) is the accented letter.
+        for (size_t c = 0; c + 1 < chars.size(); ++c)
+            if ((chars[c] == 0x0131 || chars[c] == 0x0237) && chars[c + 1] >= 0x0300 && chars[c + 1] <= 0x036F)
+                chars[c] = chars[c] == 0x0131 ? U'i' : U'j';
+        QString text = QString::fromStdU32String(chars);
+        if (std::any_of(chars.cbegin(), chars.cend(), [](char32_t ch) { return ch >= 0x0300 && ch <= 0x036F; }))
+            text = text.normalized(QString::NormalizationForm_C);
+        PdfWord out{text, QRectF(x0, y0, x1 - x0, y1 - y0), word->hasSpaceAfter()};
         if (word->getLength() > 0) {
             if (const TextFontInfo *font = word->getFontInfo(0)) {
                 if (const GooString *name = font->getFontName())

@@ -60,9 +60,9 @@ int PdfBuilder::addFont(const FontSpec &spec)
     return int(fonts_.size() - 1);
 }
 
-int PdfBuilder::addType3Font(const QMap<int, QString> &glyphNames, const QString &name)
+int PdfBuilder::addType3Font(const QMap<int, QString> &glyphNames, const QString &name, const QMap<int, int> &widths)
 {
-    fonts_.append(Font{FontSpec{name}, true, glyphNames, name});
+    fonts_.append(Font{FontSpec{name}, true, glyphNames, name, widths});
     return int(fonts_.size() - 1);
 }
 
@@ -80,7 +80,9 @@ PdfBuilder::Page &PdfBuilder::page()
 
 double PdfBuilder::glyphWidth(const Font &font, uchar code) const
 {
-    if (font.type3 || font.spec.fixedWidth)
+    if (font.type3)
+        return font.type3Widths.value(code, 600);
+    if (font.spec.fixedWidth)
         return 600;
     const char c = char(code);
     if (c == ' ')
@@ -196,7 +198,7 @@ QByteArray PdfBuilder::finish() const
                     procs += pdfName(it.value()) + ' ' + ref(proc) + ' ';
             }
             for (int c = first; c <= last; ++c)
-                widths += "600 ";
+                widths += QByteArray::number(font.type3Widths.value(c, 600)) + ' ';
             objects[object - 1] = "<< /Type /Font /Subtype /Type3 /Name " + pdfName(font.type3Name)
                                   + " /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << "
                                   + procs + ">> /Encoding << /Type /Encoding /Differences [" + differences

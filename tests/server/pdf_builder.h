@@ -38,7 +38,9 @@ public:
 
     // A Type 3 font whose glyphs are filled boxes, with codes -> glyph names in its encoding's
     // Differences (names such as "a14" say nothing; "ffi" or "quotedblleft" do) and no ToUnicode.
-    int addType3Font(const QMap<int, QString> &glyphNames, const QString &name = QStringLiteral("T3"));
+    // Glyphs are 600 units wide (as in a typewriter face) unless `widths` says otherwise.
+    int addType3Font(const QMap<int, QString> &glyphNames, const QString &name = QStringLiteral("T3"),
+        const QMap<int, int> &widths = {});
 
     // Pages are US Letter unless told; coordinates are points from the page's top left, `y` the
     // text's baseline.
@@ -68,6 +70,7 @@ private:
         bool type3 = false;
         QMap<int, QString> glyphNames;
         QString type3Name;
+        QMap<int, int> type3Widths;
     };
     struct Page
     {
