@@ -2,7 +2,8 @@
 
 #include "data/annotations.h"
 #include "http/server_util.h"
-#include "velmo_server.h"
+#include "annotations/annotations_service.h"
+#include "storage/quota.h"
 
 namespace velmo::server {
 
@@ -29,8 +30,14 @@ void checkRecord(const QString &kind, const Json &record)
 
 } // namespace
 
-HttpResponse VelmoServer::putAnnotation(const Caller &caller, const QString &kind, const QString &id,
-                                        const HttpRequest &request)
+AnnotationsService::AnnotationsService(const ServerConfig &config, Store &store)
+    : m_config(config)
+    , m_store(store)
+{
+}
+
+HttpResponse AnnotationsService::put(const Caller &caller, const QString &kind, const QString &id,
+    const HttpRequest &request)
 {
     if (!knownKind(kind))
         return HttpResponse::error(400, QStringLiteral("unknown_annotation_type"));
@@ -63,22 +70,22 @@ HttpResponse VelmoServer::putAnnotation(const Caller &caller, const QString &kin
     } catch (const DecodeError &) {
         return HttpResponse::error(400, QStringLiteral("invalid_annotation"));
     }
-    // A highlight lives in one of the account's articles and ends with it (deleteArticle), so one
+    // A highlight lives in one of the account's articles and ends with it (ArticlesService::remove), so one
     // for an article the account does not have is refused, a deletion too: the article's removal
     // already deleted it.
     if (kind == QLatin1String("highlight")
-        && !m_store->article(caller.userId, json::toQString(body->at("article_id").get<std::string>())))
+        && !m_store.article(caller.userId, json::toQString(body->at("article_id").get<std::string>())))
         return HttpResponse::error(404, QStringLiteral("article_not_found"));
     // Records count against the account's storage; a tombstone or a smaller version always fits.
     const qint64 size = qint64(json::dump(*body).size());
     if (size > m_config.maxAnnotationBytes)
         return HttpResponse::error(413, QStringLiteral("annotation_too_large"));
-    if (!fitsQuota(caller.userId, m_store->annotationSize(caller.userId, kind, id), size))
+    if (!fitsQuota(m_store, caller.userId, m_store.annotationSize(caller.userId, kind, id), size))
         return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
-    return HttpResponse::json(200, m_store->putAnnotation(caller.userId, kind, id, *body));
+    return HttpResponse::json(200, m_store.putAnnotation(caller.userId, kind, id, *body));
 }
 
-HttpResponse VelmoServer::listAnnotations(const Caller &caller, const HttpRequest &request)
+HttpResponse AnnotationsService::list(const Caller &caller, const HttpRequest &request)
 {
     qint64 since = 0;
     const QString text = request.query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
@@ -91,7 +98,7 @@ HttpResponse VelmoServer::listAnnotations(const Caller &caller, const HttpReques
     // Paged: "rev" then names the last change answered, so the next request continues from it, and
     // "more": true says that there is more to ask for (a last page looks as it always did).
     const AnnotationChanges changes
-        = m_store->annotationsSince(caller.userId, since, std::max(1, m_config.annotationPageItems));
+        = m_store.annotationsSince(caller.userId, since, std::max(1, m_config.annotationPageItems));
     Json items = Json::array();
     for (const Json &item : changes.items)
         items.push_back(item);
