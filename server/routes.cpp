@@ -32,6 +32,7 @@ void VelmoServer::addRoutes()
     const BodyRule small; // 64 KB of JSON
     const BodyRule authBody{8 * kilobyte};
     const BodyRule record{1024 * kilobyte};
+    const BodyRule batch{4 * 1024 * kilobyte};
     BodyRule form = authBody; // an OAuth provider's return and the development sign-in page post forms
     form.json = false;
     BodyRule providerReturn = form; // posted from the provider's own site (Apple); its sealed state guards it
@@ -52,8 +53,10 @@ void VelmoServer::addRoutes()
     auto id = [](const RouteCall &c) -> const QString & { return c.params.value(QStringLiteral("id")); };
     auto provider = [](const RouteCall &c) -> const QString & { return c.params.value(QStringLiteral("provider")); };
 
+    // "features" names what this server offers beyond the first contract; clients use what they know.
     add("GET", "/health", open, small, answerAtOnce([](const RouteCall &) {
-        return HttpResponse::json(200, Json{{"status", "ok"}, {"version", velmo::velmoVersionText}});
+        return HttpResponse::json(200, Json{{"status", "ok"}, {"version", velmo::velmoVersionText},
+            {"features", Json::array({"annotations_batch"})}});
     }));
 
     // Accounts.
@@ -137,6 +140,8 @@ void VelmoServer::addRoutes()
     // Annotations.
     add("GET", "/annotations", signedIn, small,
         answerAtOnce([annotations](const RouteCall &c) { return annotations->list(c.caller, c.request); }));
+    add("PUT", "/annotations", signedIn, batch,
+        answerAtOnce([annotations](const RouteCall &c) { return annotations->putBatch(c.caller, c.request); }));
     add("PUT", "/annotations/{kind}/{id}", signedIn, record, answerAtOnce([annotations, id](const RouteCall &c) {
         return annotations->put(c.caller, c.params.value(QStringLiteral("kind")), id(c), c.request);
     }));

@@ -20,6 +20,12 @@
 
 namespace velmo::server {
 
+namespace {
+
+constexpr qint64 storageRecountIntervalMs = 24LL * 60 * 60 * 1000;
+
+} // namespace
+
 VelmoServer::VelmoServer(ServerConfig config, QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
@@ -70,6 +76,8 @@ bool VelmoServer::start(QString *error)
         m_files->sweep(m_store->allArticleIds());
         m_store->purgeExpired(now());
         m_conversions->resume();
+        m_lastRecount = now();
+        (void)m_store->repairStorageUsed();
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }
@@ -139,6 +147,17 @@ void VelmoServer::maintain()
             m_store->purgeExpired(now());
     } catch (const std::exception &e) {
         qWarning("velmo-server: cannot purge expired sessions and tokens: %s", e.what());
+    }
+    // The storage counters are kept with each write; a recount once a day finds any that went wrong.
+    try {
+        if (m_store && (m_lastRecount == 0 || now() - m_lastRecount >= storageRecountIntervalMs)) {
+            m_lastRecount = now();
+            const int repaired = m_store->repairStorageUsed();
+            if (repaired > 0)
+                qWarning("velmo-server: repaired the storage counter of %d account(s)", repaired);
+        }
+    } catch (const std::exception &e) {
+        qWarning("velmo-server: cannot recount storage: %s", e.what());
     }
     if (m_accounts)
         m_accounts->limiter().dropStale();

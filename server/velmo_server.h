@@ -46,8 +46,9 @@ public:
     [[nodiscard]] int pendingConversions() const;
     // The process id of the spare converter once it is past its start-up, else 0 (for tests).
     [[nodiscard]] qint64 spareConverterPid() const;
-    // Purges expired sessions and mail tokens, drops stale rate-limit entries and tries again to remove
-    // files of deleted articles; runs at start and every `maintenanceIntervalMs`.
+    // Purges expired sessions and mail tokens, drops stale rate-limit entries, tries again to remove
+    // files of deleted articles, and once a day recounts every account's storage; runs every
+    // `maintenanceIntervalMs` (the recount also at start).
     void maintain();
     // Entries of the in-memory rate limits (sign-in, registration, recovery).
     [[nodiscard]] qsizetype rateLimitEntries() const;
@@ -90,6 +91,7 @@ private:
     QSet<QString> m_allowedHosts; // lower case, IPv6 in brackets
     QSet<QString> m_allowedOrigins; // scheme://host[:port], lower case
     QTimer *m_maintenance = nullptr;
+    qint64 m_lastRecount = 0; // when maintenance last recounted the storage of every account
 };
 
 } // namespace velmo::server
