@@ -5,6 +5,7 @@
 #include "conversion/conversion_child.h"
 #include "data/clock.h"
 #include "export/work_export.h"
+#include "http/http_server.h"
 #include "oauth/oauth_config.h"
 #include "search/search_service.h"
 #include "storage/storage.h"
@@ -74,6 +75,8 @@ struct ServerConfig
     std::function<std::unique_ptr<ArticleFiles>(const QString &root)> articleFiles;
     // Tests: sees every password hash the server computes or checks a password against.
     std::function<void(const QByteArray &hash)> passwordHashed;
+    // Tests: sees every request that reached the routes, before it is handled.
+    std::function<void(const HttpRequest &request)> requestReceived;
     // Tests: called once an upload is stored (file and database), before it is answered.
     std::function<void(const QString &articleId)> articleStored;
     // The version of the terms of use in force. Accounts that accepted another version are asked to

@@ -203,6 +203,8 @@ QCoro::Task<HttpResponse> VelmoServer::handle(const HttpRequest &request)
     const QPointer<VelmoServer> alive(this);
     QElapsedTimer timer;
     timer.start();
+    if (m_config.requestReceived)
+        m_config.requestReceived(request);
     HttpResponse response;
     try {
         auto routed = route(request);

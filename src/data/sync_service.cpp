@@ -25,6 +25,9 @@ namespace {
 // Pages of annotation changes one pass asks for at most (the server pages long lists); a longer
 // list goes on in the next pass.
 constexpr int maxAnnotationPages = 1000;
+// A batch of annotation writes: at most the records a server takes in one, and about a megabyte.
+constexpr qsizetype maxBatchRecords = 500;
+constexpr qsizetype maxBatchBytes = 1024 * 1024;
 
 fs::path toPath(const QString &path)
 {
@@ -145,11 +148,13 @@ QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library
                 co_return SyncOutcome::otherAccount;
             }
         }
+        auto askingFeatures = m_api->features();
+        const QSet<QString> features = co_await askingFeatures;
         auto uploading = uploads(library, tell);
         co_await uploading;
         auto pushingProgress = progress(library);
         co_await pushingProgress;
-        auto syncingAnnotations = annotations(library);
+        auto syncingAnnotations = annotations(library, features);
         co_await syncingAnnotations;
         auto mirroring = mirror(library);
         co_await mirroring;
@@ -278,12 +283,31 @@ QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
     }
 }
 
-QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
+namespace {
+
+// The server took a pushed record: its version is adopted, and the record is clean, unless the
+// record changed while the request travelled.
+void settlePushed(LocalLibrary &library, const QString &kind, const QString &key, const QByteArray &sentText,
+    const std::optional<Json> &answer)
 {
-    // Push: works first, so that an excerpt can follow its work in the same pass.
-    QList<QString> keys = library->dirtyAnnotations.values();
-    std::stable_partition(
-        keys.begin(), keys.end(), [](const QString &key) { return key.startsWith(QLatin1String("work:")); });
+    const std::optional<Json> now = library.annotationJson(key);
+    if (!now || json::dump(*now) != sentText)
+        return;
+    if (answer) {
+        try {
+            library.adoptAnnotation(kind, *answer);
+        } catch (const DecodeError &e) {
+            // Keep the version sent, which the server accepted; its copy arrives with the next pull.
+            qWarning("velmo: server answered an unreadable %s: %s", qPrintable(key), e.what());
+        }
+    }
+    library.dirtyAnnotations.remove(key);
+}
+
+} // namespace
+
+QCoro::Task<> SyncService::pushOneByOne(std::shared_ptr<LocalLibrary> library, QList<QString> keys)
+{
     for (const QString &key : keys) {
         if (!library->dirtyAnnotations.contains(key))
             continue; // cancelled meanwhile (a server deletion adopted by an earlier pass)
@@ -312,19 +336,85 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
                 throw;
             continue;
         }
-        // Adopt the server's version only when the record did not change during the request.
-        const std::optional<Json> now = library->annotationJson(key);
-        if (!now || json::dump(*now) != sentText)
-            continue;
-        if (answer) {
-            try {
-                library->adoptAnnotation(kind, *answer);
-            } catch (const DecodeError &e) {
-                // Keep the version sent, which the server accepted; its copy arrives with the next pull.
-                qWarning("velmo: server answered an unreadable %s: %s", qPrintable(key), e.what());
+        settlePushed(*library, kind, key, sentText, answer);
+    }
+}
+
+QCoro::Task<> SyncService::pushInBatches(std::shared_ptr<LocalLibrary> library, QList<QString> keys)
+{
+    struct Sent
+    {
+        QString key;
+        QString kind;
+        QByteArray text;
+    };
+    qsizetype next = 0;
+    while (next < keys.size()) {
+        QList<AnnotationPut> batch;
+        QList<Sent> sent;
+        QSet<QString> works; // the works in this batch
+        qsizetype bytes = 0;
+        for (; next < keys.size() && batch.size() < maxBatchRecords && bytes < maxBatchBytes; ++next) {
+            const QString &key = keys[next];
+            if (!library->dirtyAnnotations.contains(key))
+                continue;
+            const auto [kind, id] = splitAnnotationKey(key);
+            if (kind == AnnotationKinds::excerpt) {
+                // An excerpt is never sent before its work has been accepted: one whose work is in
+                // this batch goes in the next, after the answer.
+                const Excerpt *excerpt = library->excerpts.find(id);
+                const QString workKey = excerpt ? annotationKey(AnnotationKinds::work, excerpt->workId) : QString();
+                if (excerpt && works.contains(workKey))
+                    break;
+                if (excerpt && library->dirtyAnnotations.contains(workKey))
+                    continue;
             }
+            const std::optional<Json> record = library->annotationJson(key);
+            if (!record) {
+                library->dirtyAnnotations.remove(key);
+                continue;
+            }
+            QByteArray text = json::dump(*record);
+            bytes += text.size();
+            if (kind == AnnotationKinds::work)
+                works.insert(key);
+            sent.append(Sent{key, kind, std::move(text)});
+            batch.append(AnnotationPut{kind, id, *record});
         }
-        library->dirtyAnnotations.remove(key);
+        if (batch.isEmpty())
+            continue;
+        std::optional<QList<AnnotationPutResult>> results;
+        try {
+            auto putting = m_api->putAnnotations(std::move(batch));
+            results = co_await putting;
+        } catch (const DecodeError &e) {
+            // Which records were stored is unknown: they stay dirty and go again (harmlessly) next pass.
+            qWarning("velmo: server answered a batch of annotations unreadably: %s", e.what());
+        } catch (const ApiException &e) {
+            if (fatal(e))
+                throw;
+        }
+        if (!results)
+            continue;
+        // A refused record stays dirty, as when it is sent alone.
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            if ((*results)[i].status == 200)
+                settlePushed(*library, sent[i].kind, sent[i].key, sent[i].text, (*results)[i].record);
+    }
+}
+
+QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library, QSet<QString> features)
+{
+    // Push: works first, so that an excerpt can follow its work in the same pass.
+    QList<QString> keys = library->dirtyAnnotations.values();
+    std::stable_partition(
+        keys.begin(), keys.end(), [](const QString &key) { return key.startsWith(QLatin1String("work:")); });
+    if (features.contains(QLatin1String(ServerFeatures::annotationsBatch)) && keys.size() > 1) {
+        auto pushing = pushInBatches(library, keys);
+        co_await pushing;
+    } else {
+        auto pushing = pushOneByOne(library, keys);
+        co_await pushing;
     }
 
     // Pull every change after the last revision seen, page after page. A page that does not move

@@ -14,6 +14,7 @@
 #include "data/local_library.h"
 
 #include <QCoroTask>
+#include <QSet>
 
 #include <exception>
 #include <functional>
@@ -55,7 +56,11 @@ public:
 private:
     QCoro::Task<> uploads(std::shared_ptr<LocalLibrary> library, Notify notify);
     QCoro::Task<> progress(std::shared_ptr<LocalLibrary> library);
-    QCoro::Task<> annotations(std::shared_ptr<LocalLibrary> library);
+    QCoro::Task<> annotations(std::shared_ptr<LocalLibrary> library, QSet<QString> features);
+    // Sends the dirty records of `keys` (works first) one request each, or in batches to a server
+    // that takes them.
+    QCoro::Task<> pushOneByOne(std::shared_ptr<LocalLibrary> library, QList<QString> keys);
+    QCoro::Task<> pushInBatches(std::shared_ptr<LocalLibrary> library, QList<QString> keys);
     QCoro::Task<> mirror(std::shared_ptr<LocalLibrary> library);
     QCoro::Task<> downloads(std::shared_ptr<LocalLibrary> library, Notify notify);
     QCoro::Task<bool> downloadCover(std::shared_ptr<LocalLibrary> library, LocalArticlePtr entry);
