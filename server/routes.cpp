@@ -56,7 +56,7 @@ void VelmoServer::addRoutes()
     // "features" names what this server offers beyond the first contract; clients use what they know.
     add("GET", "/health", open, small, answerAtOnce([](const RouteCall &) {
         return HttpResponse::json(200, Json{{"status", "ok"}, {"version", velmo::velmoVersionText},
-            {"features", Json::array({"annotations_batch"})}});
+            {"features", Json::array({"annotations_batch", "articles_since"})}});
     }));
 
     // Accounts.
@@ -102,7 +102,7 @@ void VelmoServer::addRoutes()
     }
 
     // Articles.
-    add("GET", "/articles", signedIn, small, answerAtOnce([articles](const RouteCall &c) { return articles->list(c.caller); }));
+    add("GET", "/articles", signedIn, small, answerAtOnce([articles](const RouteCall &c) { return articles->list(c.caller, c.request); }));
     add("POST", "/articles", signedIn, pdfUpload, [articles](const RouteCall &c) { return articles->upload(c.caller, c.request); });
     add("POST", "/articles/from-url", signedIn, small,
         [articles](const RouteCall &c) { return articles->importFromUrl(c.caller, c.request); });

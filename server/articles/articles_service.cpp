@@ -301,12 +301,25 @@ QCoro::Task<HttpResponse> ArticlesService::importFromUrl(const Caller &caller, c
     }
 }
 
-HttpResponse ArticlesService::list(const Caller &caller)
+HttpResponse ArticlesService::list(const Caller &caller, const HttpRequest &request)
 {
-    Json list = Json::array();
-    for (const ArticleRecord &r : m_store.articles(caller.userId))
-        list.push_back(r.article.toJson());
-    return HttpResponse::json(200, list);
+    const QString sinceText = request.query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
+    if (!request.query.hasQueryItem(QStringLiteral("since"))) {
+        Json list = Json::array();
+        for (const ArticleRecord &r : m_store.articles(caller.userId))
+            list.push_back(r.article.toJson());
+        return HttpResponse::json(200, list);
+    }
+    bool ok = false;
+    const qint64 since = sinceText.toLongLong(&ok);
+    if (!ok || since < 0)
+        return HttpResponse::error(400, QStringLiteral("invalid_since"));
+    const ArticleChanges changes = m_store.articlesSince(caller.userId, since);
+    Json articles = Json::array();
+    for (const ArticleRecord &r : changes.articles)
+        articles.push_back(r.article.toJson());
+    return HttpResponse::json(200, Json{{"articles", std::move(articles)},
+        {"deleted", json::fromStringList(changes.deleted)}, {"rev", changes.rev}, {"full", changes.full}});
 }
 
 HttpResponse ArticlesService::get(const Caller &caller, const QString &id)

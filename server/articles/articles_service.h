@@ -28,7 +28,8 @@ public:
     // Coroutines take their arguments by reference: every caller awaits them.
     QCoro::Task<HttpResponse> upload(const Caller &caller, const HttpRequest &request);
     QCoro::Task<HttpResponse> importFromUrl(const Caller &caller, const HttpRequest &request);
-    HttpResponse list(const Caller &caller);
+    // Every article, or with ?since=REV the changes after that revision (and the deletions).
+    HttpResponse list(const Caller &caller, const HttpRequest &request);
     HttpResponse get(const Caller &caller, const QString &id);
     HttpResponse remove(const Caller &caller, const QString &id);
     HttpResponse reconvert(const Caller &caller, const QString &id);

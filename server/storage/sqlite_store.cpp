@@ -149,6 +149,32 @@ const char *const migrations[] = {
     CREATE TRIGGER users_avatar_usage AFTER UPDATE OF avatar ON users BEGIN
         UPDATE users SET storage_used = storage_used - COALESCE(length(OLD.avatar), 0) + COALESCE(length(NEW.avatar), 0)
         WHERE id = NEW.id; END;)",
+    // Article revisions: every change of an article takes the account's next revision, a deletion
+    // leaves a tombstone at its revision, so that a client asks only for what changed since it last
+    // asked. Existing articles start at revision 1.
+    R"(ALTER TABLE users ADD COLUMN article_rev INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE articles ADD COLUMN rev INTEGER NOT NULL DEFAULT 0;
+    UPDATE articles SET rev = 1;
+    UPDATE users SET article_rev = 1 WHERE id IN (SELECT user_id FROM articles);
+    CREATE INDEX articles_rev ON articles(user_id, rev);
+    CREATE TABLE article_tombstones (
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        id TEXT NOT NULL,
+        rev INTEGER NOT NULL,
+        PRIMARY KEY (user_id, id)
+    );
+    CREATE INDEX article_tombstones_rev ON article_tombstones(user_id, rev);
+    CREATE TRIGGER articles_rev_insert AFTER INSERT ON articles BEGIN
+        UPDATE users SET article_rev = article_rev + 1 WHERE id = NEW.user_id;
+        UPDATE articles SET rev = (SELECT article_rev FROM users WHERE id = NEW.user_id) WHERE id = NEW.id; END;
+    CREATE TRIGGER articles_rev_update AFTER UPDATE ON articles WHEN NEW.rev = OLD.rev BEGIN
+        UPDATE users SET article_rev = article_rev + 1 WHERE id = NEW.user_id;
+        UPDATE articles SET rev = (SELECT article_rev FROM users WHERE id = NEW.user_id) WHERE id = NEW.id; END;
+    CREATE TRIGGER articles_rev_delete AFTER DELETE ON articles BEGIN
+        UPDATE users SET article_rev = article_rev + 1 WHERE id = OLD.user_id;
+        INSERT INTO article_tombstones (user_id, id, rev)
+        SELECT OLD.user_id, OLD.id, article_rev FROM users WHERE id = OLD.user_id
+        ON CONFLICT (user_id, id) DO UPDATE SET rev = excluded.rev; END;)",
 };
 
 // What an account's records take, summed from scratch (in a statement over `users`). A CSL record
@@ -600,6 +626,31 @@ std::optional<ArticleRecord> SqliteStore::article(const QString &userId, const Q
     if (!q.next())
         return std::nullopt;
     return articleFromRow(q);
+}
+
+ArticleChanges SqliteStore::articlesSince(const QString &userId, qint64 since)
+{
+    ArticleChanges changes;
+    Transaction t(m_db); // one consistent snapshot of the articles, the tombstones and the revision
+    Runner r(m_db);
+    QSqlQuery rev = r.run(QStringLiteral("SELECT article_rev FROM users WHERE id = ?"), {userId});
+    changes.rev = rev.next() ? rev.value(0).toLongLong() : 0;
+    rev.finish();
+    // A revision this account never reached (another database, a restored copy) asks for everything.
+    changes.full = since <= 0 || since > changes.rev;
+    const qint64 from = changes.full ? 0 : since;
+    changes.articles = articleRows(r.run(
+        QStringLiteral("SELECT %1 FROM articles WHERE user_id = ? AND rev > ? ORDER BY created_at DESC, id")
+            .arg(QLatin1String(articleColumns)),
+        {userId, from}));
+    if (!changes.full) {
+        QSqlQuery gone = r.run(
+            QStringLiteral("SELECT id FROM article_tombstones WHERE user_id = ? AND rev > ? ORDER BY rev"), {userId, from});
+        while (gone.next())
+            changes.deleted.append(gone.value(0).toString());
+    }
+    t.commit();
+    return changes;
 }
 
 QList<ArticleRecord> SqliteStore::articles(const QString &userId)

@@ -48,6 +48,7 @@ public:
     void insertArticle(const ArticleRecord &record) override;
     std::optional<ArticleRecord> article(const QString &userId, const QString &id) override;
     QList<ArticleRecord> articles(const QString &userId) override;
+    ArticleChanges articlesSince(const QString &userId, qint64 since) override;
     std::optional<ArticleRecord> articleBySha256(const QString &userId, const QString &sha256) override;
     void updateArticle(const ArticleRecord &record) override;
     bool deleteArticle(const QString &userId, const QString &id, qint64 now) override;

@@ -65,6 +65,14 @@ struct AnnotationChanges
     bool more = false; // a page ended before the newest change
 };
 
+struct ArticleChanges
+{
+    QList<ArticleRecord> articles; // changed (or, when full, every live one), newest first
+    QStringList deleted; // ids deleted since, oldest deletion first
+    qint64 rev = 0;
+    bool full = false;
+};
+
 // One annotation record to store: `record` carries its "id" and "updated_at".
 struct AnnotationWrite
 {
@@ -134,6 +142,9 @@ public:
     virtual void insertArticle(const ArticleRecord &record) = 0;
     [[nodiscard]] virtual std::optional<ArticleRecord> article(const QString &userId, const QString &id) = 0;
     [[nodiscard]] virtual QList<ArticleRecord> articles(const QString &userId) = 0;
+    // The articles changed after revision `since` and the ids deleted after it, with the account's
+    // revision now; everything live (`full`) for 0 or a revision the account never reached.
+    [[nodiscard]] virtual ArticleChanges articlesSince(const QString &userId, qint64 since) = 0;
     // The account's article whose uploaded PDF has this SHA-256 (the oldest when several do), or none.
     [[nodiscard]] virtual std::optional<ArticleRecord> articleBySha256(const QString &userId, const QString &sha256) = 0;
     virtual void updateArticle(const ArticleRecord &record) = 0;
