@@ -512,6 +512,25 @@ QCoro::Task<QList<Article>> articleList(StatePtr state)
     co_return articles;
 }
 
+QCoro::Task<ArticleListChanges> articleChanges(StatePtr state, qint64 since)
+{
+    JsonCall call{"GET", QStringLiteral("/articles"), std::nullopt, net::Query{{QStringLiteral("since"), QString::number(since)}}};
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
+    json::requireObject(answer, "article changes");
+    const Json *articles = json::member(answer, "articles");
+    if (!articles || !articles->is_array())
+        throw DecodeError("article changes: \"articles\" must be a list");
+    ArticleListChanges changes;
+    changes.articles.reserve(qsizetype(articles->size()));
+    for (const Json &item : *articles)
+        changes.articles.append(Article::fromJson(item));
+    changes.deleted = json::optionalStringList(answer, "deleted");
+    changes.rev = json::requiredInteger(answer, "rev");
+    changes.full = json::optionalBool(answer, "full", false);
+    co_return changes;
+}
+
 QCoro::Task<QString> accountIdCall(StatePtr state)
 {
     JsonCall call{"GET", QStringLiteral("/me")};
@@ -743,6 +762,11 @@ QCoro::Task<Json> ApiClient::putAnnotation(QString kind, QString id, Json object
                       {"PUT", QStringLiteral("/annotations/") + net::segment(kind) + QLatin1Char('/') + net::segment(id),
                        std::move(object)},
                       "annotation");
+}
+
+QCoro::Task<ArticleListChanges> ApiClient::articlesSince(qint64 rev)
+{
+    return articleChanges(m_state, rev);
 }
 
 QCoro::Task<QList<AnnotationPutResult>> ApiClient::putAnnotations(QList<AnnotationPut> records)

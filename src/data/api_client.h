@@ -146,7 +146,17 @@ struct AnnotationPutResult
 // Features a server names in GET /health beyond the first contract.
 namespace ServerFeatures {
 inline constexpr char annotationsBatch[] = "annotations_batch";
+inline constexpr char articlesSince[] = "articles_since";
 } // namespace ServerFeatures
+
+// The articles changed and deleted after a revision, and the revision to ask from next time.
+struct ArticleListChanges
+{
+    QList<Article> articles; // changed, or every live article when `full`
+    QStringList deleted;
+    qint64 rev = 0;
+    bool full = false; // the whole list: what it does not name is gone
+};
 
 class ApiClient
 {
@@ -175,6 +185,8 @@ public:
 
     // Library and article commands.
     [[nodiscard]] QCoro::Task<QList<Article>> listArticles();
+    // GET /articles?since= (a server that names ServerFeatures::articlesSince); 0 asks for everything.
+    [[nodiscard]] QCoro::Task<ArticleListChanges> articlesSince(qint64 rev);
     [[nodiscard]] QCoro::Task<Article> getArticle(QString id);
     [[nodiscard]] QCoro::Task<Json> contentJson(QString id);
     QCoro::Task<> deleteArticle(QString id);

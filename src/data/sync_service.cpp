@@ -28,6 +28,8 @@ constexpr int maxAnnotationPages = 1000;
 // A batch of annotation writes: at most the records a server takes in one, and about a megabyte.
 constexpr qsizetype maxBatchRecords = 500;
 constexpr qsizetype maxBatchBytes = 1024 * 1024;
+// The whole article list is read again at least this often.
+constexpr qint64 fullMirrorIntervalMs = 24LL * 60 * 60 * 1000;
 
 fs::path toPath(const QString &path)
 {
@@ -103,9 +105,10 @@ bool isBareFileName(const QString &name)
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-SyncService::SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store)
+SyncService::SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store, Clock clock)
     : m_api(std::move(api))
     , m_store(std::move(store))
+    , m_clock(std::move(clock))
 { }
 
 bool SyncService::fatal(const ApiException &error)
@@ -156,7 +159,7 @@ QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library
         co_await pushingProgress;
         auto syncingAnnotations = annotations(library, features);
         co_await syncingAnnotations;
-        auto mirroring = mirror(library);
+        auto mirroring = mirror(library, features);
         co_await mirroring;
         tell();
         auto downloading = downloads(library, tell);
@@ -466,7 +469,7 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library, QS
     }
 }
 
-QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
+QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library, QSet<QString> features)
 {
     // The entries as they are when the list is asked for: an entry added, replaced or given a new
     // article by a user action while the answer travels is newer than that answer and is kept.
@@ -479,29 +482,62 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
         return it == before.cend() || it->first != entry || !(it->second == entry->meta);
     };
 
-    auto listing = m_api->listArticles();
-    const QList<Article> listed = co_await listing;
+    // A server that lists changes is asked only for those since the last pass; the whole list
+    // still comes at least once a day, which repairs whatever a lost change left wrong.
+    QList<Article> listed;
+    QStringList deletedOnServer;
+    bool full = true;
+    std::optional<qint64> newRev;
+    const qint64 startedAt = m_clock();
+    if (features.contains(QLatin1String(ServerFeatures::articlesSince))) {
+        const bool whole = library->articlesRev <= 0 || startedAt - library->articlesFullAt >= fullMirrorIntervalMs
+            || startedAt < library->articlesFullAt;
+        auto asking = m_api->articlesSince(whole ? 0 : library->articlesRev);
+        ArticleListChanges answer = co_await asking;
+        listed = std::move(answer.articles);
+        deletedOnServer = std::move(answer.deleted);
+        full = answer.full;
+        newRev = answer.rev;
+    } else {
+        auto listing = m_api->listArticles();
+        listed = co_await listing;
+    }
 
     QSet<QString> listedIds;
     listedIds.reserve(listed.size());
     for (const Article &article : listed)
         listedIds.insert(article.id);
-    // Ids deleted here stay deleted while a slightly older answer still lists them.
-    for (auto it = library->deletedIds.begin(); it != library->deletedIds.end();) {
-        if (listedIds.contains(*it))
-            ++it;
-        else
-            it = library->deletedIds.erase(it);
+    QSet<QString> gone;
+    // A change not taken (the entry changed meanwhile) is asked for again from the same revision.
+    bool skipped = false;
+    if (full) {
+        // Ids deleted here stay deleted while a slightly older answer still lists them.
+        for (auto it = library->deletedIds.begin(); it != library->deletedIds.end();) {
+            if (listedIds.contains(*it))
+                ++it;
+            else
+                it = library->deletedIds.erase(it);
+        }
+        for (const auto &[id, entry] : library->articles) {
+            if (library->deletedIds.contains(id) || (!listedIds.contains(id) && !changedMeanwhile(id, entry)))
+                gone.insert(id);
+        }
+    } else {
+        for (const QString &id : std::as_const(deletedOnServer)) {
+            library->deletedIds.remove(id);
+            const LocalArticlePtr entry = library->articles.value(id);
+            if (!entry)
+                continue;
+            if (changedMeanwhile(id, entry))
+                skipped = true;
+            else
+                gone.insert(id);
+        }
     }
 
     // Entries the server no longer lists go with their files and highlights (excerpts and
     // collections keep their references).
     bool changed = false;
-    QSet<QString> gone;
-    for (const auto &[id, entry] : library->articles) {
-        if (library->deletedIds.contains(id) || (!listedIds.contains(id) && !changedMeanwhile(id, entry)))
-            gone.insert(id);
-    }
     for (const QString &id : std::as_const(gone))
         library->removeArticle(id);
     // Highlights go with their article, also live ones that arrive for an article already gone (one
@@ -543,10 +579,14 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
             library->addArticle(entry);
             changed = true;
         }
-        if (!(entry->meta == article) && !changedMeanwhile(article.id, entry)) {
-            entry->meta = article;
-            library->noteChanged(article.id);
-            changed = true;
+        if (!(entry->meta == article)) {
+            if (changedMeanwhile(article.id, entry)) {
+                skipped = true;
+            } else {
+                entry->meta = article;
+                library->noteChanged(article.id);
+                changed = true;
+            }
         }
         if (!entry->progressDirty && article.progress
             && (!entry->progress || entry->progress->updatedAt < article.progress->updatedAt)) {
@@ -560,6 +600,12 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
             library->noteChanged(article.id);
             changed = true;
         }
+    }
+    if (newRev && !skipped && (*newRev != library->articlesRev || full)) {
+        library->articlesRev = *newRev;
+        if (full)
+            library->articlesFullAt = startedAt;
+        changed = true;
     }
     // An idle pass over a large library writes nothing.
     if (changed) {

@@ -5,6 +5,7 @@
 
 #include "data/api_client.h"
 #include "data/local_store.h"
+#include "data/sync_service.h"
 #include "data/wait.h"
 #include "fake_velmo.h"
 #include "pdf_samples.h"
@@ -214,6 +215,7 @@ private Q_SLOTS:
     void anotherUserSignsInBetweenPasses();
     void serverKilledMidPassAndRestarted();
     void firstSyncOfManyAnnotationsGoesInBatches();
+    void mirrorAsksOnlyForChanges();
 };
 
 // User A signs out while a pass downloads slowly and B signs in on the same computer: A's pass
@@ -678,6 +680,77 @@ void TestSyncScenarios::firstSyncOfManyAnnotationsGoesInBatches()
     const LocalLibrary remote = serverAnnotations(f, account.access);
     QCOMPARE(remote.works.size(), works);
     QCOMPARE(remote.excerpts.size(), 3);
+}
+
+// A server that lists changes is asked only for those since the last pass: a deletion and an
+// upload made elsewhere arrive, an idle pass moves nothing, and a day later the whole list comes
+// again. The revision is kept in the library file.
+void TestSyncScenarios::mirrorAsksOnlyForChanges()
+{
+    QStringList asked; // the since= of every GET /articles ("-" for the plain list)
+    ServerFixture f([&](server::ServerConfig &config) {
+        config.requestReceived = [&](const server::HttpRequest &request) {
+            if (request.method == "GET" && request.segments == QStringList{QStringLiteral("articles")})
+                asked.append(request.query.hasQueryItem(QStringLiteral("since"))
+                        ? request.query.queryItemValue(QStringLiteral("since"))
+                        : QStringLiteral("-"));
+        };
+    });
+    const Account account = f.signUp(QStringLiteral("ana@example.org"));
+    auto upload = [&](const QString &title) {
+        velmo::test::SamplePdf sample;
+        sample.pages = 1;
+        sample.figure = false;
+        sample.title = title;
+        const QString id = json::toQString(
+            f.upload(account.access, velmo::test::makeArticlePdf(sample)).json().at("id").get<std::string>());
+        f.waitForConversion(account.access, id);
+        return id;
+    };
+    const QString x = upload(QStringLiteral("Kept"));
+    const QString y = upload(QStringLiteral("Deleted elsewhere"));
+
+    QTemporaryDir dir;
+    auto store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library"));
+    auto api = std::make_shared<ApiClient>(QUrl(f.baseUrl()), account.access);
+    qint64 now = 1'000'000'000;
+    SyncService service(api, store, [&now] { return now; });
+    auto library = std::make_shared<LocalLibrary>();
+    auto pass = [&] { return velmo::waitFor(service.sync(library, {})); };
+
+    QCOMPARE(pass(), SyncOutcome::ok);
+    QCOMPARE(asked, QStringList{QStringLiteral("0")});
+    QVERIFY(library->articles.contains(x) && library->articles.contains(y));
+    const qint64 first = library->articlesRev;
+    QVERIFY(first > 0);
+
+    QCOMPARE(f.request("DELETE", QStringLiteral("/articles/") + y, {}, account.access).status, 200);
+    const QString z = upload(QStringLiteral("Added elsewhere"));
+    asked.clear();
+    QCOMPARE(pass(), SyncOutcome::ok);
+    QCOMPARE(asked, QStringList{QString::number(first)});
+    QStringList ids = library->articles.keys();
+    ids.sort();
+    QStringList expected{x, z};
+    expected.sort();
+    QCOMPARE(ids, expected);
+    QVERIFY(!QDir(store->articleDir(y)).exists());
+    const qint64 second = library->articlesRev;
+    QVERIFY(second > first);
+
+    asked.clear();
+    QCOMPARE(pass(), SyncOutcome::ok);
+    QCOMPARE(asked, QStringList{QString::number(second)});
+    QCOMPARE(library->articlesRev, second);
+
+    now += 24LL * 60 * 60 * 1000;
+    asked.clear();
+    QCOMPARE(pass(), SyncOutcome::ok);
+    QCOMPARE(asked, QStringList{QStringLiteral("0")});
+    const LocalLibrary saved = velmo::waitFor(store->load());
+    QCOMPARE(saved.articlesRev, second);
+    QCOMPARE(saved.articlesFullAt, now);
+    QCOMPARE(saved.articles.size(), 2);
 }
 
 QTEST_MAIN(TestSyncScenarios)
