@@ -10,7 +10,6 @@
 
 #include "offscreen_main.h"
 
-#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
@@ -100,10 +99,6 @@ BENCHMARK(BM_RecountAccount)->Arg(50'000)->Unit(benchmark::kMillisecond)->MinTim
 
 int main(int argc, char **argv)
 {
-    // The development server logs every request; the benchmark measures the requests, not the log.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtInfoMsg)
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    velmo::bench::dropInfoMessages();
     return velmo::bench::runOffscreenBenchmarks(argc, argv);
 }

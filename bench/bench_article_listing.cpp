@@ -12,7 +12,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <cstdio>
 #include <memory>
 
 using namespace velmo;
@@ -106,10 +105,6 @@ BENCHMARK(BM_StoreSinceIdle)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char **argv)
 {
-    // The development server logs every request; the benchmark measures the requests, not the log.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtInfoMsg)
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    velmo::bench::dropInfoMessages();
     return velmo::bench::runOffscreenBenchmarks(argc, argv);
 }

@@ -95,6 +95,12 @@ HttpResult httpUpload(QNetworkAccessManager &network, const QString &baseUrl, co
 // or `timeoutMs` passes.
 QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 5000);
 
+// Parts of a raw HTTP/1.1 answer: its status (0 when there is no status line), its body, and the
+// value of one header (`lowerName` in lower case; empty when absent).
+[[nodiscard]] int statusOf(const QByteArray &response);
+[[nodiscard]] QByteArray bodyOf(const QByteArray &response);
+[[nodiscard]] QByteArray headerOf(const QByteArray &response, const QByteArray &lowerName);
+
 } // namespace velmo::test
 
 // Compares two JSON values by their compact text (QtTest cannot print nlohmann values).

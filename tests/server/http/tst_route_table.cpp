@@ -16,28 +16,6 @@ using namespace velmo::test;
 
 namespace {
 
-int statusOf(const QByteArray &response)
-{
-    return response.startsWith("HTTP/1.1 ") ? response.mid(9, 3).toInt() : 0;
-}
-
-QByteArray headerOf(const QByteArray &response, const QByteArray &name)
-{
-    const QByteArray head = response.left(response.indexOf("\r\n\r\n"));
-    for (const QByteArray &line : head.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == name)
-            return line.mid(colon + 1).trimmed();
-    }
-    return {};
-}
-
-QByteArray bodyOf(const QByteArray &response)
-{
-    const qsizetype at = response.indexOf("\r\n\r\n");
-    return at < 0 ? QByteArray() : response.mid(at + 4);
-}
-
 // Answers "<pattern> <name>=<value>... rest=<a|b>" for the route that took the request.
 RouteHandler echo(const QString &pattern)
 {
