@@ -12,6 +12,8 @@
 #include "platform/qsettings_preferences_store.h"
 #include "state/library_controller.h"
 #include "state/settings.h"
+#include "references/citation_keys.h"
+#include "references/markdown_notes.h"
 #include "state/shelf_query.h"
 #include "velmo_version.h"
 
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -77,6 +80,13 @@ Commands:
   import FILE...            Stage PDF files for upload and sync
   export WORK_ID --format docx|pdf [--comments] -o FILE
                             Export a work's references to a file
+  export-refs --format bibtex|biblatex|ris|csljson [--collection ID | --work ID]
+              -o FILE       The library's references (or a collection's, or those a
+                            work cites) with their citation keys
+  notes ID --format markdown [-o FILE]
+                            An article's highlights and excerpts, or a work's
+                            excerpts, as Markdown (offline; standard output
+                            without -o)
 
 Options:
   --server URL              Server address (login; default: the stored one)
@@ -91,7 +101,10 @@ Options:
   --publisher NAME          ls: only articles of this publisher without a journal
   --journal NAME            ls: only articles of this journal
   --no-journal              ls: only articles without journal and publisher
-  --format FORMAT           export: docx or pdf
+  --format FORMAT           export: docx or pdf; export-refs: bibtex, biblatex,
+                            ris or csljson; notes: markdown
+  --collection ID           export-refs: a collection's articles
+  --work ID                 export-refs: the articles a work cites
   --comments                export: include excerpt comments
   -o, --output FILE         export: where to write the document
   -h, --help                Show this help
@@ -342,6 +355,14 @@ int cmdList(Context &ctx)
     const LocalLibrary library = velmo::waitFor(ctx.store->load());
     const QList<LocalArticlePtr> shelf = applyShelf(library.sorted(), query);
     if (p.isSet(QStringLiteral("json"))) {
+        // Citation keys are given over the whole library, so that any listing shows the same ones.
+        QList<KeyedRecord> records;
+        for (const auto &[id, entry] : library.articles)
+            records.append(KeyedRecord{id, entry->meta.createdAt, entry->meta.csl.get()});
+        const QStringList keyList = citationKeys(records);
+        QHash<QString, QString> keys;
+        for (qsizetype i = 0; i < records.size(); ++i)
+            keys.insert(records[i].id, keyList[i]);
         Json list = Json::array();
         for (const LocalArticlePtr &entry : shelf) {
             const Article &a = entry->meta;
@@ -350,7 +371,8 @@ int cmdList(Context &ctx)
                 {"state", json::toStd(ReadingStates::wire(entry->currentState()))},
                 {"journal", json::fromOptional(a.journal)}, {"publisher", json::fromOptional(a.publisher)},
                 {"topics", json::fromStringList(a.topics)}, {"created_at", a.createdAt},
-                {"downloaded", entry->downloadedConvertedAt.has_value()}});
+                {"downloaded", entry->downloadedConvertedAt.has_value()},
+                {"citation_key", json::toStd(keys.value(a.id))}});
         }
         out() << QString::fromUtf8(QByteArray::fromStdString(list.dump(2))) << Qt::endl;
         return exitOk;
@@ -434,6 +456,70 @@ int cmdExport(Context &ctx)
     return exitOk;
 }
 
+int cmdExportReferences(Context &ctx)
+{
+    const QString format = ctx.parser.value(QStringLiteral("format"));
+    static const QStringList formats{QStringLiteral("bibtex"), QStringLiteral("biblatex"), QStringLiteral("ris"),
+        QStringLiteral("csljson")};
+    if (!formats.contains(format))
+        return fail(exitUsage, QStringLiteral("--format wants bibtex, biblatex, ris or csljson"));
+    if (ctx.parser.isSet(QStringLiteral("collection")) && ctx.parser.isSet(QStringLiteral("work")))
+        return fail(exitUsage, QStringLiteral("use only one of --collection and --work"));
+    const QString output = ctx.parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return fail(exitUsage, QStringLiteral("-o FILE is required"));
+    if (const int code = requireSession(ctx))
+        return code;
+    QString scope;
+    for (const QString &name : {QStringLiteral("collection"), QStringLiteral("work")})
+        if (ctx.parser.isSet(name))
+            scope = name;
+    const std::unique_ptr<ApiClient> api = ctx.settings->apiClient();
+    QByteArray file;
+    try {
+        file = velmo::waitFor(api->exportReferences(format, scope, scope.isEmpty() ? QString() : ctx.parser.value(scope)));
+    } catch (const ApiException &e) {
+        return fail(exitFor(e), QStringLiteral("export failed: %1 (%2)").arg(message(e), e.detail()));
+    }
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
+        return fail(exitFailure, QStringLiteral("cannot write %1: %2").arg(output, out.errorString()));
+    ::out() << "Wrote " << output << " (" << file.size() << " bytes)" << Qt::endl;
+    return exitOk;
+}
+
+int cmdNotes(Context &ctx)
+{
+    if (ctx.args.size() != 1)
+        return fail(exitUsage, QStringLiteral("notes wants one article or work id"));
+    const QString format = ctx.parser.value(QStringLiteral("format"));
+    if (!format.isEmpty() && format != QLatin1String("markdown"))
+        return fail(exitUsage, QStringLiteral("--format wants markdown"));
+    const QString id = ctx.args.first();
+    const LocalLibrary library = velmo::waitFor(ctx.store->load());
+    QString text;
+    if (const std::optional<ArticleNotes> notes = notesOfArticle(library, id, ctx.store->contentFile(id))) {
+        text = articleNotesMarkdown(*notes);
+    } else if (const Work *work = library.works.find(id); work && !work->deleted) {
+        const LocalStore &store = *ctx.store;
+        text = workNotesMarkdown(work->name, work->style,
+            notesOfWork(library, id, [&store](const QString &article) { return store.contentFile(article); }));
+    } else {
+        return fail(exitFailure, QStringLiteral("no article or work %1 in the library").arg(id));
+    }
+    const QString output = ctx.parser.value(QStringLiteral("output"));
+    if (output.isEmpty()) {
+        out() << text << Qt::flush;
+        return exitOk;
+    }
+    QSaveFile file(output);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return fail(exitFailure, QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
+    out() << "Wrote " << output << " (" << bytes.size() << " bytes)" << Qt::endl;
+    return exitOk;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -455,7 +541,7 @@ int main(int argc, char *argv[])
         option({"data"}, "dir"), option({"config"}, "dir"), option({"json"}), option({"text"}, "text"),
         option({"state"}, "state"), option({"topic"}, "topic"), option({"publisher"}, "name"),
         option({"journal"}, "name"), option({"no-journal"}), option({"format"}, "format"), option({"comments"}),
-        option({"o", "output"}, "file")});
+        option({"o", "output"}, "file"), option({"collection"}, "id"), option({"work"}, "id")});
     if (!parser.parse(QCoreApplication::arguments())) {
         err() << "velmo-cli: " << parser.errorText() << "\n\n" << usage << Qt::flush;
         return exitUsage;
@@ -509,6 +595,10 @@ int main(int argc, char *argv[])
         code = cmdImport(ctx);
     else if (command == QLatin1String("export"))
         code = cmdExport(ctx);
+    else if (command == QLatin1String("export-refs"))
+        code = cmdExportReferences(ctx);
+    else if (command == QLatin1String("notes"))
+        code = cmdNotes(ctx);
     else
         code = fail(exitUsage, QStringLiteral("unknown command \"%1\" (see velmo-cli --help)").arg(command));
 

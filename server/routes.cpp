@@ -8,6 +8,7 @@
 #include "articles/articles_service.h"
 #include "export/exports_service.h"
 #include "oauth/oauth_service.h"
+#include "references/references_service.h"
 #include "velmo_version.h"
 
 namespace velmo::server {
@@ -25,6 +26,7 @@ void VelmoServer::addRoutes()
     ArticlesService *articles = m_articles.get();
     AnnotationsService *annotations = m_annotations.get();
     ExportsService *exports = m_exports.get();
+    ReferencesService *references = m_references.get();
     TranslationService *translations = m_translations.get();
     SearchService *search = m_search.get();
     Store *store = m_store.get();
@@ -39,6 +41,8 @@ void VelmoServer::addRoutes()
     providerReturn.anyOrigin = true;
     BodyRule avatar{2 * 1024 * kilobyte, QStringLiteral("avatar_too_large")};
     avatar.json = false;
+    BodyRule referenceFile{ReferencesService::maxParseBytes, QStringLiteral("file_too_large")}; // .bib, .ris, .json
+    referenceFile.json = false;
     BodyRule pdfUpload{m_config.maxPdfBytes + 256 * kilobyte, QStringLiteral("file_too_large")}; // with the multipart framing
     pdfUpload.toFile = true;
     pdfUpload.json = false;
@@ -145,6 +149,13 @@ void VelmoServer::addRoutes()
     add("PUT", "/annotations/{kind}/{id}", signedIn, record, answerAtOnce([annotations, id](const RouteCall &c) {
         return annotations->put(c.caller, c.params.value(QStringLiteral("kind")), id(c), c.request);
     }));
+
+    // References and citation styles.
+    add("GET", "/references/export", signedIn, small,
+        [references](const RouteCall &c) { return references->exportReferences(c.caller.userId, c.request); });
+    add("POST", "/references/parse", signedIn, referenceFile,
+        [references](const RouteCall &c) { return references->parse(c.request); });
+    add("GET", "/styles", signedIn, small, answerAtOnce([references](const RouteCall &) { return references->styles(); }));
 
     // Search and export.
     add("GET", "/search", signedIn, small, [search](const RouteCall &c) { return search->handle(c.request); });

@@ -90,6 +90,12 @@ struct ServerConfig
     SearchConfig search;
     // Sign-in through Google, Apple and ORCID.
     OAuthConfig oauth;
+    // Event-loop threads serving connections (0: the server's own thread), connection limits.
+    int httpThreads = 0;
+    int maxConnections = HttpLimits().maxConnections;
+    int maxConnectionsPerAddress = HttpLimits().maxConnectionsPerAddress;
+    // Each request is logged to <dataDir>/logs/requests.log, rotated past this size; 0: no request log.
+    qint64 requestLogBytes = 0;
 };
 
 } // namespace velmo::server

@@ -9,11 +9,12 @@
 #include "conversion/conversion_queue.h"
 #include "export/exports_service.h"
 #include "oauth/oauth_service.h"
+#include "references/references_service.h"
+#include "http/request_log.h"
 #include "storage/disk_files.h"
 #include "storage/sqlite_store.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStandardPaths>
@@ -23,6 +24,20 @@ namespace velmo::server {
 namespace {
 
 constexpr qint64 storageRecountIntervalMs = 24LL * 60 * 60 * 1000;
+
+// Requests that read only the store (each thread has its own connection) and the configuration run on
+// their connection's thread, side by side; everything else takes its turn on the server's thread.
+bool readsOnlyTheStore(const HttpRequest &request)
+{
+    const QStringList &s = request.segments;
+    if (s.size() == 1 && s[0] == QLatin1String("health"))
+        return true;
+    if (request.method != "GET" || s.isEmpty())
+        return false;
+    if (s[0] == QLatin1String("articles"))
+        return s.size() <= 2;
+    return s.size() == 1 && s[0] == QLatin1String("annotations");
+}
 
 } // namespace
 
@@ -109,6 +124,7 @@ bool VelmoServer::start(QString *error)
         m_config, *m_store, *m_files, *m_removals, *m_conversions, m_network);
     m_annotations = std::make_unique<AnnotationsService>(m_config, *m_store);
     m_exports = std::make_unique<ExportsService>(m_config.exportTools, m_config.exportThreads, *m_store);
+    m_references = std::make_unique<ReferencesService>(*m_store, m_exports->workers());
     addRoutes();
 
     HttpLimits limits;
@@ -118,8 +134,15 @@ bool VelmoServer::start(QString *error)
     QDir(limits.spoolDir).removeRecursively();
     if (!QDir().mkpath(limits.spoolDir))
         return fail(QStringLiteral("cannot create %1").arg(limits.spoolDir));
+    limits.threads = m_config.httpThreads;
+    limits.maxConnections = m_config.maxConnections;
+    limits.maxConnectionsPerAddress = m_config.maxConnectionsPerAddress;
     m_http = std::make_unique<HttpServer>([this](const HttpRequest &request) { return handle(request); }, limits);
     m_http->setAdmission([this](const HttpRequest &head) { return admit(head); });
+    m_http->setConcurrency(&readsOnlyTheStore);
+    if (m_config.requestLogBytes > 0)
+        m_http->setRequestLog(std::make_shared<RequestLog>(
+            m_config.dataDir + QStringLiteral("/logs/requests.log"), m_config.requestLogBytes));
     if (!m_http->listen(m_config.address, m_config.port))
         return fail(QStringLiteral("cannot listen on %1:%2: %3")
                         .arg(m_config.address.toString())
@@ -200,9 +223,6 @@ QString VelmoServer::linkBase() const
 
 QCoro::Task<HttpResponse> VelmoServer::handle(const HttpRequest &request)
 {
-    const QPointer<VelmoServer> alive(this);
-    QElapsedTimer timer;
-    timer.start();
     if (m_config.requestReceived)
         m_config.requestReceived(request);
     HttpResponse response;
@@ -213,10 +233,6 @@ QCoro::Task<HttpResponse> VelmoServer::handle(const HttpRequest &request)
         qWarning("velmo-server: storage failure: %s", e.what());
         response = HttpResponse::error(503, QStringLiteral("database_unavailable"));
     }
-    // Development mode logs each request: method, path (never the query, which may carry a token), status.
-    if (alive && m_config.dev)
-        qInfo().noquote() << "velmo-server:" << request.method << request.path << response.status
-                          << QStringLiteral("%1 ms").arg(timer.elapsed());
     co_return response;
 }
 

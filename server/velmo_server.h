@@ -27,6 +27,7 @@ class ExportsService;
 class FileRemovals;
 class Mailer;
 class OAuthService;
+class ReferencesService;
 class SearchService;
 class TranslationService;
 
@@ -52,6 +53,7 @@ public:
     void maintain();
     // Entries of the in-memory rate limits (sign-in, registration, recovery).
     [[nodiscard]] qsizetype rateLimitEntries() const;
+    [[nodiscard]] HttpServer *http() const { return m_http.get(); }
     // The translation jobs; exists once started.
     [[nodiscard]] TranslationService *translations() const { return m_translations.get(); }
 
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<ArticlesService> m_articles;
     std::unique_ptr<AnnotationsService> m_annotations;
     std::unique_ptr<ExportsService> m_exports;
+    std::unique_ptr<ReferencesService> m_references;
     RouteTable m_routes;
     std::unique_ptr<HttpServer> m_http;
     QSet<QString> m_allowedHosts; // lower case, IPv6 in brackets

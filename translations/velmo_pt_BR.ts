@@ -462,6 +462,33 @@
     </message>
 </context>
 <context>
+    <name>FindBar</name>
+    <message>
+        <source>Find in the article</source>
+        <translation>Buscar no artigo</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Nenhum resultado</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>Resultado anterior</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>Próximo resultado</translation>
+    </message>
+    <message>
+        <source>Close find</source>
+        <translation>Fechar a busca</translation>
+    </message>
+</context>
+<context>
     <name>EmptyShelf</name>
     <message>
         <source>Your library is empty</source>
@@ -724,6 +751,10 @@
         <translation> será convertido de novo a partir do PDF.</translation>
     </message>
     <message>
+        <source>Translation ready: now showing Portuguese.</source>
+        <translation>Tradução pronta: agora em português.</translation>
+    </message>
+    <message>
         <source>Reconvert 1 article?</source>
         <translation>Reconverter 1 artigo?</translation>
     </message>
@@ -838,6 +869,21 @@
     <message>
         <source>This screen is not built yet.</source>
         <translation>Esta tela ainda não foi construída.</translation>
+    </message>
+</context>
+<context>
+    <name>OutlineList</name>
+    <message>
+        <source>This article has no headings.</source>
+        <translation>Este artigo não tem títulos de seção.</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Sumário</translation>
+    </message>
+    <message>
+        <source>Section being read</source>
+        <translation>Seção em leitura</translation>
     </message>
 </context>
 <context>
@@ -1057,6 +1103,10 @@
         <source> will be converted again from its PDF.</source>
         <translation> será convertido de novo a partir do PDF.</translation>
     </message>
+    <message>
+        <source>Translation ready: now showing Portuguese.</source>
+        <translation>Tradução pronta: agora em português.</translation>
+    </message>
 </context>
 <context>
     <name>ReaderScreen</name>
@@ -1103,6 +1153,18 @@
     <message>
         <source>Reconvert article?</source>
         <translation>Reconverter artigo?</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Sumário</translation>
+    </message>
+    <message>
+        <source>Find in the article</source>
+        <translation>Buscar no artigo</translation>
+    </message>
+    <message>
+        <source>Close outline</source>
+        <translation>Fechar o sumário</translation>
     </message>
 </context>
 <context>
@@ -1549,12 +1611,12 @@
 <context>
     <name>TranslateAction</name>
     <message>
-        <source>Portuguese</source>
-        <translation>Português</translation>
+        <source>Show original</source>
+        <translation>Mostrar original</translation>
     </message>
     <message>
-        <source>Original</source>
-        <translation>Original</translation>
+        <source>Show translation</source>
+        <translation>Mostrar tradução</translation>
     </message>
     <message>
         <source>This article is already in Portuguese</source>
@@ -1891,6 +1953,10 @@
     <message>
         <source>Export PDF</source>
         <translation>Exportar PDF</translation>
+    </message>
+    <message>
+        <source>Export notes (Markdown)</source>
+        <translation>Exportar notas (Markdown)</translation>
     </message>
     <message>
         <source>No excerpts saved in this project yet.</source>
@@ -2477,8 +2543,8 @@
         <translation>Executar a ação da seleção em foco</translation>
     </message>
     <message>
-        <source>Clear the selection, or go back without one</source>
-        <translation>Limpar a seleção, ou voltar quando não houver</translation>
+        <source>Clear the selection, else close the find bar, else go back</source>
+        <translation>Limpar a seleção; sem seleção, fechar a busca; sem busca, voltar</translation>
     </message>
     <message>
         <source>Close the PDF</source>
@@ -2547,6 +2613,26 @@
     <message>
         <source>Back key</source>
         <translation>Tecla Voltar</translation>
+    </message>
+    <message>
+        <source>Show or hide the outline</source>
+        <translation>Mostrar ou ocultar o sumário</translation>
+    </message>
+    <message>
+        <source>Move in the outline and go to the heading</source>
+        <translation>Percorrer o sumário e ir ao título</translation>
+    </message>
+    <message>
+        <source>Find in the article</source>
+        <translation>Buscar no artigo</translation>
+    </message>
+    <message>
+        <source>Go to the next match</source>
+        <translation>Ir ao próximo resultado</translation>
+    </message>
+    <message>
+        <source>Go to the previous match</source>
+        <translation>Ir ao resultado anterior</translation>
     </message>
 </context>
 <context>

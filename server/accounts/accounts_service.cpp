@@ -89,7 +89,7 @@ AccountsService::AccountsService(const ServerConfig &config, Store &store, Maile
           config.clock)
 {
     // Unknown e-mails are checked against this, so that they cost what a real account costs.
-    m_dummyHash = crypto::hashPassword(crypto::randomToken(),
+    m_dummyHash = crypto::unmatchableHash(
         config.fastPasswordHashing ? crypto::HashCost::minimal : crypto::HashCost::interactive);
 }
 

@@ -466,7 +466,21 @@ QList<PdfWord> PdfPageReader::words(int pageIndex)
             chars.push_back(char32_t(*word->getChar(c)));
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         word->getBBox(&x0, &y0, &x1, &y1);
-        words.append(PdfWord{QString::fromStdU32String(chars), QRectF(x0, y0, x1 - x0, y1 - y0), word->hasSpaceAfter()});
+        PdfWord out{QString::fromStdU32String(chars), QRectF(x0, y0, x1 - x0, y1 - y0), word->hasSpaceAfter()};
+        if (word->getLength() > 0) {
+            if (const TextFontInfo *font = word->getFontInfo(0)) {
+                if (const GooString *name = font->getFontName())
+                    out.fontName = QString::fromLatin1(name->c_str());
+                out.fixedWidth = font->isFixedWidth();
+                out.boldFlag = font->isBold();
+                out.italicFlag = font->isItalic();
+                out.symbolicFlag = font->isSymbolic();
+            }
+        }
+        out.fontSize = word->getFontSize();
+        out.baseline = word->getBaseline();
+        out.rotation = word->getRotation();
+        words.append(std::move(out));
     }
     return words;
 }

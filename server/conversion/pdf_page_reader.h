@@ -26,6 +26,15 @@ struct PdfWord
     QString text;
     QRectF box; // points, from the page's top left
     bool spaceAfter = false;
+    QString fontName;   // of its first character, subset prefix kept ("ABCDEF+CMR10")
+    double fontSize = 0; // the size the font is set at, in points
+    double baseline = 0; // y (x on a rotated page), points
+    int rotation = 0;    // 0..3: quarter turns of the text's direction
+    // From the font's descriptor (flags many embedded TeX fonts leave unset): see fontTraitsOf.
+    bool fixedWidth = false;
+    bool boldFlag = false;
+    bool italicFlag = false;
+    bool symbolicFlag = false;
 };
 
 class PdfPageReader

@@ -23,6 +23,9 @@ public:
     ExportsService(ExportTools tools, int threads, Store &store, QObject *parent = nullptr);
     ~ExportsService() override;
 
+    // The export workers (reference formatting runs there too).
+    [[nodiscard]] QThreadPool &workers() { return m_workers; }
+
     // GET /works/{id}/export?format=pdf|docx[&comments=1]. Takes its arguments by reference: callers await it.
     QCoro::Task<HttpResponse> exportWork(const Caller &caller, const QString &workId, const HttpRequest &request);
 

@@ -2,6 +2,7 @@
 
 #include "storage/disk_files.h"
 #include "http/server_util.h"
+#include "translation/protected_spans.h"
 #include "translation/translation_text.h"
 
 #include <QCoroFuture>
@@ -24,7 +25,7 @@ struct Preparation
     QString error;
 };
 
-Preparation prepareFrom(const QString &contentPath)
+Preparation prepareFrom(const QString &contentPath, const QStringList &names)
 {
     Preparation out;
     QFile file(contentPath);
@@ -33,7 +34,7 @@ Preparation prepareFrom(const QString &contentPath)
         return out;
     }
     try {
-        out.article = prepareArticle(ArticleContent::parse(file.readAll()));
+        out.article = prepareArticle(ArticleContent::parse(file.readAll()), names);
     } catch (const std::exception &e) {
         out.error = QStringLiteral("the content of %1 is damaged: %2").arg(contentPath, QString::fromUtf8(e.what()));
     }
@@ -116,7 +117,8 @@ QCoro::Task<HttpResponse> TranslationService::request(const QString &userId, con
     }
 
     const QString contentPath = m_files.conversionDir(articleId, *record->contentDir) + QStringLiteral("/content.json");
-    QFuture<Preparation> future = QtConcurrent::run([contentPath] { return prepareFrom(contentPath); });
+    QFuture<Preparation> future = QtConcurrent::run(
+        [contentPath, names = namesOfRecord(record->article.csl.get())] { return prepareFrom(contentPath, names); });
     const Preparation prepared = co_await future;
     if (!self)
         co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
@@ -221,8 +223,10 @@ QCoro::Task<> TranslationService::run(Job job)
         m_store.updateArticle(*record);
 
         const QString folder = m_files.conversionDir(job.articleId, contentDir);
-        QFuture<Preparation> preparing
-            = QtConcurrent::run([path = folder + QStringLiteral("/content.json")] { return prepareFrom(path); });
+        QFuture<Preparation> preparing = QtConcurrent::run(
+            [path = folder + QStringLiteral("/content.json"), names = namesOfRecord(record->article.csl.get())] {
+                return prepareFrom(path, names);
+            });
         const Preparation prepared = co_await preparing;
         if (!self)
             co_return;

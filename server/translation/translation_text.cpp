@@ -1,5 +1,7 @@
 #include "translation/translation_text.h"
 
+#include "translation/protected_spans.h"
+
 #include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -285,7 +287,7 @@ Json alignedBlockJson(const std::optional<AlignedBlock> &block)
     return entry;
 }
 
-PreparedArticle prepareArticle(const ArticleContent &content)
+PreparedArticle prepareArticle(const ArticleContent &content, const QStringList &names)
 {
     PreparedArticle out;
     QString sample;
@@ -293,8 +295,26 @@ PreparedArticle prepareArticle(const ArticleContent &content)
         for (const QString &p : b.pieces())
             out.chars += p.size();
     };
+    // Running text names the names that recur; headings are left out (their words are capitalised).
+    QStringList running;
+    for (const Block &block : content.blocks)
+        if (!block.isMedia() && block.type != QLatin1String("heading") && block.type != QLatin1String("code")
+            && block.type != QLatin1String("reference"))
+            running.append(block.textOrEmpty());
+    const SpanProtector protector(names + SpanProtector::recurringNames(running));
+    auto protect = [&protector](BlockSentences &b) {
+        const QStringList pieces = b.pieces();
+        bool any = false;
+        for (const QString &piece : pieces) {
+            b.masked.append(maskSpans(piece, protector.spansOf(piece)));
+            any = any || !b.masked.last().originals.isEmpty();
+        }
+        if (!any)
+            b.masked.clear();
+    };
     if (content.title && needsTranslation(*content.title)) {
         out.title = sentencesOf(*content.title);
+        protect(*out.title);
         count(*out.title);
     }
     for (const Block &block : content.blocks) {
@@ -304,6 +324,13 @@ PreparedArticle prepareArticle(const ArticleContent &content)
             continue;
         }
         BlockSentences sentences = sentencesOf(text);
+        // Program code and the entries of the reference list are never translated.
+        if (block.type == QLatin1String("code") || block.type == QLatin1String("reference")) {
+            sentences.copyOnly = true;
+            out.blocks.append(std::move(sentences));
+            continue;
+        }
+        protect(sentences);
         count(sentences);
         if (sample.size() < 20000)
             sample += text + u'\n';
@@ -313,14 +340,42 @@ PreparedArticle prepareArticle(const ArticleContent &content)
     return out;
 }
 
+namespace {
+
+// What goes to the engine for a block: its pieces, with placeholders where spans are protected.
+QStringList engineText(const BlockSentences &b)
+{
+    if (b.masked.isEmpty())
+        return b.pieces();
+    QStringList out;
+    for (const MaskedPiece &m : b.masked)
+        out.append(m.text);
+    return out;
+}
+
+// The engine's answers for a block with the protected spans put back; a piece whose placeholders did
+// not come back whole stays as it was written.
+QStringList restored(const BlockSentences &b, const QStringList &translations)
+{
+    if (b.masked.isEmpty() || translations.size() != b.masked.size())
+        return translations;
+    const QStringList pieces = b.pieces();
+    QStringList out;
+    for (qsizetype i = 0; i < translations.size(); ++i)
+        out.append(unmaskSpans(translations[i], b.masked[i]).value_or(pieces[i]));
+    return out;
+}
+
+} // namespace
+
 QList<QStringList> PreparedArticle::batches() const
 {
     QList<QStringList> out;
     if (title)
-        out.append(title->pieces());
+        out.append(engineText(*title));
     for (const std::optional<BlockSentences> &b : blocks)
-        if (b)
-            out.append(b->pieces());
+        if (b && !b->copyOnly)
+            out.append(engineText(*b));
     return out;
 }
 
@@ -334,11 +389,14 @@ Json translationJson(
         return translations[next++];
     };
     Json file = Json::object();
-    file["title"] = article.title ? Json(json::toStd(assembleBlock(*article.title, take()).text)) : Json(nullptr);
+    auto assemble = [&](const BlockSentences &b) {
+        return b.copyOnly ? assembleBlock(b, b.pieces()) : assembleBlock(b, restored(b, take()));
+    };
+    file["title"] = article.title ? Json(json::toStd(assemble(*article.title).text)) : Json(nullptr);
     file["converted_at"] = convertedAt ? Json(*convertedAt) : Json(nullptr);
     Json blocks = Json::array();
     for (const std::optional<BlockSentences> &b : article.blocks)
-        blocks.push_back(alignedBlockJson(b ? std::optional<AlignedBlock>(assembleBlock(*b, take())) : std::nullopt));
+        blocks.push_back(alignedBlockJson(b ? std::optional<AlignedBlock>(assemble(*b)) : std::nullopt));
     if (next != translations.size())
         throw std::invalid_argument("more translated batches than batches");
     file["blocks"] = std::move(blocks);

@@ -41,12 +41,25 @@ struct TextRange
 [[nodiscard]] std::optional<QString> detectLanguage(const QString &text);
 
 // One block to translate: its text and its sentences.
+// A piece with its protected spans replaced by placeholders, and what they stood for
+// (protected_spans.h).
+struct MaskedPiece
+{
+    QString text;
+    QStringList originals;
+};
+
 struct BlockSentences
 {
     QString text;
     QList<TextRange> sentences;
     // The pieces sent to the engine, one per sentence that needs translation, in order.
     QStringList pieces() const;
+    // The same pieces with their protected spans as placeholders (see protected_spans.h); empty
+    // when nothing was protected.
+    QList<MaskedPiece> masked;
+    // Code and reference entries: copied as they are, never sent.
+    bool copyOnly = false;
 };
 
 [[nodiscard]] BlockSentences sentencesOf(const QString &text);
@@ -81,7 +94,8 @@ struct PreparedArticle
     [[nodiscard]] QList<QStringList> batches() const;
 };
 
-[[nodiscard]] PreparedArticle prepareArticle(const ArticleContent &content);
+// `names`: the names of the article's record (authors, publisher, journal), kept untranslated.
+[[nodiscard]] PreparedArticle prepareArticle(const ArticleContent &content, const QStringList &names = {});
 
 // The translation file: {"title", "converted_at", "blocks": [...]} with one entry per content block,
 // from the engine's answers to batches(). Throws std::invalid_argument when the answers do not fit.

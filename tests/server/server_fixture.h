@@ -13,6 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QTcpSocket;
 
 namespace velmo::test {
 
@@ -100,6 +103,10 @@ QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 50
 [[nodiscard]] int statusOf(const QByteArray &response);
 [[nodiscard]] QByteArray bodyOf(const QByteArray &response);
 [[nodiscard]] QByteArray headerOf(const QByteArray &response, const QByteArray &lowerName);
+
+// Clients that each sent one request on a socket of their own and keep it open: adds what arrived to
+// each one's answer and says how many answers have their whole head.
+int headsAnswered(const std::vector<std::unique_ptr<QTcpSocket>> &sockets, std::vector<QByteArray> &answers);
 
 } // namespace velmo::test
 

@@ -35,6 +35,8 @@ const QHash<QString, QStringList> &screensOfFile()
         {QStringLiteral("annotations/ReferencesScreen.qml"), {QStringLiteral("references")}},
         {QStringLiteral("reader/ReaderScreen.qml"), {QStringLiteral("reader")}},
         {QStringLiteral("reader/SelectionBar.qml"), {QStringLiteral("reader")}},
+        {QStringLiteral("reader/FindBar.qml"), {QStringLiteral("reader")}},
+        {QStringLiteral("reader/OutlineList.qml"), {QStringLiteral("reader")}},
         {QStringLiteral("reader/SelectionBarButton.qml"), {QStringLiteral("reader")}},
         {QStringLiteral("reader/PdfScreen.qml"), {QStringLiteral("pdf")}},
         {QStringLiteral("account/AccountField.qml"), {QStringLiteral("sign-in"), QStringLiteral("account")}},

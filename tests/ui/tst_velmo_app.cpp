@@ -478,6 +478,31 @@ private Q_SLOTS:
         QVERIFY(!QmlHarness::find(window, QStringLiteral("new-password-screen")));
     }
 
+    // A "velmo://article/..." link from exported notes opens the reader at its block, once; one
+    // that arrived before the shell existed is taken when it appears.
+    void articleLinksOpenTheReader()
+    {
+        m_app->handleDeepLink(QUrl(QStringLiteral("velmo://article/early?block=4")));
+        velmo::waitFor(m_settings->setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("tok")));
+        QObject *window = loadMain();
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "reader"));
+        QObject *reader = QmlHarness::find(window, QStringLiteral("reader"));
+        QCOMPARE(reader->property("articleId").toString(), QStringLiteral("early"));
+        QCOMPARE(reader->property("startBlock").toInt(), 4);
+        QVERIFY(m_app->takeOpenLink().isEmpty());
+        // A later link opens its reader over the one open.
+        m_app->handleDeepLink(QUrl(QStringLiteral("velmo://article/later?block=7&offset=3")));
+        const auto readerOf = [window](const QString &id) -> QObject * {
+            for (QObject *r : QmlHarness::windowOf(window)->findChildren<QObject *>(QStringLiteral("reader")))
+                if (r->property("articleId").toString() == id)
+                    return r;
+            return nullptr;
+        };
+        QTRY_VERIFY(readerOf(QStringLiteral("later")));
+        QCOMPARE(readerOf(QStringLiteral("later"))->property("startBlock").toInt(), 7);
+    }
+
     // F1 lists the keys of the library, Escape closes the sheet, Ctrl+/ opens the list of the
     // screen shown then; a language switch rewrites it; signed out, the sign-in screen's keys show,
     // without destinations.

@@ -4,6 +4,7 @@
 // was drawn and next to it.
 
 #include "conversion/pdf_page_reader.h"
+#include "pdf_builder.h"
 #include "pdf_samples.h"
 
 #include <QBuffer>
@@ -150,6 +151,50 @@ private slots:
         // A page out of range reads as empty, and leaves no ink of an earlier page behind.
         QVERIFY(reader.words(3).isEmpty());
         QVERIFY(reader.inkOfLastPage(dpi).isNull());
+    }
+
+    // Each word carries the font it is set in: its name, the size it is set at, where its baseline
+    // is, its direction, and the flags of the font's descriptor.
+    void wordsCarryTheirFont()
+    {
+        velmo::test::PdfBuilder pdf;
+        const int roman = pdf.addFont({u"ABCDEF+CMR10"_qs});
+        const int bold = pdf.addFont({u"CMBX12"_qs, true});
+        const int typewriter = pdf.addFont({u"CMTT10"_qs, false, false, true});
+        pdf.newPage();
+        pdf.text(bold, 14, 72, 100, u"Introduction"_qs);
+        pdf.text(roman, 10, 72, 130, u"Plain words"_qs);
+        pdf.text(typewriter, 9, 72, 160, u"plot(fit)"_qs);
+        pdf.text(roman, 8, 30, 600, u"arXiv:2101.00001v1"_qs, 90);
+        const int type3 = pdf.addType3Font({{0x41, u"A"_qs}, {0x0E, u"a14"_qs}, {0x42, u"B"_qs}});
+        pdf.codes(type3, 10, 72, 200, QByteArray("A\x0E" "B"));
+        QTemporaryDir dir;
+        const QString path = velmo::test::writePdf(dir.path(), pdf.finish());
+        const std::unique_ptr<Poppler::Document> held = Poppler::Document::load(path);
+        QVERIFY(held);
+        PdfPageReader reader(path);
+        const QList<PdfWord> words = reader.words(0);
+        auto word = [&](const QString &text) {
+            const auto it = std::find_if(words.cbegin(), words.cend(), [&](const PdfWord &w) { return w.text == text; });
+            return it == words.cend() ? PdfWord{} : *it;
+        };
+        const PdfWord heading = word(u"Introduction"_qs);
+        QCOMPARE(heading.fontName, u"CMBX12"_qs);
+        QCOMPARE(heading.fontSize, 14.0);
+        QVERIFY(heading.boldFlag);
+        QCOMPARE(heading.baseline, 100.0);
+        const PdfWord plain = word(u"Plain"_qs);
+        QCOMPARE(plain.fontName, u"ABCDEF+CMR10"_qs);
+        QVERIFY(!plain.boldFlag && !plain.fixedWidth);
+        const PdfWord code = word(u"plot(fit)"_qs);
+        QVERIFY(code.fixedWidth);
+        QCOMPARE(code.fontSize, 9.0);
+        const PdfWord stamp = word(u"arXiv:2101.00001v1"_qs);
+        QCOMPARE(stamp.fontName, u"ABCDEF+CMR10"_qs);
+        QVERIFY2(stamp.rotation % 2 == 1, qPrintable(QString::number(stamp.rotation)));
+        // A Type 3 font's glyphs are read as words too.
+        QVERIFY(std::any_of(words.cbegin(), words.cend(),
+            [](const PdfWord &w) { return w.text.size() == 3 && w.text.startsWith(u'A') && w.text.endsWith(u'B'); }));
     }
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+
+// The bibliographic record: title, authors, date, journal and publisher from the document's
+// metadata and its first pages, as CSL.
+
+#include "conversion/page_text.h"
+#include "data/json.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace Poppler {
+class Document;
+}
+
+namespace velmo::server::conversion {
+
+struct Biblio
+{
+    Json csl = Json::object();
+    std::optional<QString> title;
+    std::optional<QString> journal;
+    std::optional<QString> publisher;
+};
+
+
+[[nodiscard]] Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, const QString &firstPagesText,
+    const QList<Line> &firstPage);
+
+} // namespace velmo::server::conversion

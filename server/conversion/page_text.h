@@ -1,0 +1,76 @@
+#pragma once
+
+// What the converter's stages pass on: the lines of a page, the figures cut from it, and the
+// blocks the article is made of before they become its content.
+
+#include "conversion/font_traits.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <optional>
+
+namespace velmo::server::conversion {
+
+// What a line is in the article, decided by the stages before lines become blocks (headings,
+// figure text, ...); blocks are assembled by role. Text is the default: body text, list items and
+// captions, told apart when blocks are made.
+enum class LineRole {
+    Text,
+    Heading,
+    FigureText, // inside a figure (a chart's words): kept with the figure, never a heading or a caption
+};
+
+// A word of a line as set on the page: what headings, code and formulas are told apart by.
+struct LineWord
+{
+    QString text; // ligatures expanded
+    QRectF box;
+    QString fontName;
+    double fontSize = 0;
+    double baseline = 0;
+    FontTraits traits;
+};
+
+struct Line
+{
+    QString text;
+    QRectF box;
+    double size = 0; // font size estimate: the height of the line's word boxes, in points
+    int page = 0;    // from 1
+    // The text without raised marks (footnote and affiliation marks), with a tab where the words
+    // stand far apart (names set side by side): what author lines are read from.
+    QString plain;
+    // The mean width of its characters, spaces aside: the same on every line of a fixed-width font.
+    double charWidth = 0;
+    QList<LineWord> words;
+    // The font most of its characters are set in, and its size and traits (by characters).
+    QString fontName;
+    double fontSize = 0;
+    FontTraits traits;
+    double baseline = 0; // of its first word
+    int rotation = 0;    // quarter turns, as poppler reads the page
+    LineRole role = LineRole::Text;
+};
+
+struct Figure
+{
+    QRectF box; // points
+    int page = 0;
+    QString image;
+};
+
+struct Block
+{
+    QString type;
+    QString text;
+    std::optional<QString> image;
+    int page = 0;
+    double size = 0;
+    QRectF last;      // the block's last line
+    double markerX = 0; // left edge of a list item's first line
+};
+
+[[nodiscard]] double median(QList<double> values);
+
+} // namespace velmo::server::conversion
