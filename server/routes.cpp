@@ -53,12 +53,16 @@ void VelmoServer::addRoutes()
                    RouteHandler handler) {
         m_routes.add(Route{method, QString::fromLatin1(pattern), access, body, std::move(handler)});
     };
+    // A route whose handler reads only the store and the configuration (Route::concurrent).
+    auto addReading = [this](const char *pattern, Access access, RouteHandler handler) {
+        m_routes.add(Route{"GET", QString::fromLatin1(pattern), access, BodyRule{}, std::move(handler), true});
+    };
     // References into the match: coroutines may hold them.
     auto id = [](const RouteCall &c) -> const QString & { return c.params.value(QStringLiteral("id")); };
     auto provider = [](const RouteCall &c) -> const QString & { return c.params.value(QStringLiteral("provider")); };
 
     // "features" names what this server offers beyond the first contract; clients use what they know.
-    add("GET", "/health", open, small, answerAtOnce([](const RouteCall &) {
+    addReading("/health", open, answerAtOnce([](const RouteCall &) {
         return HttpResponse::json(200, Json{{"status", "ok"}, {"version", velmo::velmoVersionText},
             {"features", Json::array({"annotations_batch", "articles_since"})}});
     }));
@@ -106,11 +110,12 @@ void VelmoServer::addRoutes()
     }
 
     // Articles.
-    add("GET", "/articles", signedIn, small, answerAtOnce([articles](const RouteCall &c) { return articles->list(c.caller, c.request); }));
+    addReading("/articles", signedIn,
+        answerAtOnce([articles](const RouteCall &c) { return articles->list(c.caller, c.request); }));
     add("POST", "/articles", signedIn, pdfUpload, [articles](const RouteCall &c) { return articles->upload(c.caller, c.request); });
     add("POST", "/articles/from-url", signedIn, small,
         [articles](const RouteCall &c) { return articles->importFromUrl(c.caller, c.request); });
-    add("GET", "/articles/{id}", signedIn, small,
+    addReading("/articles/{id}", signedIn,
         answerAtOnce([articles, id](const RouteCall &c) { return articles->get(c.caller, id(c)); }));
     add("DELETE", "/articles/{id}", signedIn, small,
         answerAtOnce([articles, id](const RouteCall &c) { return articles->remove(c.caller, id(c)); }));
@@ -142,7 +147,7 @@ void VelmoServer::addRoutes()
     }));
 
     // Annotations.
-    add("GET", "/annotations", signedIn, small,
+    addReading("/annotations", signedIn,
         answerAtOnce([annotations](const RouteCall &c) { return annotations->list(c.caller, c.request); }));
     add("PUT", "/annotations", signedIn, batch,
         answerAtOnce([annotations](const RouteCall &c) { return annotations->putBatch(c.caller, c.request); }));

@@ -25,20 +25,6 @@ namespace {
 
 constexpr qint64 storageRecountIntervalMs = 24LL * 60 * 60 * 1000;
 
-// Requests that read only the store (each thread has its own connection) and the configuration run on
-// their connection's thread, side by side; everything else takes its turn on the server's thread.
-bool readsOnlyTheStore(const HttpRequest &request)
-{
-    const QStringList &s = request.segments;
-    if (s.size() == 1 && s[0] == QLatin1String("health"))
-        return true;
-    if (request.method != "GET" || s.isEmpty())
-        return false;
-    if (s[0] == QLatin1String("articles"))
-        return s.size() <= 2;
-    return s.size() == 1 && s[0] == QLatin1String("annotations");
-}
-
 } // namespace
 
 VelmoServer::VelmoServer(ServerConfig config, QObject *parent)
@@ -139,7 +125,12 @@ bool VelmoServer::start(QString *error)
     limits.maxConnectionsPerAddress = m_config.maxConnectionsPerAddress;
     m_http = std::make_unique<HttpServer>([this](const HttpRequest &request) { return handle(request); }, limits);
     m_http->setAdmission([this](const HttpRequest &head) { return admit(head); });
-    m_http->setConcurrency(&readsOnlyTheStore);
+    // Requests that read only the store (each thread has its own connection) and the configuration run
+    // on their connection's thread, side by side; everything else takes its turn on the server's thread.
+    m_http->setConcurrency([this](const HttpRequest &request) {
+        const RouteTable::Match match = m_routes.match(request.method, request.segments);
+        return match.route && match.route->concurrent;
+    });
     if (m_config.requestLogBytes > 0)
         m_http->setRequestLog(std::make_shared<RequestLog>(
             m_config.dataDir + QStringLiteral("/logs/requests.log"), m_config.requestLogBytes));

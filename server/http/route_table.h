@@ -74,6 +74,9 @@ struct Route
     Access access = Access::signedIn;
     BodyRule body;
     RouteHandler handler;
+    // The handler uses nothing but the store and the configuration: it may run on the connection's
+    // thread, beside others, instead of taking its turn on the server's thread.
+    bool concurrent = false;
 };
 
 class RouteTable
