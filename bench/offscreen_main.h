@@ -7,7 +7,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 namespace velmo::bench {
+
+// Drops informational messages (the development server logs every request): a benchmark measures
+// the requests, not the log.
+inline void dropInfoMessages()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtInfoMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+}
 
 inline int runOffscreenBenchmarks(int argc, char **argv)
 {

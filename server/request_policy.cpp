@@ -4,13 +4,13 @@
 
 #include "velmo_server.h"
 
+#include "accounts/accounts_service.h"
+
 #include <QUrl>
 
 namespace velmo::server {
 
 namespace {
-
-constexpr qint64 kilobyte = 1024;
 
 // "[::1]:8765" -> "[::1]", "Example.org:80" -> "example.org".
 QString hostOf(const QByteArray &hostHeader)
@@ -78,7 +78,7 @@ void VelmoServer::collectAllowedOrigins()
 BodyPolicy VelmoServer::admit(const HttpRequest &head)
 {
     BodyPolicy policy;
-    policy.maxBytes = 64 * kilobyte;
+    policy.maxBytes = BodyRule{}.maxBytes;
 
     // A web page the user visits can reach the loopback address; it names its own host (DNS
     // rebinding) or sends its origin. The desktop client sends neither a foreign host nor an origin.
@@ -88,49 +88,30 @@ BodyPolicy VelmoServer::admit(const HttpRequest &head)
     } else if (!m_allowedHosts.contains(hostOf(head.header("host")))) {
         policy.refusal = HttpResponse::error(421, QStringLiteral("invalid_host"));
     }
-    const QStringList &s = head.segments;
-    const QByteArray &m = head.method;
-    const qsizetype n = s.size();
-    const QString first = s.value(0);
-    // An OAuth provider returns to its callback from its own site (Apple posts a form), and the
-    // development sign-in page posts a form; the attempt's sealed state guards both.
-    const bool oauthForm = n == 4 && first == QLatin1String("auth") && s[1] == QLatin1String("oauth")
-        && (s[3] == QLatin1String("callback") || s[3] == QLatin1String("dev"));
-    const bool providerReturn = oauthForm && s[3] == QLatin1String("callback");
-    if (!policy.refusal && !providerReturn && head.headers.contains("origin")
+    const RouteTable::Match match = m_routes.match(head.method, head.segments);
+    const BodyRule rule = match.route ? match.route->body : BodyRule{};
+    if (!policy.refusal && !rule.anyOrigin && head.headers.contains("origin")
         && !m_allowedOrigins.contains(QString::fromLatin1(head.header("origin")).trimmed().toLower()))
         policy.refusal = HttpResponse::error(403, QStringLiteral("origin_not_allowed"));
     if (policy.refusal)
         return policy;
 
-    bool json = true;
-    if (first == QLatin1String("auth")) {
-        policy.maxBytes = 8 * kilobyte;
-        json = !oauthForm;
-    } else if (first == QLatin1String("me") || first == QLatin1String("articles")
-        || first == QLatin1String("annotations") || first == QLatin1String("search")
-        || first == QLatin1String("works")) {
-        // Signed-in routes: a caller without a valid token is refused before its body is read.
-        if (!authenticate(head)) {
-            policy.refusal = HttpResponse::error(401, QStringLiteral("unauthorized"));
-            return policy;
-        }
-        if (n == 1 && first == QLatin1String("articles") && m == "POST") {
-            policy.maxBytes = m_config.maxPdfBytes + 256 * kilobyte; // the multipart framing around the file
-            policy.tooLargeDetail = QStringLiteral("file_too_large");
-            policy.toFile = true;
-            json = false;
-        } else if (n == 2 && first == QLatin1String("me") && s[1] == QLatin1String("avatar")) {
-            policy.maxBytes = 2 * 1024 * kilobyte; // the largest avatar
-            policy.tooLargeDetail = QStringLiteral("avatar_too_large");
-            json = false;
-        } else if ((n == 3 && first == QLatin1String("articles") && s[2] == QLatin1String("csl"))
-            || (n == 3 && first == QLatin1String("annotations"))) {
-            policy.maxBytes = 1024 * kilobyte;
-        }
+    // Signed-in routes: a caller without a valid token is refused before its body is read.
+    const bool signedIn = match.route ? match.route->access == Access::signedIn : match.signedInOnly;
+    if (signedIn && !m_accounts->tokens().caller(head)) {
+        policy.refusal = HttpResponse::error(401, QStringLiteral("unauthorized"));
+        return policy;
     }
+    // No route: answered without reading what was sent.
+    if (!match.route) {
+        policy.refusal = RouteTable::refusal(match);
+        return policy;
+    }
+    policy.maxBytes = rule.maxBytes;
+    policy.tooLargeDetail = rule.tooLargeDetail;
+    policy.toFile = rule.toFile;
     const bool hasBody = head.headers.contains("transfer-encoding") || head.header("content-length").toLongLong() > 0;
-    if (json && hasBody && !isJsonType(head.header("content-type")))
+    if (rule.json && hasBody && !isJsonType(head.header("content-type")))
         policy.refusal = HttpResponse::error(415, QStringLiteral("unsupported_media_type"));
     return policy;
 }

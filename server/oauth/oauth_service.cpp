@@ -78,50 +78,22 @@ QString OAuthService::callbackUrl(const QString &provider) const
     return base + QStringLiteral("/auth/oauth/") + provider + QStringLiteral("/callback");
 }
 
-QCoro::Task<HttpResponse> OAuthService::handle(const HttpRequest &request)
+namespace {
+
+HttpResponse unknownProvider()
 {
-    const QStringList &s = request.segments;
-    const QByteArray &m = request.method;
-    const HttpResponse methodNotAllowed = HttpResponse::error(405, QStringLiteral("method_not_allowed"));
-    if (s.size() == 3 && s[2] == QLatin1String("result"))
-        co_return m == "GET" ? result(request) : methodNotAllowed;
-    const QString provider = s.value(2);
-    if (!oauthProviderKeys.contains(provider))
-        co_return HttpResponse::error(404, QStringLiteral("not_found"));
-    if (s.size() == 3) {
-        if (m != "POST")
-            co_return methodNotAllowed;
-        co_return exchange(request, provider);
-    }
-    if (s.size() != 4)
-        co_return HttpResponse::error(404, QStringLiteral("not_found"));
-    const QString step = s[3];
-    if (step == QLatin1String("authorize")) {
-        if (m != "GET")
-            co_return methodNotAllowed;
-        auto answer = authorize(request, provider);
-        co_return co_await answer;
-    }
-    if (step == QLatin1String("callback")) {
-        if (m != "GET" && m != "POST")
-            co_return methodNotAllowed;
-        auto answer = callback(request, provider);
-        co_return co_await answer;
-    }
-    if (step == QLatin1String("dev") && usesDevSignIn(provider)) {
-        if (m != "GET" && m != "POST")
-            co_return methodNotAllowed;
-        auto answer = devSignIn(request, provider);
-        co_return co_await answer;
-    }
-    co_return HttpResponse::error(404, QStringLiteral("not_found"));
+    return HttpResponse::error(404, QStringLiteral("not_found"));
 }
+
+} // namespace
 
 QCoro::Task<HttpResponse> OAuthService::authorize(const HttpRequest &request, QString provider)
 {
+    if (!oauthProviderKeys.contains(provider))
+        co_return unknownProvider();
     const QPointer<OAuthService> alive(this);
     qint64 wait = 0;
-    if (!m_host.allowEvent(QStringLiteral("oauth-authorize:") + request.peer.toString(), m_config.requestsPerWindow,
+    if (!m_host.limiter.allowEvent(QStringLiteral("oauth-authorize:") + request.peer.toString(), m_config.requestsPerWindow,
             m_config.windowMs, &wait))
         co_return HttpResponse::error(429, QStringLiteral("too_many_attempts:%1").arg(wait));
     if (!offered(provider))
@@ -195,9 +167,11 @@ std::optional<OAuthAttempt> OAuthService::claim(
 
 QCoro::Task<HttpResponse> OAuthService::callback(const HttpRequest &request, QString provider)
 {
+    if (!oauthProviderKeys.contains(provider))
+        co_return unknownProvider();
     const QPointer<OAuthService> alive(this);
     qint64 wait = 0;
-    if (!m_host.allowEvent(QStringLiteral("oauth-callback:") + request.peer.toString(), m_config.requestsPerWindow,
+    if (!m_host.limiter.allowEvent(QStringLiteral("oauth-callback:") + request.peer.toString(), m_config.requestsPerWindow,
             m_config.windowMs, &wait))
         co_return oauth::failurePage(429, QStringLiteral("too_many_attempts"));
     // Apple posts a form; the others come back with a query.
@@ -231,6 +205,8 @@ QCoro::Task<HttpResponse> OAuthService::callback(const HttpRequest &request, QSt
 
 QCoro::Task<HttpResponse> OAuthService::devSignIn(const HttpRequest &request, QString provider)
 {
+    if (!oauthProviderKeys.contains(provider) || !usesDevSignIn(provider))
+        co_return unknownProvider();
     if (request.method == "GET") {
         const QString state = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
         QString action = callbackUrl(provider);
@@ -239,7 +215,7 @@ QCoro::Task<HttpResponse> OAuthService::devSignIn(const HttpRequest &request, QS
             QString::fromLatin1(providerName(provider)), action + QStringLiteral("dev"), state);
     }
     qint64 wait = 0;
-    if (!m_host.allowEvent(QStringLiteral("oauth-callback:") + request.peer.toString(), m_config.requestsPerWindow,
+    if (!m_host.limiter.allowEvent(QStringLiteral("oauth-callback:") + request.peer.toString(), m_config.requestsPerWindow,
             m_config.windowMs, &wait))
         co_return oauth::failurePage(429, QStringLiteral("too_many_attempts"));
     const QHash<QString, QString> fields = formFields(request.body);
@@ -320,6 +296,8 @@ std::pair<std::optional<QString>, QString> OAuthService::account(const QString &
 
 HttpResponse OAuthService::exchange(const HttpRequest &request, const QString &provider)
 {
+    if (!oauthProviderKeys.contains(provider))
+        return unknownProvider();
     if (!offered(provider))
         return HttpResponse::error(400, QStringLiteral("oauth_not_configured"));
     const std::optional<Json> body = jsonObject(request);
@@ -342,7 +320,7 @@ HttpResponse OAuthService::exchange(const HttpRequest &request, const QString &p
     }
     if (!m_store.userById(*attempt->userId))
         return HttpResponse::error(400, oauthInvalid);
-    return HttpResponse::json(200, m_host.issueTokens(*attempt->userId));
+    return HttpResponse::json(200, m_host.tokens.issue(*attempt->userId));
 }
 
 HttpResponse OAuthService::result(const HttpRequest &request)

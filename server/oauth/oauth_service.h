@@ -11,6 +11,8 @@
 // to the application through the velmo:// link or its poll, and exchanged once, with the PKCE
 // verifier, for a session.
 
+#include "accounts/rate_limiter.h"
+#include "accounts/token_issuer.h"
 #include "data/clock.h"
 #include "http/http_server.h"
 #include "oauth/oauth_config.h"
@@ -33,12 +35,11 @@ class OAuthService : public QObject
 {
     Q_OBJECT
 public:
-    // What the service needs from the server around it.
+    // What the service needs from the server around it: the accounts' sessions and limits.
     struct Host
     {
-        std::function<Json(const QString &userId)> issueTokens;
-        // Records one event for `key`; false (with the seconds to wait) beyond `limit` per window.
-        std::function<bool(const QString &key, int limit, qint64 windowMs, qint64 *retryAfterSeconds)> allowEvent;
+        TokenIssuer &tokens;
+        RateLimiter &limiter;
         // The server's public address, for callbacks when the configuration names none.
         std::function<QString()> publicBase;
         qint64 storageQuotaBytes = 0;
@@ -48,8 +49,14 @@ public:
         Clock clock, Host host, QObject *parent = nullptr);
 
     [[nodiscard]] HttpResponse providers() const;
-    // Any request below /auth/oauth/.
-    QCoro::Task<HttpResponse> handle(const HttpRequest &request);
+    // The steps below /auth/oauth/; an unknown provider answers 404 not_found. Coroutines take their
+    // arguments by reference or value as noted: callers await them.
+    QCoro::Task<HttpResponse> authorize(const HttpRequest &request, QString provider);
+    QCoro::Task<HttpResponse> callback(const HttpRequest &request, QString provider);
+    // The development sign-in page (only where it is in use).
+    QCoro::Task<HttpResponse> devSignIn(const HttpRequest &request, QString provider);
+    HttpResponse exchange(const HttpRequest &request, const QString &provider);
+    HttpResponse result(const HttpRequest &request);
 
     // The address the provider sends the browser back to, as registered with it.
     [[nodiscard]] QString callbackUrl(const QString &provider) const;
@@ -95,12 +102,6 @@ private:
     {
         return configured(provider) || usesDevSignIn(provider);
     }
-
-    QCoro::Task<HttpResponse> authorize(const HttpRequest &request, QString provider);
-    QCoro::Task<HttpResponse> callback(const HttpRequest &request, QString provider);
-    QCoro::Task<HttpResponse> devSignIn(const HttpRequest &request, QString provider);
-    HttpResponse exchange(const HttpRequest &request, const QString &provider);
-    HttpResponse result(const HttpRequest &request);
 
     // Claims the attempt of the provider's state for this callback; none (and a page) when the
     // state is unknown, used or expired.

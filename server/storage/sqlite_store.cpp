@@ -125,7 +125,64 @@ const char *const migrations[] = {
     // The SHA-256 of each uploaded PDF: the same bytes uploaded again answer the article they made.
     R"(ALTER TABLE articles ADD COLUMN sha256 TEXT;
     CREATE INDEX articles_sha256 ON articles(user_id, sha256);)",
+    // The storage an account uses, kept by triggers in the statement (and so the transaction) of each
+    // write: a quota check reads one row instead of summing every record. Maintenance repairs it.
+    R"(ALTER TABLE users ADD COLUMN storage_used INTEGER NOT NULL DEFAULT 0;
+    UPDATE users SET storage_used = (SELECT COALESCE(SUM(pdf_size + CASE WHEN csl_edited THEN COALESCE(length(CAST(csl AS BLOB)), 0) ELSE 0 END), 0)
+            FROM articles WHERE articles.user_id = users.id)
+        + (SELECT COALESCE(SUM(length(CAST(body AS BLOB))), 0) FROM annotations WHERE annotations.user_id = users.id)
+        + COALESCE(length(avatar), 0);
+    CREATE TRIGGER articles_usage_insert AFTER INSERT ON articles BEGIN
+        UPDATE users SET storage_used = storage_used + NEW.pdf_size + CASE WHEN NEW.csl_edited THEN COALESCE(length(CAST(NEW.csl AS BLOB)), 0) ELSE 0 END WHERE id = NEW.user_id; END;
+    CREATE TRIGGER articles_usage_update AFTER UPDATE OF pdf_size, csl, csl_edited, user_id ON articles BEGIN
+        UPDATE users SET storage_used = storage_used - (OLD.pdf_size + CASE WHEN OLD.csl_edited THEN COALESCE(length(CAST(OLD.csl AS BLOB)), 0) ELSE 0 END) WHERE id = OLD.user_id;
+        UPDATE users SET storage_used = storage_used + NEW.pdf_size + CASE WHEN NEW.csl_edited THEN COALESCE(length(CAST(NEW.csl AS BLOB)), 0) ELSE 0 END WHERE id = NEW.user_id; END;
+    CREATE TRIGGER articles_usage_delete AFTER DELETE ON articles BEGIN
+        UPDATE users SET storage_used = storage_used - (OLD.pdf_size + CASE WHEN OLD.csl_edited THEN COALESCE(length(CAST(OLD.csl AS BLOB)), 0) ELSE 0 END) WHERE id = OLD.user_id; END;
+    CREATE TRIGGER annotations_usage_insert AFTER INSERT ON annotations BEGIN
+        UPDATE users SET storage_used = storage_used + length(CAST(NEW.body AS BLOB)) WHERE id = NEW.user_id; END;
+    CREATE TRIGGER annotations_usage_update AFTER UPDATE OF body, user_id ON annotations BEGIN
+        UPDATE users SET storage_used = storage_used - length(CAST(OLD.body AS BLOB)) WHERE id = OLD.user_id;
+        UPDATE users SET storage_used = storage_used + length(CAST(NEW.body AS BLOB)) WHERE id = NEW.user_id; END;
+    CREATE TRIGGER annotations_usage_delete AFTER DELETE ON annotations BEGIN
+        UPDATE users SET storage_used = storage_used - length(CAST(OLD.body AS BLOB)) WHERE id = OLD.user_id; END;
+    CREATE TRIGGER users_avatar_usage AFTER UPDATE OF avatar ON users BEGIN
+        UPDATE users SET storage_used = storage_used - COALESCE(length(OLD.avatar), 0) + COALESCE(length(NEW.avatar), 0)
+        WHERE id = NEW.id; END;)",
+    // Article revisions: every change of an article takes the account's next revision, a deletion
+    // leaves a tombstone at its revision, so that a client asks only for what changed since it last
+    // asked. Existing articles start at revision 1.
+    R"(ALTER TABLE users ADD COLUMN article_rev INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE articles ADD COLUMN rev INTEGER NOT NULL DEFAULT 0;
+    UPDATE articles SET rev = 1;
+    UPDATE users SET article_rev = 1 WHERE id IN (SELECT user_id FROM articles);
+    CREATE INDEX articles_rev ON articles(user_id, rev);
+    CREATE TABLE article_tombstones (
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        id TEXT NOT NULL,
+        rev INTEGER NOT NULL,
+        PRIMARY KEY (user_id, id)
+    );
+    CREATE INDEX article_tombstones_rev ON article_tombstones(user_id, rev);
+    CREATE TRIGGER articles_rev_insert AFTER INSERT ON articles BEGIN
+        UPDATE users SET article_rev = article_rev + 1 WHERE id = NEW.user_id;
+        UPDATE articles SET rev = (SELECT article_rev FROM users WHERE id = NEW.user_id) WHERE id = NEW.id; END;
+    CREATE TRIGGER articles_rev_update AFTER UPDATE ON articles WHEN NEW.rev = OLD.rev BEGIN
+        UPDATE users SET article_rev = article_rev + 1 WHERE id = NEW.user_id;
+        UPDATE articles SET rev = (SELECT article_rev FROM users WHERE id = NEW.user_id) WHERE id = NEW.id; END;
+    CREATE TRIGGER articles_rev_delete AFTER DELETE ON articles BEGIN
+        UPDATE users SET article_rev = article_rev + 1 WHERE id = OLD.user_id;
+        INSERT INTO article_tombstones (user_id, id, rev)
+        SELECT OLD.user_id, OLD.id, article_rev FROM users WHERE id = OLD.user_id
+        ON CONFLICT (user_id, id) DO UPDATE SET rev = excluded.rev; END;)",
 };
+
+// What an account's records take, summed from scratch (in a statement over `users`). A CSL record
+// counts once the user wrote it; the one gathered from the PDF is derived, like the content.
+constexpr const char *recountedUsage = R"((SELECT COALESCE(SUM(pdf_size + CASE WHEN csl_edited THEN COALESCE(length(CAST(csl AS BLOB)), 0) ELSE 0 END), 0)
+            FROM articles WHERE articles.user_id = users.id)
+        + (SELECT COALESCE(SUM(length(CAST(body AS BLOB))), 0) FROM annotations WHERE annotations.user_id = users.id)
+        + COALESCE(length(avatar), 0))";
 
 constexpr qint64 annotationPageBytes = 4LL * 1024 * 1024;
 
@@ -321,11 +378,20 @@ void SqliteStore::migrate()
     const int target = int(std::size(migrations));
     for (int version = schemaVersion(); version < target; ++version) {
         Transaction t(m_db);
-        // QtSql runs one statement per exec: split the migration at ";" (no literals here contain one).
-        const QStringList statements = QString::fromUtf8(migrations[version]).split(u';', Qt::SkipEmptyParts);
-        for (const QString &s : statements)
-            if (!s.trimmed().isEmpty())
-                Runner(m_db).run(s);
+        // QtSql runs one statement per exec: split the migration at ";" (no literals here contain one),
+        // except inside a trigger's body, which ends at its END.
+        const QStringList pieces = QString::fromUtf8(migrations[version]).split(u';', Qt::SkipEmptyParts);
+        QString statement;
+        for (const QString &piece : pieces) {
+            statement += statement.isEmpty() ? piece : u';' + piece;
+            const QString text = statement.trimmed();
+            if (text.startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive)
+                && !text.endsWith(QLatin1String("END"), Qt::CaseInsensitive))
+                continue;
+            if (!text.isEmpty())
+                Runner(m_db).run(text);
+            statement.clear();
+        }
         Runner(m_db).run(QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
         t.commit();
     }
@@ -395,15 +461,20 @@ void SqliteStore::deleteUser(const QString &id)
 
 qint64 SqliteStore::storageUsed(const QString &userId)
 {
-    // A CSL record counts once the user wrote it; the one gathered from the PDF is derived, like the content.
-    QSqlQuery q = Runner(m_db).run(
-        QStringLiteral(
-            "SELECT (SELECT COALESCE(SUM(pdf_size + CASE WHEN csl_edited THEN COALESCE(length(CAST(csl AS BLOB)), 0) "
-            "ELSE 0 END), 0) FROM articles WHERE user_id = ?) "
-            "+ (SELECT COALESCE(SUM(length(CAST(body AS BLOB))), 0) FROM annotations WHERE user_id = ?) "
-            "+ (SELECT COALESCE(length(avatar), 0) FROM users WHERE id = ?)"),
-        {userId, userId, userId});
+    QSqlQuery q = Runner(m_db).run(QStringLiteral("SELECT storage_used FROM users WHERE id = ?"), {userId});
     return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+int SqliteStore::repairStorageUsed()
+{
+    const QString usage = QString::fromLatin1(recountedUsage);
+    Transaction t(m_db);
+    QSqlQuery q = Runner(m_db).run(
+        QStringLiteral("UPDATE users SET storage_used = %1 WHERE storage_used IS NOT %1").arg(usage));
+    const int repaired = std::max(0, q.numRowsAffected());
+    q.finish();
+    t.commit();
+    return repaired;
 }
 
 void SqliteStore::setAvatar(const QString &userId, const QByteArray &bytes, const QByteArray &contentType)
@@ -541,6 +612,31 @@ std::optional<ArticleRecord> SqliteStore::article(const QString &userId, const Q
     if (!q.next())
         return std::nullopt;
     return articleFromRow(q);
+}
+
+ArticleChanges SqliteStore::articlesSince(const QString &userId, qint64 since)
+{
+    ArticleChanges changes;
+    Transaction t(m_db); // one consistent snapshot of the articles, the tombstones and the revision
+    Runner r(m_db);
+    QSqlQuery rev = r.run(QStringLiteral("SELECT article_rev FROM users WHERE id = ?"), {userId});
+    changes.rev = rev.next() ? rev.value(0).toLongLong() : 0;
+    rev.finish();
+    // A revision this account never reached (another database, a restored copy) asks for everything.
+    changes.full = since <= 0 || since > changes.rev;
+    const qint64 from = changes.full ? 0 : since;
+    changes.articles = articleRows(r.run(
+        QStringLiteral("SELECT %1 FROM articles WHERE user_id = ? AND rev > ? ORDER BY created_at DESC, id")
+            .arg(QLatin1String(articleColumns)),
+        {userId, from}));
+    if (!changes.full) {
+        QSqlQuery gone = r.run(
+            QStringLiteral("SELECT id FROM article_tombstones WHERE user_id = ? AND rev > ? ORDER BY rev"), {userId, from});
+        while (gone.next())
+            changes.deleted.append(gone.value(0).toString());
+    }
+    t.commit();
+    return changes;
 }
 
 QList<ArticleRecord> SqliteStore::articles(const QString &userId)
@@ -694,29 +790,43 @@ QStringList SqliteStore::allArticleIds()
     return ids;
 }
 
-Json SqliteStore::putAnnotation(const QString &userId, const QString &kind, const QString &id, const Json &record)
+QList<AnnotationWritten> SqliteStore::putAnnotations(const QString &userId, const QList<AnnotationWrite> &writes,
+    qint64 quotaBytes)
 {
-    const qint64 updatedAt = record.at("updated_at").get<qint64>();
-    const bool deleted = record.contains("deleted") && record.at("deleted").is_boolean() && record.at("deleted").get<bool>();
+    QList<AnnotationWritten> written;
+    written.reserve(writes.size());
     Transaction t(m_db);
     Runner r(m_db);
-    QSqlQuery existing = r.run(QStringLiteral("SELECT updated_at, body FROM annotations WHERE user_id = ? AND kind = ? AND id = ?"),
-                               {userId, kind, id});
-    if (existing.next() && existing.value(0).toLongLong() > updatedAt)
-        return parseText(existing.value(1)); // a newer version is already stored
-    existing.finish();
-    writeAnnotation(r, userId, kind, id, updatedAt, deleted, record);
+    for (const AnnotationWrite &w : writes) {
+        const qint64 updatedAt = w.record.at("updated_at").get<qint64>();
+        const auto d = w.record.find("deleted");
+        const bool deleted = d != w.record.end() && d->is_boolean() && d->get<bool>();
+        QSqlQuery existing = r.run(QStringLiteral("SELECT updated_at, body, length(CAST(body AS BLOB)) FROM annotations "
+                                                  "WHERE user_id = ? AND kind = ? AND id = ?"),
+            {userId, w.kind, w.id});
+        qint64 oldBytes = 0;
+        if (existing.next()) {
+            if (existing.value(0).toLongLong() > updatedAt) { // a newer version is already stored
+                written.append({AnnotationWritten::Outcome::kept, parseText(existing.value(1))});
+                continue;
+            }
+            oldBytes = existing.value(2).toLongLong();
+        }
+        existing.finish();
+        const qint64 newBytes = qint64(json::dump(w.record).size());
+        if (newBytes > oldBytes) {
+            // The counter includes what this transaction already wrote.
+            QSqlQuery used = r.run(QStringLiteral("SELECT storage_used FROM users WHERE id = ?"), {userId});
+            if (!used.next() || used.value(0).toLongLong() - oldBytes + newBytes > quotaBytes) {
+                written.append({AnnotationWritten::Outcome::overQuota, Json()});
+                continue;
+            }
+        }
+        writeAnnotation(r, userId, w.kind, w.id, updatedAt, deleted, w.record);
+        written.append({AnnotationWritten::Outcome::stored, w.record});
+    }
     t.commit();
-    return record;
-}
-
-qint64 SqliteStore::annotationSize(const QString &userId, const QString &kind, const QString &id)
-{
-    QSqlQuery q
-        = Runner(m_db).run(QStringLiteral("SELECT length(CAST(body AS BLOB)) FROM annotations WHERE user_id = ? "
-                                          "AND kind = ? AND id = ?"),
-            {userId, kind, id});
-    return q.next() ? q.value(0).toLongLong() : 0;
+    return written;
 }
 
 AnnotationChanges SqliteStore::annotationsSince(const QString &userId, qint64 since, qsizetype limit)

@@ -26,6 +26,7 @@ public:
     void updateUser(const UserRecord &user) override;
     void deleteUser(const QString &id) override;
     qint64 storageUsed(const QString &userId) override;
+    int repairStorageUsed() override;
     void setAvatar(const QString &userId, const QByteArray &bytes, const QByteArray &contentType) override;
     std::optional<std::pair<QByteArray, QByteArray>> avatar(const QString &userId) override;
 
@@ -48,6 +49,7 @@ public:
     void insertArticle(const ArticleRecord &record) override;
     std::optional<ArticleRecord> article(const QString &userId, const QString &id) override;
     QList<ArticleRecord> articles(const QString &userId) override;
+    ArticleChanges articlesSince(const QString &userId, qint64 since) override;
     std::optional<ArticleRecord> articleBySha256(const QString &userId, const QString &sha256) override;
     void updateArticle(const ArticleRecord &record) override;
     bool deleteArticle(const QString &userId, const QString &id, qint64 now) override;
@@ -61,9 +63,9 @@ public:
     qint64 translationUsed(const QString &userId, const QString &month) override;
     void addTranslationUsage(const QString &userId, const QString &month, qint64 chars) override;
 
-    Json putAnnotation(const QString &userId, const QString &kind, const QString &id, const Json &record) override;
+    QList<AnnotationWritten> putAnnotations(const QString &userId, const QList<AnnotationWrite> &writes,
+        qint64 quotaBytes) override;
     AnnotationChanges annotationsSince(const QString &userId, qint64 since, qsizetype limit) override;
-    qint64 annotationSize(const QString &userId, const QString &kind, const QString &id) override;
 
     std::optional<QString> userForIdentity(const QString &provider, const QString &subject) override;
     bool createUserWithIdentity(const UserRecord &user, const OAuthIdentity &identity) override;

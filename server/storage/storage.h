@@ -65,6 +65,29 @@ struct AnnotationChanges
     bool more = false; // a page ended before the newest change
 };
 
+struct ArticleChanges
+{
+    QList<ArticleRecord> articles; // changed (or, when full, every live one), newest first
+    QStringList deleted; // ids deleted since, oldest deletion first
+    qint64 rev = 0;
+    bool full = false;
+};
+
+// One annotation record to store: `record` carries its "id" and "updated_at".
+struct AnnotationWrite
+{
+    QString kind;
+    QString id;
+    Json record;
+};
+
+struct AnnotationWritten
+{
+    enum class Outcome { stored, kept, overQuota }; // kept: a newer version was already stored
+    Outcome outcome = Outcome::stored;
+    Json record; // what is stored afterwards (none when over the quota)
+};
+
 enum class TokenPurpose { verifyEmail, resetPassword };
 
 class Store
@@ -79,8 +102,11 @@ public:
     virtual void updateUser(const UserRecord &user) = 0;
     // Removes the account and everything it owns (sessions, tokens, articles, annotations).
     virtual void deleteUser(const QString &id) = 0;
-    // Bytes the account stores: PDFs, CSL records, annotation bodies and the avatar.
+    // Bytes the account stores: PDFs, CSL records, annotation bodies and the avatar (a counter kept
+    // with each write).
     [[nodiscard]] virtual qint64 storageUsed(const QString &userId) = 0;
+    // Recounts every account's storage and corrects the counters that were wrong; answers how many.
+    virtual int repairStorageUsed() = 0;
     virtual void setAvatar(const QString &userId, const QByteArray &bytes, const QByteArray &contentType) = 0;
     // The avatar bytes and their content type, or none.
     [[nodiscard]] virtual std::optional<std::pair<QByteArray, QByteArray>> avatar(const QString &userId) = 0;
@@ -116,6 +142,9 @@ public:
     virtual void insertArticle(const ArticleRecord &record) = 0;
     [[nodiscard]] virtual std::optional<ArticleRecord> article(const QString &userId, const QString &id) = 0;
     [[nodiscard]] virtual QList<ArticleRecord> articles(const QString &userId) = 0;
+    // The articles changed after revision `since` and the ids deleted after it, with the account's
+    // revision now; everything live (`full`) for 0 or a revision the account never reached.
+    [[nodiscard]] virtual ArticleChanges articlesSince(const QString &userId, qint64 since) = 0;
     // The account's article whose uploaded PDF has this SHA-256 (the oldest when several do), or none.
     [[nodiscard]] virtual std::optional<ArticleRecord> articleBySha256(const QString &userId, const QString &sha256) = 0;
     virtual void updateArticle(const ArticleRecord &record) = 0;
@@ -140,15 +169,15 @@ public:
     [[nodiscard]] virtual qint64 translationUsed(const QString &userId, const QString &month) = 0;
     virtual void addTranslationUsage(const QString &userId, const QString &month, qint64 chars) = 0;
 
-    // Annotations. putAnnotation keeps the stored record when it is newer than `record` ("updated_at")
-    // and answers what is stored afterwards; every change raises the account's revision.
-    [[nodiscard]] virtual Json putAnnotation(const QString &userId, const QString &kind, const QString &id,
-                                             const Json &record) = 0;
+    // Annotations. Stores the records in order, in one transaction: a record older ("updated_at") than
+    // the stored one keeps the stored one; one that would take the account beyond `quotaBytes` is
+    // refused (a version no larger than the stored one always fits). Every change raises the
+    // account's revision.
+    [[nodiscard]] virtual QList<AnnotationWritten> putAnnotations(const QString &userId,
+        const QList<AnnotationWrite> &writes, qint64 quotaBytes) = 0;
     // Changes after `since` in revision order; with a `limit` above 0 at most that many, and `rev` then
     // names the last change answered so that asking from it continues the list.
     [[nodiscard]] virtual AnnotationChanges annotationsSince(const QString &userId, qint64 since, qsizetype limit) = 0;
-    // The stored size in bytes of one annotation record (0 when there is none).
-    [[nodiscard]] virtual qint64 annotationSize(const QString &userId, const QString &kind, const QString &id) = 0;
 };
 
 // Article files: the uploaded PDF and the folders of converted content.

@@ -234,6 +234,7 @@ struct ApiClient::State
     std::shared_ptr<QNetworkAccessManager> manager = net::makeManager();
     // Set by close(): the session this client belongs to has ended.
     bool closed = false;
+    std::optional<QSet<QString>> features; // once the server answered the question
 };
 
 namespace {
@@ -508,6 +509,25 @@ QCoro::Task<QList<Article>> articleList(StatePtr state)
     co_return articles;
 }
 
+QCoro::Task<ArticleListChanges> articleChanges(StatePtr state, qint64 since)
+{
+    JsonCall call{"GET", QStringLiteral("/articles"), std::nullopt, net::Query{{QStringLiteral("since"), QString::number(since)}}};
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
+    json::requireObject(answer, "article changes");
+    const Json *articles = json::member(answer, "articles");
+    if (!articles || !articles->is_array())
+        throw DecodeError("article changes: \"articles\" must be a list");
+    ArticleListChanges changes;
+    changes.articles.reserve(qsizetype(articles->size()));
+    for (const Json &item : *articles)
+        changes.articles.append(Article::fromJson(item));
+    changes.deleted = json::optionalStringList(answer, "deleted");
+    changes.rev = json::requiredInteger(answer, "rev");
+    changes.full = json::optionalBool(answer, "full", false);
+    co_return changes;
+}
+
 QCoro::Task<QString> accountIdCall(StatePtr state)
 {
     JsonCall call{"GET", QStringLiteral("/me")};
@@ -515,6 +535,64 @@ QCoro::Task<QString> accountIdCall(StatePtr state)
     const Json answer = co_await pending;
     json::requireObject(answer, "profile");
     co_return json::requiredString(answer, "id");
+}
+
+QCoro::Task<QSet<QString>> featuresCall(StatePtr state)
+{
+    if (state->features)
+        co_return QSet<QString>(*state->features);
+    JsonCall call{"GET", QStringLiteral("/health")};
+    Json answer;
+    try {
+        auto pending = callJson(state, std::move(call));
+        answer = co_await pending;
+    } catch (const ApiException &e) {
+        if (!e.status())
+            throw; // offline
+        if (*e.status() != 404)
+            co_return QSet<QString>(); // asked again next time
+        answer = Json::object(); // a server from before the question
+    } catch (const DecodeError &) {
+        co_return QSet<QString>();
+    }
+    QSet<QString> features;
+    const Json *listed = answer.is_object() ? json::member(answer, "features") : nullptr;
+    if (listed && listed->is_array())
+        for (const Json &name : *listed)
+            if (name.is_string())
+                features.insert(json::toQString(name.get<std::string>()));
+    state->features = features;
+    co_return features;
+}
+
+QCoro::Task<QList<AnnotationPutResult>> annotationBatch(StatePtr state, QList<AnnotationPut> records)
+{
+    Json items = Json::array();
+    for (AnnotationPut &r : records)
+        items.push_back(Json{{"kind", json::toStd(r.kind)}, {"id", json::toStd(r.id)}, {"record", std::move(r.record)}});
+    JsonCall call{"PUT", QStringLiteral("/annotations"), Json{{"items", std::move(items)}}};
+    auto pending = callJson(std::move(state), std::move(call));
+    const Json answer = co_await pending;
+    json::requireObject(answer, "annotation batch");
+    const Json *results = json::member(answer, "results");
+    if (!results || !results->is_array() || results->size() != std::size_t(records.size()))
+        throw DecodeError("annotation batch: \"results\" must be a list with one result per record");
+    QList<AnnotationPutResult> out;
+    out.reserve(records.size());
+    for (const Json &result : *results) {
+        json::requireObject(result, "annotation result");
+        AnnotationPutResult r;
+        r.status = int(json::requiredInteger(result, "status"));
+        if (r.status == 200) {
+            const Json *record = json::member(result, "record");
+            if (!record)
+                throw DecodeError("annotation result: \"record\" is missing");
+            r.record = json::requireObject(*record, "annotation");
+        } else
+            r.detail = json::optionalString(result, "detail").value_or(QString());
+        out.append(std::move(r));
+    }
+    co_return out;
 }
 
 QCoro::Task<Json> objectCall(StatePtr state, JsonCall call, std::string what)
@@ -681,6 +759,21 @@ QCoro::Task<Json> ApiClient::putAnnotation(QString kind, QString id, Json object
                       {"PUT", QStringLiteral("/annotations/") + net::segment(kind) + QLatin1Char('/') + net::segment(id),
                        std::move(object)},
                       "annotation");
+}
+
+QCoro::Task<ArticleListChanges> ApiClient::articlesSince(qint64 rev)
+{
+    return articleChanges(m_state, rev);
+}
+
+QCoro::Task<QList<AnnotationPutResult>> ApiClient::putAnnotations(QList<AnnotationPut> records)
+{
+    return annotationBatch(m_state, std::move(records));
+}
+
+QCoro::Task<QSet<QString>> ApiClient::features()
+{
+    return featuresCall(m_state);
 }
 
 QCoro::Task<QByteArray> ApiClient::exportWork(QString id, bool comments, QString format)

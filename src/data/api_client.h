@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -128,6 +129,35 @@ struct AnnotationChanges
     bool more = false; // a long list comes in pages: ask again from `rev` for the next one
 };
 
+// One record of a batch of annotation writes, and the server's answer for it.
+struct AnnotationPut
+{
+    QString kind;
+    QString id;
+    Json record;
+};
+struct AnnotationPutResult
+{
+    int status = 0; // 200 when stored (or a newer version was already there)
+    QString detail; // the error code otherwise
+    std::optional<Json> record; // what the server stores, with status 200
+};
+
+// Features a server names in GET /health beyond the first contract.
+namespace ServerFeatures {
+inline constexpr char annotationsBatch[] = "annotations_batch";
+inline constexpr char articlesSince[] = "articles_since";
+} // namespace ServerFeatures
+
+// The articles changed and deleted after a revision, and the revision to ask from next time.
+struct ArticleListChanges
+{
+    QList<Article> articles; // changed, or every live article when `full`
+    QStringList deleted;
+    qint64 rev = 0;
+    bool full = false; // the whole list: what it does not name is gone
+};
+
 class ApiClient
 {
 public:
@@ -155,6 +185,8 @@ public:
 
     // Library and article commands.
     [[nodiscard]] QCoro::Task<QList<Article>> listArticles();
+    // GET /articles?since= (a server that names ServerFeatures::articlesSince); 0 asks for everything.
+    [[nodiscard]] QCoro::Task<ArticleListChanges> articlesSince(qint64 rev);
     [[nodiscard]] QCoro::Task<Article> getArticle(QString id);
     [[nodiscard]] QCoro::Task<Json> contentJson(QString id);
     QCoro::Task<> deleteArticle(QString id);
@@ -169,6 +201,13 @@ public:
     // Annotations: every change after revision `since`, and one record as the server stored it.
     [[nodiscard]] QCoro::Task<AnnotationChanges> listAnnotations(qint64 since);
     [[nodiscard]] QCoro::Task<Json> putAnnotation(QString kind, QString id, Json object);
+    // Up to 500 records in one request (a server that names ServerFeatures::annotationsBatch); one
+    // result per record, in order.
+    [[nodiscard]] QCoro::Task<QList<AnnotationPutResult>> putAnnotations(QList<AnnotationPut> records);
+
+    // The features the server names in GET /health (none for a server that names none or does not
+    // know the question), asked once per client.
+    [[nodiscard]] QCoro::Task<QSet<QString>> features();
 
     // The rendered document of a work, as raw bytes.
     [[nodiscard]] QCoro::Task<QByteArray> exportWork(QString id, bool comments, QString format);

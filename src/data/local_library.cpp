@@ -51,6 +51,8 @@ LocalLibrary decodeLibrary(const V &json)
     if (json.member("collections"))
         library.annotationsRev = optionalInteger(json, "annotations_rev").value_or(0);
     library.accountId = optionalString(json, "account_id");
+    library.articlesRev = optionalInteger(json, "articles_rev").value_or(0);
+    library.articlesFullAt = optionalInteger(json, "articles_full_at").value_or(0);
     library.journal = {}; // a loaded library has no changes to publish
     return library;
 }
@@ -126,6 +128,10 @@ void writeLibrary(json::Writer &out, const Library &library, ForEachArticle &&fo
     out.field("annotations_rev", library.annotationsRev);
     if (library.accountId)
         out.field("account_id", *library.accountId);
+    if (library.articlesRev != 0)
+        out.field("articles_rev", library.articlesRev);
+    if (library.articlesFullAt != 0)
+        out.field("articles_full_at", library.articlesFullAt);
     out.endObject();
 }
 
@@ -241,7 +247,8 @@ void LocalLibrary::adoptAnnotation(const QString &kind, const Json &object)
 LibrarySnapshot LocalLibrary::snapshot() const
 {
     LibrarySnapshot copy{
-        {}, uploads, works, excerpts, highlights, collections, dirtyAnnotations, annotationsRev, accountId};
+        {}, uploads, works, excerpts, highlights, collections, dirtyAnnotations, annotationsRev, accountId,
+        articlesRev, articlesFullAt};
     copy.articles.reserve(size_t(articles.size()));
     for (const auto &[id, entry] : articles)
         copy.articles.push_back(*entry);

@@ -60,6 +60,8 @@ struct LibrarySnapshot
     OrderedSet<QString> dirtyAnnotations;
     qint64 annotationsRev = 0;
     std::optional<QString> accountId;
+    qint64 articlesRev = 0;
+    qint64 articlesFullAt = 0;
 
     [[nodiscard]] QByteArray toFile() const;
 };
@@ -78,6 +80,10 @@ struct LocalLibrary
     // The account this library belongs to ("account_id", written only when known; older files lack
     // it). A sync pass sends nothing with another account's session.
     std::optional<QString> accountId;
+    // The server's article revision the list was last mirrored at, and when the whole list was last
+    // read (ms since the epoch); both 0 until a server that lists changes answered.
+    qint64 articlesRev = 0;
+    qint64 articlesFullAt = 0;
     // Not persisted.
     QSet<QString> deletedIds; // deleted from this computer during this run
     QSet<QString> openIds;    // open in the reader

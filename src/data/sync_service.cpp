@@ -25,6 +25,11 @@ namespace {
 // Pages of annotation changes one pass asks for at most (the server pages long lists); a longer
 // list goes on in the next pass.
 constexpr int maxAnnotationPages = 1000;
+// A batch of annotation writes: at most the records a server takes in one, and about a megabyte.
+constexpr qsizetype maxBatchRecords = 500;
+constexpr qsizetype maxBatchBytes = 1024 * 1024;
+// The whole article list is read again at least this often.
+constexpr qint64 fullMirrorIntervalMs = 24LL * 60 * 60 * 1000;
 
 fs::path toPath(const QString &path)
 {
@@ -100,9 +105,10 @@ bool isBareFileName(const QString &name)
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-SyncService::SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store)
+SyncService::SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store, Clock clock)
     : m_api(std::move(api))
     , m_store(std::move(store))
+    , m_clock(std::move(clock))
 { }
 
 bool SyncService::fatal(const ApiException &error)
@@ -145,13 +151,15 @@ QCoro::Task<SyncOutcome> SyncService::sync(std::shared_ptr<LocalLibrary> library
                 co_return SyncOutcome::otherAccount;
             }
         }
+        auto askingFeatures = m_api->features();
+        const QSet<QString> features = co_await askingFeatures;
         auto uploading = uploads(library, tell);
         co_await uploading;
         auto pushingProgress = progress(library);
         co_await pushingProgress;
-        auto syncingAnnotations = annotations(library);
+        auto syncingAnnotations = annotations(library, features);
         co_await syncingAnnotations;
-        auto mirroring = mirror(library);
+        auto mirroring = mirror(library, features);
         co_await mirroring;
         tell();
         auto downloading = downloads(library, tell);
@@ -278,12 +286,31 @@ QCoro::Task<> SyncService::progress(std::shared_ptr<LocalLibrary> library)
     }
 }
 
-QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
+namespace {
+
+// The server took a pushed record: its version is adopted, and the record is clean, unless the
+// record changed while the request travelled.
+void settlePushed(LocalLibrary &library, const QString &kind, const QString &key, const QByteArray &sentText,
+    const std::optional<Json> &answer)
 {
-    // Push: works first, so that an excerpt can follow its work in the same pass.
-    QList<QString> keys = library->dirtyAnnotations.values();
-    std::stable_partition(
-        keys.begin(), keys.end(), [](const QString &key) { return key.startsWith(QLatin1String("work:")); });
+    const std::optional<Json> now = library.annotationJson(key);
+    if (!now || json::dump(*now) != sentText)
+        return;
+    if (answer) {
+        try {
+            library.adoptAnnotation(kind, *answer);
+        } catch (const DecodeError &e) {
+            // Keep the version sent, which the server accepted; its copy arrives with the next pull.
+            qWarning("velmo: server answered an unreadable %s: %s", qPrintable(key), e.what());
+        }
+    }
+    library.dirtyAnnotations.remove(key);
+}
+
+} // namespace
+
+QCoro::Task<> SyncService::pushOneByOne(std::shared_ptr<LocalLibrary> library, QList<QString> keys)
+{
     for (const QString &key : keys) {
         if (!library->dirtyAnnotations.contains(key))
             continue; // cancelled meanwhile (a server deletion adopted by an earlier pass)
@@ -312,19 +339,85 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
                 throw;
             continue;
         }
-        // Adopt the server's version only when the record did not change during the request.
-        const std::optional<Json> now = library->annotationJson(key);
-        if (!now || json::dump(*now) != sentText)
-            continue;
-        if (answer) {
-            try {
-                library->adoptAnnotation(kind, *answer);
-            } catch (const DecodeError &e) {
-                // Keep the version sent, which the server accepted; its copy arrives with the next pull.
-                qWarning("velmo: server answered an unreadable %s: %s", qPrintable(key), e.what());
+        settlePushed(*library, kind, key, sentText, answer);
+    }
+}
+
+QCoro::Task<> SyncService::pushInBatches(std::shared_ptr<LocalLibrary> library, QList<QString> keys)
+{
+    struct Sent
+    {
+        QString key;
+        QString kind;
+        QByteArray text;
+    };
+    qsizetype next = 0;
+    while (next < keys.size()) {
+        QList<AnnotationPut> batch;
+        QList<Sent> sent;
+        QSet<QString> works; // the works in this batch
+        qsizetype bytes = 0;
+        for (; next < keys.size() && batch.size() < maxBatchRecords && bytes < maxBatchBytes; ++next) {
+            const QString &key = keys[next];
+            if (!library->dirtyAnnotations.contains(key))
+                continue;
+            const auto [kind, id] = splitAnnotationKey(key);
+            if (kind == AnnotationKinds::excerpt) {
+                // An excerpt is never sent before its work has been accepted: one whose work is in
+                // this batch goes in the next, after the answer.
+                const Excerpt *excerpt = library->excerpts.find(id);
+                const QString workKey = excerpt ? annotationKey(AnnotationKinds::work, excerpt->workId) : QString();
+                if (excerpt && works.contains(workKey))
+                    break;
+                if (excerpt && library->dirtyAnnotations.contains(workKey))
+                    continue;
             }
+            const std::optional<Json> record = library->annotationJson(key);
+            if (!record) {
+                library->dirtyAnnotations.remove(key);
+                continue;
+            }
+            QByteArray text = json::dump(*record);
+            bytes += text.size();
+            if (kind == AnnotationKinds::work)
+                works.insert(key);
+            sent.append(Sent{key, kind, std::move(text)});
+            batch.append(AnnotationPut{kind, id, *record});
         }
-        library->dirtyAnnotations.remove(key);
+        if (batch.isEmpty())
+            continue;
+        std::optional<QList<AnnotationPutResult>> results;
+        try {
+            auto putting = m_api->putAnnotations(std::move(batch));
+            results = co_await putting;
+        } catch (const DecodeError &e) {
+            // Which records were stored is unknown: they stay dirty and go again (harmlessly) next pass.
+            qWarning("velmo: server answered a batch of annotations unreadably: %s", e.what());
+        } catch (const ApiException &e) {
+            if (fatal(e))
+                throw;
+        }
+        if (!results)
+            continue;
+        // A refused record stays dirty, as when it is sent alone.
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            if ((*results)[i].status == 200)
+                settlePushed(*library, sent[i].kind, sent[i].key, sent[i].text, (*results)[i].record);
+    }
+}
+
+QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library, QSet<QString> features)
+{
+    // Push: works first, so that an excerpt can follow its work in the same pass.
+    QList<QString> keys = library->dirtyAnnotations.values();
+    std::stable_partition(
+        keys.begin(), keys.end(), [](const QString &key) { return key.startsWith(QLatin1String("work:")); });
+    if (features.contains(QLatin1String(ServerFeatures::annotationsBatch)) && keys.size() > 1) {
+        auto pushing = pushInBatches(library, keys);
+        co_await pushing;
+    } else {
+        auto pushing = pushOneByOne(library, keys);
+        co_await pushing;
     }
 
     // Pull every change after the last revision seen, page after page. A page that does not move
@@ -376,7 +469,7 @@ QCoro::Task<> SyncService::annotations(std::shared_ptr<LocalLibrary> library)
     }
 }
 
-QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
+QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library, QSet<QString> features)
 {
     // The entries as they are when the list is asked for: an entry added, replaced or given a new
     // article by a user action while the answer travels is newer than that answer and is kept.
@@ -389,29 +482,62 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
         return it == before.cend() || it->first != entry || !(it->second == entry->meta);
     };
 
-    auto listing = m_api->listArticles();
-    const QList<Article> listed = co_await listing;
+    // A server that lists changes is asked only for those since the last pass; the whole list
+    // still comes at least once a day, which repairs whatever a lost change left wrong.
+    QList<Article> listed;
+    QStringList deletedOnServer;
+    bool full = true;
+    std::optional<qint64> newRev;
+    const qint64 startedAt = m_clock();
+    if (features.contains(QLatin1String(ServerFeatures::articlesSince))) {
+        const bool whole = library->articlesRev <= 0 || startedAt - library->articlesFullAt >= fullMirrorIntervalMs
+            || startedAt < library->articlesFullAt;
+        auto asking = m_api->articlesSince(whole ? 0 : library->articlesRev);
+        ArticleListChanges answer = co_await asking;
+        listed = std::move(answer.articles);
+        deletedOnServer = std::move(answer.deleted);
+        full = answer.full;
+        newRev = answer.rev;
+    } else {
+        auto listing = m_api->listArticles();
+        listed = co_await listing;
+    }
 
     QSet<QString> listedIds;
     listedIds.reserve(listed.size());
     for (const Article &article : listed)
         listedIds.insert(article.id);
-    // Ids deleted here stay deleted while a slightly older answer still lists them.
-    for (auto it = library->deletedIds.begin(); it != library->deletedIds.end();) {
-        if (listedIds.contains(*it))
-            ++it;
-        else
-            it = library->deletedIds.erase(it);
+    QSet<QString> gone;
+    // A change not taken (the entry changed meanwhile) is asked for again from the same revision.
+    bool skipped = false;
+    if (full) {
+        // Ids deleted here stay deleted while a slightly older answer still lists them.
+        for (auto it = library->deletedIds.begin(); it != library->deletedIds.end();) {
+            if (listedIds.contains(*it))
+                ++it;
+            else
+                it = library->deletedIds.erase(it);
+        }
+        for (const auto &[id, entry] : library->articles) {
+            if (library->deletedIds.contains(id) || (!listedIds.contains(id) && !changedMeanwhile(id, entry)))
+                gone.insert(id);
+        }
+    } else {
+        for (const QString &id : std::as_const(deletedOnServer)) {
+            library->deletedIds.remove(id);
+            const LocalArticlePtr entry = library->articles.value(id);
+            if (!entry)
+                continue;
+            if (changedMeanwhile(id, entry))
+                skipped = true;
+            else
+                gone.insert(id);
+        }
     }
 
     // Entries the server no longer lists go with their files and highlights (excerpts and
     // collections keep their references).
     bool changed = false;
-    QSet<QString> gone;
-    for (const auto &[id, entry] : library->articles) {
-        if (library->deletedIds.contains(id) || (!listedIds.contains(id) && !changedMeanwhile(id, entry)))
-            gone.insert(id);
-    }
     for (const QString &id : std::as_const(gone))
         library->removeArticle(id);
     // Highlights go with their article, also live ones that arrive for an article already gone (one
@@ -453,10 +579,14 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
             library->addArticle(entry);
             changed = true;
         }
-        if (!(entry->meta == article) && !changedMeanwhile(article.id, entry)) {
-            entry->meta = article;
-            library->noteChanged(article.id);
-            changed = true;
+        if (!(entry->meta == article)) {
+            if (changedMeanwhile(article.id, entry)) {
+                skipped = true;
+            } else {
+                entry->meta = article;
+                library->noteChanged(article.id);
+                changed = true;
+            }
         }
         if (!entry->progressDirty && article.progress
             && (!entry->progress || entry->progress->updatedAt < article.progress->updatedAt)) {
@@ -470,6 +600,12 @@ QCoro::Task<> SyncService::mirror(std::shared_ptr<LocalLibrary> library)
             library->noteChanged(article.id);
             changed = true;
         }
+    }
+    if (newRev && !skipped && (*newRev != library->articlesRev || full)) {
+        library->articlesRev = *newRev;
+        if (full)
+            library->articlesFullAt = startedAt;
+        changed = true;
     }
     // An idle pass over a large library writes nothing.
     if (changed) {

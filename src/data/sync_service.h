@@ -11,9 +11,11 @@
 // of the lists, re-checks after every request that the entry or record it holds is still current, and
 // checks the store's closed flag (sign-out) before and after every request that writes article files.
 
+#include "data/clock.h"
 #include "data/local_library.h"
 
 #include <QCoroTask>
+#include <QSet>
 
 #include <exception>
 #include <functional>
@@ -39,7 +41,8 @@ public:
     // The text stored as the error of an upload whose staged copy has gone.
     static constexpr char missingUploadError[] = "arquivo importado sumiu do aparelho";
 
-    SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store);
+    // `clock` decides when the whole article list is read again (at least daily).
+    SyncService(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalStore> store, Clock clock = systemClock());
 
     // Runs one pass; the caller keeps the service alive until it ends. A library that records its account first asks
     // the server whose session this is, and another account's ends the pass as otherAccount before anything is sent.
@@ -55,8 +58,12 @@ public:
 private:
     QCoro::Task<> uploads(std::shared_ptr<LocalLibrary> library, Notify notify);
     QCoro::Task<> progress(std::shared_ptr<LocalLibrary> library);
-    QCoro::Task<> annotations(std::shared_ptr<LocalLibrary> library);
-    QCoro::Task<> mirror(std::shared_ptr<LocalLibrary> library);
+    QCoro::Task<> annotations(std::shared_ptr<LocalLibrary> library, QSet<QString> features);
+    // Sends the dirty records of `keys` (works first) one request each, or in batches to a server
+    // that takes them.
+    QCoro::Task<> pushOneByOne(std::shared_ptr<LocalLibrary> library, QList<QString> keys);
+    QCoro::Task<> pushInBatches(std::shared_ptr<LocalLibrary> library, QList<QString> keys);
+    QCoro::Task<> mirror(std::shared_ptr<LocalLibrary> library, QSet<QString> features);
     QCoro::Task<> downloads(std::shared_ptr<LocalLibrary> library, Notify notify);
     QCoro::Task<bool> downloadCover(std::shared_ptr<LocalLibrary> library, LocalArticlePtr entry);
     // Builds the complete new article directory next to the old one and swaps it in. Answers false
@@ -76,6 +83,7 @@ private:
 
     std::shared_ptr<ApiClient> m_api;
     std::shared_ptr<LocalStore> m_store;
+    Clock m_clock;
     // The store generation the running pass started under (one pass at a time per service).
     quint64 m_generation = 0;
 };

@@ -125,7 +125,7 @@ void TestSyncService::passRunsItsStepsInOrder()
 
     QCOMPARE(rig.pass(), SyncOutcome::ok);
     QCOMPARE(rig.requestLines(),
-        (QStringList{"POST /articles", "PUT /articles/a1/progress", "PUT /articles/a1/state",
+        (QStringList{"GET /health", "POST /articles", "PUT /articles/a1/progress", "PUT /articles/a1/state",
             "PUT /annotations/work/w1", "GET /annotations", "GET /articles"}));
     QVERIFY(!entry->progressDirty);
     QVERIFY(!entry->markDirty);

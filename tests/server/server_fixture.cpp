@@ -194,6 +194,28 @@ Json ServerFixture::waitForTranslation(const QString &token, const QString &arti
         "translation");
 }
 
+int statusOf(const QByteArray &response)
+{
+    return response.startsWith("HTTP/1.1 ") ? response.mid(9, 3).toInt() : 0;
+}
+
+QByteArray bodyOf(const QByteArray &response)
+{
+    const qsizetype at = response.indexOf("\r\n\r\n");
+    return at < 0 ? QByteArray() : response.mid(at + 4);
+}
+
+QByteArray headerOf(const QByteArray &response, const QByteArray &lowerName)
+{
+    const QByteArray head = response.left(response.indexOf("\r\n\r\n"));
+    for (const QByteArray &line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == lowerName)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
 int headsAnswered(const std::vector<std::unique_ptr<QTcpSocket>> &sockets, std::vector<QByteArray> &answers)
 {
     answers.resize(sockets.size());

@@ -98,6 +98,12 @@ HttpResult httpUpload(QNetworkAccessManager &network, const QString &baseUrl, co
 // or `timeoutMs` passes.
 QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 5000);
 
+// Parts of a raw HTTP/1.1 answer: its status (0 when there is no status line), its body, and the
+// value of one header (`lowerName` in lower case; empty when absent).
+[[nodiscard]] int statusOf(const QByteArray &response);
+[[nodiscard]] QByteArray bodyOf(const QByteArray &response);
+[[nodiscard]] QByteArray headerOf(const QByteArray &response, const QByteArray &lowerName);
+
 // Clients that each sent one request on a socket of their own and keep it open: adds what arrived to
 // each one's answer and says how many answers have their whole head.
 int headsAnswered(const std::vector<std::unique_ptr<QTcpSocket>> &sockets, std::vector<QByteArray> &answers);

@@ -5,6 +5,7 @@
 
 #include "data/api_client.h"
 #include "data/local_store.h"
+#include "data/sync_service.h"
 #include "data/wait.h"
 #include "fake_velmo.h"
 #include "pdf_samples.h"
@@ -89,9 +90,15 @@ QList<Article> serverArticles(ServerFixture &f, const QString &token)
 LocalLibrary serverAnnotations(ServerFixture &f, const QString &token)
 {
     LocalLibrary remote;
-    const Json answer = f.get(QStringLiteral("/annotations?since=0"), token).json();
-    for (const Json &item : answer.at("items"))
-        remote.adoptAnnotation(json::toQString(item.at("kind").get<std::string>()), item);
+    // Every page of changes.
+    qint64 since = 0;
+    for (bool more = true; more;) {
+        const Json answer = f.get(QStringLiteral("/annotations?since=%1").arg(since), token).json();
+        for (const Json &item : answer.at("items"))
+            remote.adoptAnnotation(json::toQString(item.at("kind").get<std::string>()), item);
+        since = answer.at("rev").get<qint64>();
+        more = answer.value("more", false);
+    }
     QSet<QString> listed;
     for (const Article &article : serverArticles(f, token))
         listed.insert(article.id);
@@ -207,6 +214,8 @@ private Q_SLOTS:
     void workDeletedWhileTheOtherDeviceSavesAnExcerptIntoIt();
     void anotherUserSignsInBetweenPasses();
     void serverKilledMidPassAndRestarted();
+    void firstSyncOfManyAnnotationsGoesInBatches();
+    void mirrorAsksOnlyForChanges();
 };
 
 // User A signs out while a pass downloads slowly and B signs in on the same computer: A's pass
@@ -600,7 +609,8 @@ void TestSyncScenarios::serverKilledMidPassAndRestarted()
     Device &d = scene.one;
     Device &other = scene.two;
     QCOMPARE(d.pass(), SyncOutcome::ok);
-    constexpr int count = 120;
+    // More than one batch of annotation writes: the server goes down between two of them.
+    constexpr int count = 600;
     for (int i = 0; i < count; ++i)
         d.annotations->addHighlight(x, anchorAt(i), QStringLiteral("mark %1").arg(i));
     settle(d); // the passes the edits asked for; now edit without them
@@ -611,7 +621,7 @@ void TestSyncScenarios::serverKilledMidPassAndRestarted()
     auto run = d.library->sync();
     // The predicate is checked after every turn of the event loop, so the server goes down with
     // most of the pass still to come.
-    QVERIFY(QTest::qWaitFor([&] { return d.lib().dirtyAnnotations.size() <= count - 10; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return d.lib().dirtyAnnotations.size() <= count - 500; }, 20000));
     const quint16 port = QUrl(f.baseUrl()).port();
     f.stop();
     velmo::waitFor(std::move(run));
@@ -627,6 +637,120 @@ void TestSyncScenarios::serverKilledMidPassAndRestarted()
     QCOMPARE(serverAnnotations(f, account.access).highlights.size(), count);
     QVERIFY(other.lib().articles.value(x));
     QCOMPARE(other.lib().articles.value(x)->progress, (Progress{9, 0, 0.9, 9000}));
+}
+
+// A first sync of many records goes to a server that takes batches in few requests: 1,100 works
+// in three, and the excerpts of one of them in a fourth, after the answer that accepted their work.
+void TestSyncScenarios::firstSyncOfManyAnnotationsGoesInBatches()
+{
+    int batches = 0;
+    int single = 0;
+    ServerFixture f([&](server::ServerConfig &config) {
+        config.requestReceived = [&](const server::HttpRequest &request) {
+            if (request.method == "PUT" && request.segments.value(0) == QLatin1String("annotations"))
+                ++(request.segments.size() == 1 ? batches : single);
+        };
+    });
+    const Account account = f.signUp(QStringLiteral("ana@example.org"));
+    const QString x = uploadArticle(f, account);
+    Device d(f.baseUrl(), account.access, 10000);
+    constexpr int works = 1100;
+    for (int i = 0; i < works; ++i) {
+        const QString id = QStringLiteral("w%1").arg(i);
+        d.lib().works.insert(id, Work{id, QStringLiteral("Work %1").arg(i), CitationStyle::apa, 5, false});
+        d.lib().dirtyAnnotations.insert(annotationKey(AnnotationKinds::work, id));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString id = QStringLiteral("e%1").arg(i);
+        Excerpt e;
+        e.id = id;
+        e.workId = QStringLiteral("w%1").arg(works - 1);
+        e.articleId = x;
+        e.anchor = anchorAt(i);
+        e.text = QStringLiteral("quoted %1").arg(i);
+        e.createdAt = e.updatedAt = 6;
+        d.lib().excerpts.insert(id, e);
+        d.lib().dirtyAnnotations.insert(annotationKey(AnnotationKinds::excerpt, id));
+    }
+
+    QCOMPARE(d.pass(), SyncOutcome::ok);
+    QCOMPARE(single, 0);
+    QCOMPARE(batches, 4);
+    expectMirrors(d, f, account.access);
+    const LocalLibrary remote = serverAnnotations(f, account.access);
+    QCOMPARE(remote.works.size(), works);
+    QCOMPARE(remote.excerpts.size(), 3);
+}
+
+// A server that lists changes is asked only for those since the last pass: a deletion and an
+// upload made elsewhere arrive, an idle pass moves nothing, and a day later the whole list comes
+// again. The revision is kept in the library file.
+void TestSyncScenarios::mirrorAsksOnlyForChanges()
+{
+    QStringList asked; // the since= of every GET /articles ("-" for the plain list)
+    ServerFixture f([&](server::ServerConfig &config) {
+        config.requestReceived = [&](const server::HttpRequest &request) {
+            if (request.method == "GET" && request.segments == QStringList{QStringLiteral("articles")})
+                asked.append(request.query.hasQueryItem(QStringLiteral("since"))
+                        ? request.query.queryItemValue(QStringLiteral("since"))
+                        : QStringLiteral("-"));
+        };
+    });
+    const Account account = f.signUp(QStringLiteral("ana@example.org"));
+    auto upload = [&](const QString &title) {
+        velmo::test::SamplePdf sample;
+        sample.pages = 1;
+        sample.figure = false;
+        sample.title = title;
+        const QString id = json::toQString(
+            f.upload(account.access, velmo::test::makeArticlePdf(sample)).json().at("id").get<std::string>());
+        f.waitForConversion(account.access, id);
+        return id;
+    };
+    const QString x = upload(QStringLiteral("Kept"));
+    const QString y = upload(QStringLiteral("Deleted elsewhere"));
+
+    QTemporaryDir dir;
+    auto store = std::make_shared<LocalStore>(dir.path() + QStringLiteral("/library"));
+    auto api = std::make_shared<ApiClient>(QUrl(f.baseUrl()), account.access);
+    qint64 now = 1'000'000'000;
+    SyncService service(api, store, [&now] { return now; });
+    auto library = std::make_shared<LocalLibrary>();
+    auto pass = [&] { return velmo::waitFor(service.sync(library, {})); };
+
+    QCOMPARE(pass(), SyncOutcome::ok);
+    QCOMPARE(asked, QStringList{QStringLiteral("0")});
+    QVERIFY(library->articles.contains(x) && library->articles.contains(y));
+    const qint64 first = library->articlesRev;
+    QVERIFY(first > 0);
+
+    QCOMPARE(f.request("DELETE", QStringLiteral("/articles/") + y, {}, account.access).status, 200);
+    const QString z = upload(QStringLiteral("Added elsewhere"));
+    asked.clear();
+    QCOMPARE(pass(), SyncOutcome::ok);
+    QCOMPARE(asked, QStringList{QString::number(first)});
+    QStringList ids = library->articles.keys();
+    ids.sort();
+    QStringList expected{x, z};
+    expected.sort();
+    QCOMPARE(ids, expected);
+    QVERIFY(!QDir(store->articleDir(y)).exists());
+    const qint64 second = library->articlesRev;
+    QVERIFY(second > first);
+
+    asked.clear();
+    QCOMPARE(pass(), SyncOutcome::ok);
+    QCOMPARE(asked, QStringList{QString::number(second)});
+    QCOMPARE(library->articlesRev, second);
+
+    now += 24LL * 60 * 60 * 1000;
+    asked.clear();
+    QCOMPARE(pass(), SyncOutcome::ok);
+    QCOMPARE(asked, QStringList{QStringLiteral("0")});
+    const LocalLibrary saved = velmo::waitFor(store->load());
+    QCOMPARE(saved.articlesRev, second);
+    QCOMPARE(saved.articlesFullAt, now);
+    QCOMPARE(saved.articles.size(), 2);
 }
 
 QTEST_MAIN(TestSyncScenarios)

@@ -6,6 +6,8 @@
 #include "server_fixture.h"
 
 #include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace velmo;
@@ -37,6 +39,34 @@ QString uploadArticle(ServerFixture &f, const Account &account)
     const QString title = QStringLiteral("Paper %1").arg(++uploaded);
     const HttpResult up = f.upload(account.access, makeArticlePdf({.pages = 1, .figure = false, .title = title}));
     return up.status == 201 ? json::toQString(up.json()["id"].get<std::string>()) : QString();
+}
+
+Json entry(const char *kind, const char *id, const Json &record)
+{
+    return Json{{"kind", kind}, {"id", id}, {"record", record}};
+}
+
+qint64 storageUsed(ServerFixture &f, const Account &a)
+{
+    return f.get(QStringLiteral("/me"), a.access).json()["storage_used_bytes"].get<qint64>();
+}
+
+// Sets the account's storage counter behind the server's back, as a crash between two writes of an
+// older server could have left it.
+void corruptCounter(ServerFixture &f, const Account &a, qint64 value)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("corrupt"));
+        db.setDatabaseName(f.dataDir() + QStringLiteral("/velmo.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("UPDATE users SET storage_used = ? WHERE id = ?")));
+        q.addBindValue(value);
+        q.addBindValue(a.id);
+        QVERIFY(q.exec());
+        QCOMPARE(q.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("corrupt"));
 }
 
 } // namespace
@@ -277,6 +307,128 @@ private Q_SLOTS:
         QCOMPARE(decoded.articleIds, (QStringList{QStringLiteral("a2"), QStringLiteral("a1"), QStringLiteral("a2")}));
         QCOMPARE(f.get(QStringLiteral("/annotations?since=x"), a.access).detail(), QStringLiteral("invalid_since"));
         QCOMPARE(f.get(QStringLiteral("/annotations?since=-1"), a.access).detail(), QStringLiteral("invalid_since"));
+    }
+
+    // One batch: every entry is judged alone and answered in order; the valid ones are stored.
+    void batchAnswersEachRecord()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const QString article = uploadArticle(f, a);
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/old"), work("old", 500), a.access).status, 200);
+        const Json items = Json::array({
+            entry("work", "w1", work("w1", 100)),
+            entry("highlight", "h1", highlight("h1", 100, article)),
+            entry("work", "old", work("old", 400)), // older than the stored version
+            entry("note", "n1", Json{{"updated_at", 1}}),
+            entry("work", "w2", Json{{"name", "x"}}),
+            entry("highlight", "h2", highlight("h2", 100, QStringLiteral("not-mine"))),
+            Json{{"kind", "work"}, {"id", "w3"}}, // no record
+            "not an entry",
+            entry("work", "", work("", 1)),
+        });
+        const HttpResult r = f.send("PUT", QStringLiteral("/annotations"), Json{{"items", items}}, a.access);
+        QCOMPARE(r.status, 200);
+        const Json results = r.json()["results"];
+        QCOMPARE(results.size(), items.size());
+        const QList<std::pair<int, const char *>> expected{{200, ""}, {200, ""}, {200, ""},
+            {400, "unknown_annotation_type"}, {400, "updated_at_required"}, {404, "article_not_found"},
+            {400, "invalid_annotation"}, {400, "invalid_annotation"}, {400, "invalid_annotation_id"}};
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const Json &result = results[std::size_t(i)];
+            QCOMPARE(result["status"].get<int>(), expected[i].first);
+            if (expected[i].first != 200)
+                QCOMPARE(json::toQString(result["detail"].get<std::string>()), QString::fromLatin1(expected[i].second));
+        }
+        QCOMPARE_JSON(results[0]["id"], "w1");
+        QCOMPARE_JSON(results[0]["record"], work("w1", 100));
+        QCOMPARE_JSON(results[2]["record"], work("old", 500)); // the newer stored version answers
+        // Stored: w1 and h1, one revision each, after the earlier "old".
+        const Json page = f.get(QStringLiteral("/annotations?since=1"), a.access).json();
+        QCOMPARE_JSON(page["rev"], 3);
+        QCOMPARE(page["items"].size(), std::size_t(2));
+        QCOMPARE_JSON(page["items"][0]["id"], "w1");
+        QCOMPARE_JSON(page["items"][1]["id"], "h1");
+    }
+
+    void batchLimits_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("detail");
+        Json many = Json::array();
+        for (int i = 0; i < 501; ++i)
+            many.push_back(entry("work", "w", work("w", i)));
+        QTest::newRow("501 records") << QByteArray(json::dump(Json{{"items", many}})) << 413
+                                     << QStringLiteral("too_many_annotations:500");
+        QTest::newRow("no items") << QByteArray("{}") << 400 << QStringLiteral("items_required");
+        QTest::newRow("items not a list") << QByteArray("{\"items\":{}}") << 400 << QStringLiteral("items_required");
+        QTest::newRow("not json") << QByteArray("[") << 400 << QStringLiteral("invalid_json");
+        QTest::newRow("beyond 4 MB") << QByteArray(json::dump(Json{{"items", Json::array()}, {"pad", std::string(4 * 1024 * 1024, 'x')}}))
+                                     << 413 << QStringLiteral("request_too_large");
+    }
+    void batchLimits()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, detail);
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const HttpResult r = f.request("PUT", QStringLiteral("/annotations"), body, a.access);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.detail(), detail);
+        QCOMPARE_JSON(f.get(QStringLiteral("/annotations?since=0"), a.access).json()["rev"], 0);
+    }
+
+    // Within a batch the quota counts what the batch already stored; deletions and smaller versions
+    // always fit, also after a refusal.
+    void batchStopsAtTheQuota()
+    {
+        const std::string text(3000, 'x');
+        auto big = [&](const char *id, qint64 at) {
+            Json w = work(id, at);
+            w["name"] = text;
+            return w;
+        };
+        ServerFixture f([](server::ServerConfig &c) { c.storageQuotaBytes = 7000; });
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w1"), big("w1", 1), a.access).status, 200);
+        const Json items = Json::array({entry("work", "w2", big("w2", 1)), entry("work", "w3", big("w3", 1)),
+            entry("work", "w1", work("w1", 2, true)), entry("work", "w4", big("w4", 1))});
+        const Json results = f.send("PUT", QStringLiteral("/annotations"), Json{{"items", items}}, a.access).json()["results"];
+        QCOMPARE(results[0]["status"].get<int>(), 200);
+        QCOMPARE(results[1]["status"].get<int>(), 413);
+        QCOMPARE_JSON(results[1]["detail"], "storage_quota_exceeded");
+        QCOMPARE(results[2]["status"].get<int>(), 200); // the deletion frees room...
+        QCOMPARE(results[3]["status"].get<int>(), 200); // ...that the next record takes
+        QVERIFY(storageUsed(f, a) <= 7000);
+    }
+
+    // The storage counter is kept with each write; one left wrong is recounted at start and by the
+    // daily maintenance.
+    void storageCounterLeftWrongIsRepaired()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const QString article = uploadArticle(f, a);
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/work/w1"), work("w1", 1), a.access).status, 200);
+        QCOMPARE(f.send("PUT", QStringLiteral("/annotations/highlight/h1"), highlight("h1", 1, article), a.access).status, 200);
+        const qint64 right = storageUsed(f, a);
+        QVERIFY(right > 0);
+
+        corruptCounter(f, a, 5);
+        f.restart();
+        QCOMPARE(storageUsed(f, a), right);
+
+        corruptCounter(f, a, right + 1'000'000);
+        f.server().maintain(); // recounted at most once a day
+        QCOMPARE(storageUsed(f, a), right + 1'000'000);
+        f.advance(25LL * 60 * 60 * 1000);
+        f.server().maintain();
+        Account later = a; // the access token ended meanwhile
+        later.access = json::toQString(f.send("POST", QStringLiteral("/auth/login"),
+            Json{{"email", json::toStd(a.email)}, {"password", json::toStd(a.password)}}).json()["access_token"].get<std::string>());
+        QCOMPARE(storageUsed(f, later), right);
     }
 
     void accountsAreSeparate()

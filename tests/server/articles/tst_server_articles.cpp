@@ -253,6 +253,81 @@ private Q_SLOTS:
         QCOMPARE(str(csl.value("DOI", Json())), doi);
     }
 
+    // GET /articles?since=REV answers what changed and what was deleted after that revision, and the
+    // revision now; revisions survive a restart, and one the account never reached asks for all.
+    void changesSinceRevision()
+    {
+        ServerFixture f;
+        const Account a = f.signUp(QStringLiteral("ana@example.org"));
+        const Account b = f.signUp(QStringLiteral("bruno@example.org"));
+        auto since = [&](qint64 rev, const Account &who) {
+            return f.get(QStringLiteral("/articles?since=%1").arg(rev), who.access).json();
+        };
+        auto ids = [](const Json &answer) {
+            QStringList out;
+            for (const Json &article : answer["articles"])
+                out.append(json::toQString(article["id"].get<std::string>()));
+            return out;
+        };
+        const Json empty = since(0, a);
+        QCOMPARE_JSON(empty, (Json{{"articles", Json::array()}, {"deleted", Json::array()}, {"rev", 0}, {"full", true}}));
+
+        const QString first = idOf(f.upload(a.access, makeArticlePdf({.pages = 1, .title = QStringLiteral("One")})));
+        f.waitForConversion(a.access, first);
+        const QString second = idOf(f.upload(a.access, makeArticlePdf({.pages = 1, .title = QStringLiteral("Two")})));
+        f.waitForConversion(a.access, second);
+        const Json all = since(0, a);
+        QCOMPARE(ids(all), (QStringList{second, first}));
+        QCOMPARE_JSON(all["full"], true);
+        const qint64 r0 = all["rev"].get<qint64>();
+        // As the plain list answers them.
+        QCOMPARE_JSON(all["articles"], f.get(QStringLiteral("/articles"), a.access).json());
+
+        const Json idle = since(r0, a);
+        QCOMPARE_JSON(idle, (Json{{"articles", Json::array()}, {"deleted", Json::array()}, {"rev", r0}, {"full", false}}));
+
+        QCOMPARE(f.send("PUT", QStringLiteral("/articles/%1/progress").arg(first),
+                     Json{{"block_index", 2}, {"char_offset", 0}, {"percent", 0.5}, {"updated_at", 5}}, a.access).status,
+            200);
+        const Json read = since(r0, a);
+        QCOMPARE(ids(read), QStringList{first});
+        QCOMPARE_JSON(read["articles"][0]["progress"]["block_index"], 2);
+        const qint64 r1 = read["rev"].get<qint64>();
+        QVERIFY(r1 > r0);
+
+        QCOMPARE(f.request("DELETE", QStringLiteral("/articles/") + second, {}, a.access).status, 200);
+        const Json deleted = since(r1, a);
+        QCOMPARE(ids(deleted), QStringList());
+        QCOMPARE(deleted["deleted"].size(), std::size_t(1));
+        QCOMPARE_JSON(deleted["deleted"][0], json::toStd(second));
+        const qint64 r2 = deleted["rev"].get<qint64>();
+        QVERIFY(r2 > r1);
+        // Asked from before both, both come.
+        const Json both = since(r0, a);
+        QCOMPARE(ids(both), QStringList{first});
+        QCOMPARE_JSON(both["deleted"][0], json::toStd(second));
+
+        // Another account's changes are not this one's.
+        QCOMPARE(f.upload(b.access, makeArticlePdf({.pages = 1, .title = QStringLiteral("Theirs")})).status, 201);
+        QCOMPARE_JSON(since(r2, a)["rev"], r2);
+
+        f.restart();
+        QCOMPARE_JSON(since(r2, a), (Json{{"articles", Json::array()}, {"deleted", Json::array()}, {"rev", r2}, {"full", false}}));
+        QCOMPARE(f.send("PUT", QStringLiteral("/articles/%1/state").arg(first),
+                     Json{{"state", "read"}, {"updated_at", 6}}, a.access).status,
+            200);
+        const Json afterRestart = since(r2, a);
+        QCOMPARE(ids(afterRestart), QStringList{first});
+        QVERIFY(afterRestart["rev"].get<qint64>() > r2);
+
+        // A revision never reached (another server's) answers everything.
+        const Json unknown = since(r2 + 1000, a);
+        QCOMPARE_JSON(unknown["full"], true);
+        QCOMPARE(ids(unknown), QStringList{first});
+        QCOMPARE(f.get(QStringLiteral("/articles?since=x"), a.access).detail(), QStringLiteral("invalid_since"));
+        QCOMPARE(f.get(QStringLiteral("/articles?since=-1"), a.access).detail(), QStringLiteral("invalid_since"));
+    }
+
     void uploadRefusals_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -40,17 +40,6 @@ QCoro::Task<HttpResponse> echo(const HttpRequest &r)
     co_return HttpResponse::json(200, body);
 }
 
-int statusOf(const QByteArray &response)
-{
-    return response.startsWith("HTTP/1.1 ") ? response.mid(9, 3).toInt() : 0;
-}
-
-QByteArray bodyOf(const QByteArray &response)
-{
-    const qsizetype at = response.indexOf("\r\n\r\n");
-    return at < 0 ? QByteArray() : response.mid(at + 4);
-}
-
 // Holds "/hold" requests until opened; answers the others at once.
 class Gate : public QObject
 {

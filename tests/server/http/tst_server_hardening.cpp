@@ -17,11 +17,6 @@ using namespace velmo::test;
 
 namespace {
 
-int statusOf(const QByteArray &response)
-{
-    return response.startsWith("HTTP/1.1 ") ? response.mid(9, 3).toInt() : 0;
-}
-
 // An object of `count` members "k0": 0, "k1": 0, ...
 QByteArray wideObject(int count)
 {

@@ -39,8 +39,9 @@ private Q_SLOTS:
                 try {
                     for (int i = 0; i < writes; ++i) {
                         const Json record{{"updated_at", 1000 + i}, {"text", "note"}};
-                        store.putAnnotation(QStringLiteral("u1"), QStringLiteral("note"),
-                                            QStringLiteral("t%1-%2").arg(t).arg(i), record);
+                        (void)store.putAnnotations(QStringLiteral("u1"),
+                            {AnnotationWrite{QStringLiteral("note"), QStringLiteral("t%1-%2").arg(t).arg(i), record}},
+                            1 << 30);
                         if (store.storageUsed(QStringLiteral("u1")) <= 0)
                             ++failures;
                     }

@@ -1,9 +1,5 @@
-// The export of a work: the work and its live excerpts of the calling account, each cited article's
-// record (or the one its excerpt saved when the article was deleted), rendered off the event loop.
-
 #include "http/server_util.h"
-#include "velmo_server.h"
-#include "export/work_export.h"
+#include "export/exports_service.h"
 
 #include <QCoroFuture>
 #include <QHash>
@@ -36,10 +32,23 @@ QByteArray contentDisposition(const QString &name, ExportFormat format)
 
 } // namespace
 
-std::optional<std::pair<ExportInput, QString>> VelmoServer::exportInput(
+ExportsService::ExportsService(ExportTools tools, int threads, Store &store, QObject *parent)
+    : QObject(parent)
+    , m_tools(std::move(tools))
+    , m_store(store)
+{
+    m_workers.setMaxThreadCount(std::max(1, threads));
+}
+
+ExportsService::~ExportsService()
+{
+    m_workers.waitForDone();
+}
+
+std::optional<std::pair<ExportInput, QString>> ExportsService::exportInput(
     const QString &userId, const QString &workId, bool comments)
 {
-    const AnnotationChanges all = m_store->annotationsSince(userId, 0, 0);
+    const AnnotationChanges all = m_store.annotationsSince(userId, 0, 0);
     std::optional<Work> work;
     QList<Excerpt> excerpts;
     for (const Json &item : all.items) {
@@ -84,7 +93,7 @@ std::optional<std::pair<ExportInput, QString>> VelmoServer::exportInput(
             refIds.insert(excerpt.articleId, refId);
             Json record;
             QString title;
-            if (const std::optional<ArticleRecord> article = m_store->article(userId, excerpt.articleId)) {
+            if (const std::optional<ArticleRecord> article = m_store.article(userId, excerpt.articleId)) {
                 record = article->article.csl.get();
                 title = article->article.displayTitle();
             } else {
@@ -100,10 +109,10 @@ std::optional<std::pair<ExportInput, QString>> VelmoServer::exportInput(
     return std::pair{std::move(input), work->name};
 }
 
-QCoro::Task<HttpResponse> VelmoServer::exportWork(
+QCoro::Task<HttpResponse> ExportsService::exportWork(
     const Caller &caller, const QString &workId, const HttpRequest &request)
 {
-    const QPointer<VelmoServer> alive(this);
+    const QPointer<ExportsService> alive(this);
     const std::optional<ExportFormat> format
         = exportFormatFromText(request.query.queryItemValue(QStringLiteral("format"), QUrl::FullyDecoded));
     if (!format)
@@ -113,12 +122,12 @@ QCoro::Task<HttpResponse> VelmoServer::exportWork(
     std::optional<std::pair<ExportInput, QString>> found = exportInput(caller.userId, workId, comments);
     if (!found)
         co_return HttpResponse::error(404, QStringLiteral("work_not_found"));
-    const ExportTools tools = m_config.exportTools;
+    const ExportTools tools = m_tools;
     if (!exportToolsAvailable(tools, *format))
         co_return HttpResponse::error(503, QStringLiteral("export_not_configured"));
 
     const ExportFormat chosen = *format;
-    QFuture<ExportResult> future = QtConcurrent::run(&m_exportWorkers,
+    QFuture<ExportResult> future = QtConcurrent::run(&m_workers,
         [input = std::move(found->first), chosen, tools] { return renderExport(input, chosen, tools); });
     const ExportResult result = co_await future;
     if (!alive)

@@ -3,7 +3,9 @@
 
 #include "accounts/crypto.h"
 #include "http/server_util.h"
-#include "velmo_server.h"
+#include "accounts/accounts_service.h"
+#include "storage/quota.h"
+#include "translation/translation_service.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -19,7 +21,7 @@ constexpr qint64 resetTokenTtlMs = 60LL * 60 * 1000;
 constexpr qint64 maxAvatarBytes = 2LL * 1024 * 1024;
 constexpr int minPassword = 8;
 constexpr int maxPassword = 128;
-constexpr qint64 eventWindowMs = 60LL * 60 * 1000; // registrations and recovery mails per hour
+constexpr qint64 eventWindowMs = RateLimiter::maxEventWindowMs; // registrations and recovery mails per hour
 
 const char *const disposableDomains[] = {
     "mailinator.com", "guerrillamail.com", "guerrillamail.net", "sharklasers.com", "10minutemail.com", "tempmail.com",
@@ -71,132 +73,29 @@ bool validLocale(const Json &value)
 
 } // namespace
 
-QString VelmoServer::linkBase() const
+AccountsService::AccountsService(const ServerConfig &config, Store &store, Mailer &mailer, FileRemovals &removals,
+    TranslationService *translations, std::function<QString()> linkBase, QObject *parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_store(store)
+    , m_mailer(mailer)
+    , m_removals(removals)
+    , m_translations(translations)
+    , m_linkBase(std::move(linkBase))
+    , m_tokens(store, TokenLifetimes{config.accessTokenTtlMs, config.refreshTokenTtlMs, config.sessionLifetimeMs},
+          config.clock)
+    , m_limiter(RateLimits{config.loginAttemptsPerAddress, config.loginAttempts, config.loginPaceMs,
+                    config.loginWindowMs, config.maxRateLimitEntries},
+          config.clock)
 {
-    return m_config.publicUrl.isEmpty() ? baseUrl() : m_config.publicUrl;
+    // Unknown e-mails are checked against this, so that they cost what a real account costs.
+    m_dummyHash = crypto::unmatchableHash(
+        config.fastPasswordHashing ? crypto::HashCost::minimal : crypto::HashCost::interactive);
 }
 
-namespace {
-
-qint64 secondsUntil(qint64 moment, qint64 now)
+QCoro::Task<QByteArray> AccountsService::newPasswordHash(const QString &password)
 {
-    return std::max<qint64>(1, (moment - now + 999) / 1000);
-}
-
-QString accountKey(const QString &email)
-{
-    return QStringLiteral("login-account:") + email;
-}
-
-} // namespace
-
-VelmoServer::Attempts &VelmoServer::attempts(const QString &key)
-{
-    Attempts &a = m_attempts[key];
-    const qint64 t = now();
-    a.failures.erase(
-        std::remove_if(a.failures.begin(), a.failures.end(), [&](qint64 f) { return t - f >= m_config.loginWindowMs; }),
-        a.failures.end());
-    return a;
-}
-
-qint64 VelmoServer::reserveLoginAttempt(const QString &address, const QString &email)
-{
-    if (m_attempts.size() + m_events.size() > m_config.maxRateLimitEntries)
-        dropStaleRateLimits();
-    const QString addressKey = QStringLiteral("login-address:") + address;
-    const QString pairKey = QStringLiteral("login-pair:") + email + u'\n' + address;
-    // All three entries exist before references are taken: inserting into a QHash moves its entries.
-    attempts(addressKey);
-    attempts(accountKey(email));
-    attempts(pairKey);
-    Attempts &byAddress = m_attempts[addressKey];
-    Attempts &byAccount = m_attempts[accountKey(email)];
-    Attempts &pair = m_attempts[pairKey];
-    const qint64 t = now();
-
-    // The address first: a stranger's guesses lock out the stranger, whichever accounts they try.
-    if (byAddress.lockedUntil <= t && byAddress.failures.size() >= m_config.loginAttemptsPerAddress)
-        byAddress.lockedUntil = t + m_config.loginWindowMs;
-    if (byAddress.lockedUntil > t)
-        return secondsUntil(byAddress.lockedUntil, t);
-    // An account under attack only slows down the addresses that failed on it; its owner, signing in
-    // from an address without failures, is not held up.
-    if (byAccount.failures.size() >= m_config.loginAttempts && !pair.failures.isEmpty()
-        && pair.lastAttempt + m_config.loginPaceMs > t)
-        return secondsUntil(pair.lastAttempt + m_config.loginPaceMs, t);
-
-    // Counted as a failure until the password proves right, so that parallel guesses all count.
-    byAddress.failures.append(t);
-    byAccount.failures.append(t);
-    pair.failures.append(t);
-    pair.lastAttempt = t;
-    return 0;
-}
-
-void VelmoServer::releaseLoginAttempt(const QString &address, const QString &email)
-{
-    for (const QString &key : {QStringLiteral("login-address:") + address, accountKey(email)}) {
-        const auto it = m_attempts.find(key);
-        if (it != m_attempts.end() && !it->failures.isEmpty())
-            it->failures.removeLast();
-    }
-    // The right password from this address: its earlier typos no longer count against it.
-    m_attempts.remove(QStringLiteral("login-pair:") + email + u'\n' + address);
-}
-
-bool VelmoServer::allowEvent(const QString &key, int limit, qint64 windowMs, qint64 *retryAfterSeconds)
-{
-    if (m_attempts.size() + m_events.size() > m_config.maxRateLimitEntries)
-        dropStaleRateLimits();
-    QList<qint64> &events = m_events[key];
-    const qint64 t = now();
-    events.erase(std::remove_if(events.begin(), events.end(), [&](qint64 e) { return t - e >= windowMs; }), events.end());
-    if (limit > 0 && events.size() >= limit) {
-        if (retryAfterSeconds)
-            *retryAfterSeconds = secondsUntil(events.first() + windowMs, t);
-        return false;
-    }
-    events.append(t);
-    return true;
-}
-
-void VelmoServer::dropStaleRateLimits()
-{
-    const qint64 t = now();
-    const qint64 window = m_config.loginWindowMs;
-    for (auto it = m_attempts.begin(); it != m_attempts.end();) {
-        const Attempts &a = *it;
-        const bool stale = (a.failures.isEmpty() || t - a.failures.last() >= window) && a.lockedUntil <= t
-            && a.lastAttempt + m_config.loginPaceMs <= t;
-        it = stale ? m_attempts.erase(it) : std::next(it);
-    }
-    // Events are limited within an hour at most.
-    for (auto it = m_events.begin(); it != m_events.end();)
-        it = it->isEmpty() || t - it->last() >= eventWindowMs ? m_events.erase(it) : std::next(it);
-
-    // Still too many (a flood of fresh keys): forget the least recently active half.
-    const qsizetype cap = std::max(1, m_config.maxRateLimitEntries);
-    if (m_attempts.size() + m_events.size() <= cap)
-        return;
-    QList<std::pair<qint64, QString>> activity;
-    for (auto it = m_attempts.cbegin(); it != m_attempts.cend(); ++it)
-        activity.append(
-            {std::max({it->failures.isEmpty() ? 0 : it->failures.last(), it->lockedUntil - window, it->lastAttempt}),
-                it.key()});
-    for (auto it = m_events.cbegin(); it != m_events.cend(); ++it)
-        activity.append({it->isEmpty() ? 0 : it->last(), it.key()});
-    const qsizetype drop = activity.size() - cap / 2;
-    std::nth_element(activity.begin(), activity.begin() + (drop - 1), activity.end());
-    for (qsizetype i = 0; i < drop; ++i) {
-        m_attempts.remove(activity[i].second);
-        m_events.remove(activity[i].second);
-    }
-}
-
-QCoro::Task<QByteArray> VelmoServer::newPasswordHash(const QString &password)
-{
-    const QPointer<VelmoServer> alive(this);
+    const QPointer<AccountsService> alive(this);
     const crypto::HashCost cost
         = m_config.fastPasswordHashing ? crypto::HashCost::minimal : crypto::HashCost::interactive;
     QFuture<QByteArray> hashFuture
@@ -207,7 +106,7 @@ QCoro::Task<QByteArray> VelmoServer::newPasswordHash(const QString &password)
     co_return hash;
 }
 
-QCoro::Task<bool> VelmoServer::checkPassword(const QByteArray &hash, const QString &password)
+QCoro::Task<bool> AccountsService::checkPassword(const QByteArray &hash, const QString &password)
 {
     if (m_config.passwordHashed)
         m_config.passwordHashed(hash);
@@ -215,7 +114,7 @@ QCoro::Task<bool> VelmoServer::checkPassword(const QByteArray &hash, const QStri
     co_return co_await okFuture;
 }
 
-Json VelmoServer::profileJson(const UserRecord &user)
+Json AccountsService::profileJson(const UserRecord &user)
 {
     Json p = Json::object();
     p["id"] = json::toStd(user.id);
@@ -224,7 +123,7 @@ Json VelmoServer::profileJson(const UserRecord &user)
     p["has_password"] = user.passwordHash.has_value();
     p["locale"] = json::toStd(user.locale);
     p["email_verified"] = user.emailVerified;
-    p["storage_used_bytes"] = m_store->storageUsed(user.id);
+    p["storage_used_bytes"] = m_store.storageUsed(user.id);
     p["storage_quota_bytes"] = user.storageQuotaBytes;
     p["translation_used_chars"] = m_translations ? m_translations->usedChars(user.id) : 0;
     p["translation_quota_chars"] = m_translations ? m_translations->quotaChars() : 0;
@@ -235,22 +134,10 @@ Json VelmoServer::profileJson(const UserRecord &user)
     return p;
 }
 
-Json VelmoServer::issueTokens(const QString &userId)
-{
-    const QString access = crypto::randomToken();
-    const QString refreshToken = crypto::randomToken();
-    const qint64 t = now();
-    SessionRecord session{QUuid::createUuid().toString(QUuid::WithoutBraces), userId, t + m_config.accessTokenTtlMs,
-        t + m_config.refreshTokenTtlMs, t + m_config.sessionLifetimeMs};
-    m_store->createSession(session, crypto::tokenHash(access), crypto::tokenHash(refreshToken));
-    return Json{{"access_token", json::toStd(access)}, {"refresh_token", json::toStd(refreshToken)},
-        {"token_type", "bearer"}, {"expires_in", (std::min(session.accessExpiresAt, session.expiresAt) - t) / 1000}};
-}
-
-QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &request)
+QCoro::Task<HttpResponse> AccountsService::registerAccount(const HttpRequest &request)
 {
     // Set to null when the server goes away while this request awaits a worker.
-    const QPointer<VelmoServer> alive(this);
+    const QPointer<AccountsService> alive(this);
     const std::optional<Json> body = jsonObject(request);
     if (!body)
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
@@ -279,10 +166,10 @@ QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &reques
             co_return HttpResponse::error(400, QStringLiteral("invalid_locale"));
         locale = json::toQString(l->get<std::string>());
     }
-    if (!allowEvent(QStringLiteral("register:") + request.peer.toString(), m_config.registrationsPerHour, eventWindowMs,
+    if (!m_limiter.allowEvent(QStringLiteral("register:") + request.peer.toString(), m_config.registrationsPerHour, eventWindowMs,
             nullptr))
         co_return HttpResponse::error(429, QStringLiteral("too_many_registrations"));
-    if (m_store->userByEmail(email))
+    if (m_store.userByEmail(email))
         co_return HttpResponse::error(409, QStringLiteral("email_taken"));
 
     auto hashing = newPasswordHash(*password);
@@ -301,24 +188,24 @@ QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &reques
     user.termsAcceptedAt = now();
     user.createdAt = now();
     user.storageQuotaBytes = m_config.storageQuotaBytes;
-    if (!m_store->createUser(user))
+    if (!m_store.createUser(user))
         co_return HttpResponse::error(409, QStringLiteral("email_taken"));
 
     if (!user.emailVerified) {
         const QString token = crypto::randomToken();
         try {
-            m_store->createEmailToken(
+            m_store.createEmailToken(
                 crypto::tokenHash(token), user.id, TokenPurpose::verifyEmail, now() + verifyTokenTtlMs);
-            m_mailer->send(email, QStringLiteral("Confirme seu e-mail no Velmo / Confirm your Velmo email"),
+            m_mailer.send(email, QStringLiteral("Confirme seu e-mail no Velmo / Confirm your Velmo email"),
                 QStringLiteral("Olá, %1!\n\nAbra este link para confirmar seu e-mail:\n%2/auth/verify?token=%3\n\n"
                                "Hello! Open this link to confirm your email address.\n")
-                    .arg(name, linkBase(), token),
+                    .arg(name, m_linkBase(), token),
                 now());
         } catch (const StorageError &e) {
             // Without its mail the account could never be confirmed, and registering again would find
             // the address taken: take the account back, so that the answer is true and a retry works.
             qWarning("velmo-server: cannot send the confirmation mail, the account is not kept: %s", e.what());
-            m_store->deleteUser(user.id);
+            m_store.deleteUser(user.id);
             co_return HttpResponse::error(503, QStringLiteral("mail_unavailable"));
         }
     } else {
@@ -329,36 +216,46 @@ QCoro::Task<HttpResponse> VelmoServer::registerAccount(const HttpRequest &reques
                                            {"email_verified", user.emailVerified}});
 }
 
-HttpResponse VelmoServer::verifyEmail(const QString &token)
+HttpResponse AccountsService::verifyEmail(const HttpRequest &request)
+{
+    if (request.method == "GET")
+        return verifyToken(request.query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded));
+    const std::optional<Json> body = jsonObject(request);
+    if (!body)
+        return HttpResponse::error(400, QStringLiteral("invalid_json"));
+    return verifyToken(stringField(*body, "token").value_or(QString()));
+}
+
+HttpResponse AccountsService::verifyToken(const QString &token)
 {
     if (token.isEmpty())
         return HttpResponse::error(400, QStringLiteral("token_required"));
-    const std::optional<QString> userId = m_store->consumeEmailToken(crypto::tokenHash(token), TokenPurpose::verifyEmail, now());
-    std::optional<UserRecord> user = userId ? m_store->userById(*userId) : std::nullopt;
+    const std::optional<QString> userId = m_store.consumeEmailToken(crypto::tokenHash(token), TokenPurpose::verifyEmail, now());
+    std::optional<UserRecord> user = userId ? m_store.userById(*userId) : std::nullopt;
     if (!user)
         return HttpResponse::error(400, QStringLiteral("invalid_token"));
     user->emailVerified = true;
-    m_store->updateUser(*user);
+    m_store.updateUser(*user);
     return HttpResponse::json(200, Json{{"status", "verified"}});
 }
 
-QCoro::Task<HttpResponse> VelmoServer::login(const HttpRequest &request)
+QCoro::Task<HttpResponse> AccountsService::login(const HttpRequest &request)
 {
     // Set to null when the server goes away while this request awaits a worker.
-    const QPointer<VelmoServer> alive(this);
+    const QPointer<AccountsService> alive(this);
     const std::optional<Json> body = jsonObject(request);
     if (!body)
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
     const QString email = normaliseEmail(stringField(*body, "email").value_or(QString()));
     const QString password = stringField(*body, "password").value_or(QString());
     const QString address = request.peer.toString();
-    const qint64 wait = reserveLoginAttempt(address, email);
+    const qint64 wait = m_limiter.reserveLoginAttempt(address, email);
     if (wait > 0)
         co_return HttpResponse::error(429, QStringLiteral("too_many_attempts:%1").arg(wait));
 
-    std::optional<UserRecord> user = m_store->userByEmail(email);
+    std::optional<UserRecord> user = m_store.userByEmail(email);
     if (user && !user->passwordHash) {
-        releaseLoginAttempt(address, email);
+        m_limiter.releaseLoginAttempt(address, email);
         co_return HttpResponse::error(400, QStringLiteral("oauth_only_account"));
     }
     // An unknown e-mail is checked against a hash of the same cost as real ones: the answer takes as long.
@@ -367,16 +264,16 @@ QCoro::Task<HttpResponse> VelmoServer::login(const HttpRequest &request)
     const bool ok = co_await checking;
     if (!alive)
         co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
-    user = m_store->userByEmail(email); // the account may have changed meanwhile
+    user = m_store.userByEmail(email); // the account may have changed meanwhile
     if (!ok || !user || !user->passwordHash || *user->passwordHash != hash)
         co_return HttpResponse::error(401, QStringLiteral("invalid_credentials")); // the reserved failure stays
-    releaseLoginAttempt(address, email);
+    m_limiter.releaseLoginAttempt(address, email);
     if (!user->emailVerified)
         co_return HttpResponse::error(403, QStringLiteral("email_not_verified"));
-    co_return HttpResponse::json(200, issueTokens(user->id));
+    co_return HttpResponse::json(200, m_tokens.issue(user->id));
 }
 
-HttpResponse VelmoServer::refresh(const HttpRequest &request)
+HttpResponse AccountsService::refresh(const HttpRequest &request)
 {
     const std::optional<Json> body = jsonObject(request);
     if (!body)
@@ -384,36 +281,29 @@ HttpResponse VelmoServer::refresh(const HttpRequest &request)
     const QString token = stringField(*body, "refresh_token").value_or(QString());
     if (token.isEmpty())
         return HttpResponse::error(400, QStringLiteral("token_required"));
-    const QString access = crypto::randomToken();
-    const QString refreshToken = crypto::randomToken();
-    const qint64 t = now();
-    const std::optional<SessionRecord> session
-        = m_store->rotateSession(crypto::tokenHash(token), t, crypto::tokenHash(access),
-            crypto::tokenHash(refreshToken), t + m_config.accessTokenTtlMs, t + m_config.refreshTokenTtlMs);
-    if (!session)
+    const std::optional<Json> tokens = m_tokens.refresh(token);
+    if (!tokens)
         return HttpResponse::error(401, QStringLiteral("invalid_token"));
-    return HttpResponse::json(200,
-        Json{{"access_token", json::toStd(access)}, {"refresh_token", json::toStd(refreshToken)},
-            {"token_type", "bearer"}, {"expires_in", (session->accessExpiresAt - t) / 1000}});
+    return HttpResponse::json(200, *tokens);
 }
 
-HttpResponse VelmoServer::logout(const Caller &caller)
+HttpResponse AccountsService::logout(const Caller &caller)
 {
-    m_store->deleteSession(caller.sessionId);
+    m_store.deleteSession(caller.sessionId);
     return HttpResponse::json(200, Json{{"status", "signed_out"}});
 }
 
-HttpResponse VelmoServer::me(const Caller &caller)
+HttpResponse AccountsService::me(const Caller &caller)
 {
-    const std::optional<UserRecord> user = m_store->userById(caller.userId);
+    const std::optional<UserRecord> user = m_store.userById(caller.userId);
     if (!user)
         return HttpResponse::error(401, QStringLiteral("unauthorized"));
     return HttpResponse::json(200, profileJson(*user));
 }
 
-HttpResponse VelmoServer::patchMe(const Caller &caller, const HttpRequest &request)
+HttpResponse AccountsService::patchMe(const Caller &caller, const HttpRequest &request)
 {
-    std::optional<UserRecord> user = m_store->userById(caller.userId);
+    std::optional<UserRecord> user = m_store.userById(caller.userId);
     if (!user)
         return HttpResponse::error(401, QStringLiteral("unauthorized"));
     const std::optional<Json> body = jsonObject(request);
@@ -432,15 +322,15 @@ HttpResponse VelmoServer::patchMe(const Caller &caller, const HttpRequest &reque
             return HttpResponse::error(400, QStringLiteral("invalid_locale"));
         user->locale = json::toQString(it->get<std::string>());
     }
-    m_store->updateUser(*user);
+    m_store.updateUser(*user);
     return HttpResponse::json(200, profileJson(*user));
 }
 
-QCoro::Task<HttpResponse> VelmoServer::deleteMe(const Caller &caller, const HttpRequest &request)
+QCoro::Task<HttpResponse> AccountsService::deleteMe(const Caller &caller, const HttpRequest &request)
 {
     // Set to null when the server goes away while this request awaits a worker.
-    const QPointer<VelmoServer> alive(this);
-    std::optional<UserRecord> user = m_store->userById(caller.userId);
+    const QPointer<AccountsService> alive(this);
+    std::optional<UserRecord> user = m_store.userById(caller.userId);
     if (!user)
         co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
     Json body = Json::object();
@@ -463,20 +353,20 @@ QCoro::Task<HttpResponse> VelmoServer::deleteMe(const Caller &caller, const Http
         if (!ok)
             co_return HttpResponse::error(403, QStringLiteral("invalid_credentials"));
     }
-    const QList<ArticleRecord> articles = m_store->articles(caller.userId);
-    m_store->deleteUser(caller.userId);
+    const QList<ArticleRecord> articles = m_store.articles(caller.userId);
+    m_store.deleteUser(caller.userId);
     bool removed = true;
     for (const ArticleRecord &a : articles)
-        removed = removeArticleFiles(a.article.id) && removed;
+        removed = m_removals.remove(a.article.id) && removed;
     // Files that could not be removed yet are tried again; the answer says so.
     if (!removed)
         co_return HttpResponse::json(202, Json{{"status", "deleted"}, {"files", "pending_removal"}});
     co_return HttpResponse::json(200, Json{{"status", "deleted"}});
 }
 
-HttpResponse VelmoServer::avatar(const Caller &caller)
+HttpResponse AccountsService::avatar(const Caller &caller)
 {
-    const auto found = m_store->avatar(caller.userId);
+    const auto found = m_store.avatar(caller.userId);
     if (!found)
         return HttpResponse::error(404, QStringLiteral("avatar_not_found"));
     HttpResponse r;
@@ -485,7 +375,7 @@ HttpResponse VelmoServer::avatar(const Caller &caller)
     return r;
 }
 
-HttpResponse VelmoServer::putAvatar(const Caller &caller, const HttpRequest &request)
+HttpResponse AccountsService::putAvatar(const Caller &caller, const HttpRequest &request)
 {
     const QByteArray &bytes = request.body;
     if (bytes.size() > maxAvatarBytes)
@@ -497,22 +387,22 @@ HttpResponse VelmoServer::putAvatar(const Caller &caller, const HttpRequest &req
         type = "image/png";
     else
         return HttpResponse::error(415, QStringLiteral("avatar_invalid_format"));
-    const auto stored = m_store->avatar(caller.userId);
-    if (!fitsQuota(caller.userId, stored ? stored->first.size() : 0, bytes.size()))
+    const auto stored = m_store.avatar(caller.userId);
+    if (!fitsQuota(m_store, caller.userId, stored ? stored->first.size() : 0, bytes.size()))
         return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
-    m_store->setAvatar(caller.userId, bytes, type);
+    m_store.setAvatar(caller.userId, bytes, type);
     return me(caller);
 }
 
-HttpResponse VelmoServer::deleteAvatar(const Caller &caller)
+HttpResponse AccountsService::deleteAvatar(const Caller &caller)
 {
-    m_store->setAvatar(caller.userId, {}, {});
+    m_store.setAvatar(caller.userId, {}, {});
     return me(caller);
 }
 
-HttpResponse VelmoServer::acceptTerms(const Caller &caller, const HttpRequest &request)
+HttpResponse AccountsService::acceptTerms(const Caller &caller, const HttpRequest &request)
 {
-    std::optional<UserRecord> user = m_store->userById(caller.userId);
+    std::optional<UserRecord> user = m_store.userById(caller.userId);
     if (!user)
         return HttpResponse::error(401, QStringLiteral("unauthorized"));
     const std::optional<Json> body = jsonObject(request);
@@ -522,11 +412,11 @@ HttpResponse VelmoServer::acceptTerms(const Caller &caller, const HttpRequest &r
         return HttpResponse::error(400, QStringLiteral("invalid_terms_version"));
     user->termsAcceptedVersion = m_config.termsVersion;
     user->termsAcceptedAt = now();
-    m_store->updateUser(*user);
+    m_store.updateUser(*user);
     return HttpResponse::json(200, profileJson(*user));
 }
 
-HttpResponse VelmoServer::forgotPassword(const HttpRequest &request)
+HttpResponse AccountsService::forgotPassword(const HttpRequest &request)
 {
     const std::optional<Json> body = jsonObject(request);
     if (!body)
@@ -535,15 +425,15 @@ HttpResponse VelmoServer::forgotPassword(const HttpRequest &request)
     if (!validEmail(email))
         return HttpResponse::error(400, QStringLiteral("invalid_email"));
     qint64 wait = 0;
-    if (!allowEvent(QStringLiteral("forgot:") + email, 5, eventWindowMs, &wait))
+    if (!m_limiter.allowEvent(QStringLiteral("forgot:") + email, 5, eventWindowMs, &wait))
         return HttpResponse::error(429, QStringLiteral("too_many_attempts:%1").arg(wait));
     // The answer is the same whether or not an account exists, so that addresses cannot be probed.
-    if (const std::optional<UserRecord> user = m_store->userByEmail(email)) {
+    if (const std::optional<UserRecord> user = m_store.userByEmail(email)) {
         const QString token = crypto::randomToken();
         const QByteArray tokenHash = crypto::tokenHash(token);
-        m_store->createEmailToken(tokenHash, user->id, TokenPurpose::resetPassword, now() + resetTokenTtlMs);
+        m_store.createEmailToken(tokenHash, user->id, TokenPurpose::resetPassword, now() + resetTokenTtlMs);
         try {
-            m_mailer->send(email, QStringLiteral("Redefinir sua senha do Velmo / Reset your Velmo password"),
+            m_mailer.send(email, QStringLiteral("Redefinir sua senha do Velmo / Reset your Velmo password"),
                            QStringLiteral("Abra este link no computador com o Velmo para escolher uma nova senha "
                                           "(válido por uma hora):\nvelmo://auth/reset?token=%1\n\n"
                                           "Ou cole este código no Velmo:\n%1\n\n"
@@ -555,17 +445,17 @@ HttpResponse VelmoServer::forgotPassword(const HttpRequest &request)
             // Nobody received this token: it goes again, and the answer says that mail is down (as
             // registration does), so that asking again later is the obvious thing to do.
             qWarning("velmo-server: cannot send the password reset mail: %s", e.what());
-            m_store->deleteEmailToken(tokenHash);
+            m_store.deleteEmailToken(tokenHash);
             return HttpResponse::error(503, QStringLiteral("mail_unavailable"));
         }
     }
     return HttpResponse::json(200, Json{{"status", "sent"}});
 }
 
-QCoro::Task<HttpResponse> VelmoServer::resetPassword(const HttpRequest &request)
+QCoro::Task<HttpResponse> AccountsService::resetPassword(const HttpRequest &request)
 {
     // Set to null when the server goes away while this request awaits a worker.
-    const QPointer<VelmoServer> alive(this);
+    const QPointer<AccountsService> alive(this);
     const std::optional<Json> body = jsonObject(request);
     if (!body)
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
@@ -579,22 +469,22 @@ QCoro::Task<HttpResponse> VelmoServer::resetPassword(const HttpRequest &request)
     // The token is used up before any password work: made-up tokens cost nothing, and one link
     // changes the password once however many requests race with it.
     const std::optional<QString> userId =
-        m_store->consumeEmailToken(crypto::tokenHash(token), TokenPurpose::resetPassword, now());
-    if (!userId || !m_store->userById(*userId))
+        m_store.consumeEmailToken(crypto::tokenHash(token), TokenPurpose::resetPassword, now());
+    if (!userId || !m_store.userById(*userId))
         co_return HttpResponse::error(400, QStringLiteral("invalid_token"));
     auto hashing = newPasswordHash(*password);
     const QByteArray hash = co_await hashing;
     if (!alive)
         co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
-    std::optional<UserRecord> user = m_store->userById(*userId);
+    std::optional<UserRecord> user = m_store.userById(*userId);
     if (!user)
         co_return HttpResponse::error(400, QStringLiteral("invalid_token"));
     user->passwordHash = hash;
     user->emailVerified = true; // the link proved that the address is theirs
-    m_store->updateUser(*user);
+    m_store.updateUser(*user);
     // Whoever knew the old password, or holds a token of it, is signed out.
-    m_store->deleteUserSessions(user->id);
-    m_attempts.remove(accountKey(user->email));
+    m_store.deleteUserSessions(user->id);
+    m_limiter.forgetAccount(user->email);
     co_return HttpResponse::json(200, Json{{"status", "password_reset"}});
 }
 

@@ -5,7 +5,8 @@
 #include "articles/link_safety.h"
 #include "http/multipart.h"
 #include "http/server_util.h"
-#include "velmo_server.h"
+#include "articles/articles_service.h"
+#include "storage/quota.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>
@@ -62,14 +63,26 @@ std::optional<QString> cslText(const Json &csl, const char *key)
 
 } // namespace
 
-QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, const QString &filename,
+ArticlesService::ArticlesService(const ServerConfig &config, Store &store, ArticleFiles &files, FileRemovals &removals,
+    ConversionQueue &conversions, QNetworkAccessManager *network, QObject *parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_store(store)
+    , m_files(files)
+    , m_removals(removals)
+    , m_conversions(conversions)
+    , m_network(network)
+{
+}
+
+QCoro::Task<HttpResponse> ArticlesService::createArticle(const QString &userId, const QString &filename,
     const QByteArray &pdf, const std::optional<QString> &sourceUrl, const std::shared_ptr<const void> &keepAlive)
 {
     // Set to null when the server goes away while this request awaits a worker.
-    const QPointer<VelmoServer> alive(this);
+    const QPointer<ArticlesService> alive(this);
     if (pdf.size() > m_config.maxPdfBytes)
         co_return HttpResponse::error(413, QStringLiteral("file_too_large"));
-    std::optional<UserRecord> user = m_store->userById(userId);
+    std::optional<UserRecord> user = m_store.userById(userId);
     if (!user)
         co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
 
@@ -79,19 +92,19 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
     const QString sha256 = co_await digestFuture;
     if (!alive)
         co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
-    const std::optional<ArticleRecord> earlier = m_store->articleBySha256(userId, sha256);
+    const std::optional<ArticleRecord> earlier = m_store.articleBySha256(userId, sha256);
     if (earlier)
         co_return articleResponse(200, *earlier);
-    user = m_store->userById(userId);
+    user = m_store.userById(userId);
     if (!user)
         co_return HttpResponse::error(401, QStringLiteral("unauthorized"));
-    if (m_store->storageUsed(userId) + pdf.size() > user->storageQuotaBytes)
+    if (m_store.storageUsed(userId) + pdf.size() > user->storageQuotaBytes)
         co_return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
 
     // The PDF is on disk (flushed) before the database knows the article, and the article is in the
     // database before the client hears of it: an accepted upload survives a crash.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    ArticleFiles *files = m_files.get();
+    ArticleFiles *files = &m_files;
     QFuture<QString> failureFuture = QtConcurrent::run([files, id, pdf, keepAlive] {
         try {
             files->writeOriginal(id, pdf);
@@ -105,18 +118,18 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
         co_return HttpResponse::error(503, QStringLiteral("server_stopping"));
     if (!failure.isEmpty()) {
         qWarning().noquote() << "velmo-server: cannot store an upload:" << failure;
-        (void)removeArticleFiles(id);
+        (void)m_removals.remove(id);
         co_return HttpResponse::error(503, QStringLiteral("database_unavailable"));
     }
     // The same bytes may have been stored while this copy was written.
-    const std::optional<ArticleRecord> meanwhile = m_store->articleBySha256(userId, sha256);
+    const std::optional<ArticleRecord> meanwhile = m_store.articleBySha256(userId, sha256);
     if (meanwhile) {
-        (void)removeArticleFiles(id);
+        (void)m_removals.remove(id);
         co_return articleResponse(200, *meanwhile);
     }
-    user = m_store->userById(userId);
-    if (!user || m_store->storageUsed(userId) + pdf.size() > user->storageQuotaBytes) {
-        (void)removeArticleFiles(id);
+    user = m_store.userById(userId);
+    if (!user || m_store.storageUsed(userId) + pdf.size() > user->storageQuotaBytes) {
+        (void)m_removals.remove(id);
         co_return user ? HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"))
                        : HttpResponse::error(401, QStringLiteral("unauthorized"));
     }
@@ -130,18 +143,18 @@ QCoro::Task<HttpResponse> VelmoServer::createArticle(const QString &userId, cons
     record.sourceUrl = sourceUrl;
     record.article.sha256 = sha256;
     try {
-        m_store->insertArticle(record);
+        m_store.insertArticle(record);
     } catch (...) {
-        (void)removeArticleFiles(id);
+        (void)m_removals.remove(id);
         throw;
     }
     if (m_config.articleStored)
         m_config.articleStored(id);
-    enqueueConversion(id, userId);
+    m_conversions.enqueue(id, userId);
     co_return articleResponse(201, record);
 }
 
-QCoro::Task<HttpResponse> VelmoServer::upload(const Caller &caller, const HttpRequest &request)
+QCoro::Task<HttpResponse> ArticlesService::upload(const Caller &caller, const HttpRequest &request)
 {
     const QByteArray boundary = multipartBoundary(request.header("content-type"));
     if (boundary.isEmpty())
@@ -178,10 +191,10 @@ QCoro::Task<HttpResponse> VelmoServer::upload(const Caller &caller, const HttpRe
     co_return HttpResponse::error(400, QStringLiteral("file_required"));
 }
 
-QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const HttpRequest &request)
+QCoro::Task<HttpResponse> ArticlesService::importFromUrl(const Caller &caller, const HttpRequest &request)
 {
     // Set to null when the server goes away while this request awaits a worker.
-    const QPointer<VelmoServer> alive(this);
+    const QPointer<ArticlesService> alive(this);
     const std::optional<Json> body = jsonObject(request);
     if (!body)
         co_return HttpResponse::error(400, QStringLiteral("invalid_json"));
@@ -288,53 +301,66 @@ QCoro::Task<HttpResponse> VelmoServer::importFromUrl(const Caller &caller, const
     }
 }
 
-HttpResponse VelmoServer::listArticles(const Caller &caller)
+HttpResponse ArticlesService::list(const Caller &caller, const HttpRequest &request)
 {
-    Json list = Json::array();
-    for (const ArticleRecord &r : m_store->articles(caller.userId))
-        list.push_back(r.article.toJson());
-    return HttpResponse::json(200, list);
+    const QString sinceText = request.query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded);
+    if (!request.query.hasQueryItem(QStringLiteral("since"))) {
+        Json list = Json::array();
+        for (const ArticleRecord &r : m_store.articles(caller.userId))
+            list.push_back(r.article.toJson());
+        return HttpResponse::json(200, list);
+    }
+    bool ok = false;
+    const qint64 since = sinceText.toLongLong(&ok);
+    if (!ok || since < 0)
+        return HttpResponse::error(400, QStringLiteral("invalid_since"));
+    const ArticleChanges changes = m_store.articlesSince(caller.userId, since);
+    Json articles = Json::array();
+    for (const ArticleRecord &r : changes.articles)
+        articles.push_back(r.article.toJson());
+    return HttpResponse::json(200, Json{{"articles", std::move(articles)},
+        {"deleted", json::fromStringList(changes.deleted)}, {"rev", changes.rev}, {"full", changes.full}});
 }
 
-HttpResponse VelmoServer::getArticle(const Caller &caller, const QString &id)
+HttpResponse ArticlesService::get(const Caller &caller, const QString &id)
 {
-    const std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    const std::optional<ArticleRecord> record = m_store.article(caller.userId, id);
     return record ? articleResponse(200, *record) : notFound();
 }
 
-HttpResponse VelmoServer::deleteArticle(const Caller &caller, const QString &id)
+HttpResponse ArticlesService::remove(const Caller &caller, const QString &id)
 {
-    if (!m_store->deleteArticle(caller.userId, id, now()))
+    if (!m_store.deleteArticle(caller.userId, id, now()))
         return notFound();
     // A running child is ended at once; a conversion being checked finds the article gone and
     // removes what it wrote. Files that cannot be removed now are tried again at each maintenance
     // (and at start), and the answer says so.
-    const bool converting = m_converting.contains(id);
-    dropConversion(id);
-    if (!removeArticleFiles(id) && !converting)
+    const bool converting = m_conversions.isConverting(id);
+    m_conversions.drop(id);
+    if (!m_removals.remove(id) && !converting)
         return HttpResponse::json(202, Json{{"status", "deleted"}, {"files", "pending_removal"}});
     return HttpResponse::json(200, Json{{"status", "deleted"}});
 }
 
-HttpResponse VelmoServer::reconvert(const Caller &caller, const QString &id)
+HttpResponse ArticlesService::reconvert(const Caller &caller, const QString &id)
 {
-    std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    std::optional<ArticleRecord> record = m_store.article(caller.userId, id);
     if (!record)
         return notFound();
     const ArticleStatus status = record->article.status;
-    if (status == ArticleStatus::queued || status == ArticleStatus::converting || m_converting.contains(id))
+    if (status == ArticleStatus::queued || status == ArticleStatus::converting || m_conversions.isConverting(id))
         return HttpResponse::error(409, QStringLiteral("reconvert_not_allowed"));
     record->article.status = ArticleStatus::queued;
     record->article.error.reset();
-    m_store->updateArticle(*record);
-    m_store->resetConversionAttempts(id); // asked for again: earlier failures no longer count
-    enqueueConversion(id, caller.userId);
+    m_store.updateArticle(*record);
+    m_store.resetConversionAttempts(id); // asked for again: earlier failures no longer count
+    m_conversions.enqueue(id, caller.userId);
     return articleResponse(200, *record);
 }
 
-HttpResponse VelmoServer::putCsl(const Caller &caller, const QString &id, const HttpRequest &request)
+HttpResponse ArticlesService::putCsl(const Caller &caller, const QString &id, const HttpRequest &request)
 {
-    std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    std::optional<ArticleRecord> record = m_store.article(caller.userId, id);
     if (!record)
         return notFound();
     const std::optional<Json> body = jsonObject(request);
@@ -365,7 +391,7 @@ HttpResponse VelmoServer::putCsl(const Caller &caller, const QString &id, const 
         return HttpResponse::error(413, QStringLiteral("csl_too_large"));
     const qint64 stored
         = record->cslEdited && !record->article.csl.isNull() ? qint64(json::dump(record->article.csl.get()).size()) : 0;
-    if (!fitsQuota(caller.userId, stored, size))
+    if (!fitsQuota(m_store, caller.userId, stored, size))
         return HttpResponse::error(413, QStringLiteral("storage_quota_exceeded"));
     Article &a = record->article;
     a.csl = SharedJson(csl);
@@ -376,13 +402,13 @@ HttpResponse VelmoServer::putCsl(const Caller &caller, const QString &id, const 
     if (replace || csl.contains("publisher") || body->contains("publisher"))
         a.publisher = cslText(csl, "publisher");
     record->cslEdited = true;
-    m_store->updateArticle(*record);
+    m_store.updateArticle(*record);
     return articleResponse(200, *record);
 }
 
-HttpResponse VelmoServer::putProgress(const Caller &caller, const QString &id, const HttpRequest &request)
+HttpResponse ArticlesService::putProgress(const Caller &caller, const QString &id, const HttpRequest &request)
 {
-    std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    std::optional<ArticleRecord> record = m_store.article(caller.userId, id);
     if (!record)
         return notFound();
     const std::optional<Json> body = jsonObject(request);
@@ -399,14 +425,14 @@ HttpResponse VelmoServer::putProgress(const Caller &caller, const QString &id, c
     // A stale position never overwrites a newer one; the answer is what the server keeps.
     if (!record->article.progress || record->article.progress->updatedAt <= progress.updatedAt) {
         record->article.progress = progress;
-        m_store->updateArticle(*record);
+        m_store.updateArticle(*record);
     }
     return HttpResponse::json(200, record->article.progress->toJson());
 }
 
-HttpResponse VelmoServer::putReadingState(const Caller &caller, const QString &id, const HttpRequest &request)
+HttpResponse ArticlesService::putReadingState(const Caller &caller, const QString &id, const HttpRequest &request)
 {
-    std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    std::optional<ArticleRecord> record = m_store.article(caller.userId, id);
     if (!record)
         return notFound();
     const std::optional<Json> body = jsonObject(request);
@@ -425,25 +451,25 @@ HttpResponse VelmoServer::putReadingState(const Caller &caller, const QString &i
     }
     if (!record->article.readingState || record->article.readingState->updatedAt <= mark.updatedAt) {
         record->article.readingState = mark;
-        m_store->updateArticle(*record);
+        m_store.updateArticle(*record);
     }
     return HttpResponse::json(200, record->article.readingState->toJson());
 }
 
-HttpResponse VelmoServer::articleFile(const Caller &caller, const QString &id, const QString &what, const QString &name)
+HttpResponse ArticlesService::file(const Caller &caller, const QString &id, const QString &what, const QString &name)
 {
-    const std::optional<ArticleRecord> record = m_store->article(caller.userId, id);
+    const std::optional<ArticleRecord> record = m_store.article(caller.userId, id);
     if (!record)
         return notFound();
     if (what == QLatin1String("pdf")) {
-        const QString path = m_files->originalPath(id);
+        const QString path = m_files.originalPath(id);
         if (!QFile::exists(path))
             return HttpResponse::error(404, QStringLiteral("pdf_not_found"));
         return HttpResponse::file(path, "application/pdf");
     }
     // The last finished conversion is served, also while a new one runs.
     const std::optional<QString> dir =
-        record->contentDir ? std::optional<QString>(m_files->conversionDir(id, *record->contentDir)) : std::nullopt;
+        record->contentDir ? std::optional<QString>(m_files.conversionDir(id, *record->contentDir)) : std::nullopt;
     if (what == QLatin1String("cover")) {
         const QString path = dir ? *dir + QStringLiteral("/cover.jpg") : QString();
         if (!record->article.coverAt || !dir || !QFile::exists(path))
