@@ -465,9 +465,12 @@ Json cleanCslItem(const Json &record, const QString &id, const QString &fallback
             const std::string &key = it.key();
             if (key == "id" || key == "type" || key.empty() || key.front() == '_')
                 continue;
-            // Member names are CSL variables: lower-case words joined by "-" or "_".
+            // Member names are CSL variables: lower-case words joined by "-" or "_", and the
+            // identifiers CSL spells in capitals (a record's DOI was dropped from every export).
+            static const std::array<std::string_view, 6> capitals{"DOI", "ISBN", "ISSN", "PMCID", "PMID", "URL"};
             if (!std::all_of(
-                    key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == '_'; }))
+                    key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == '_'; })
+                && std::find(capitals.begin(), capitals.end(), key) == capitals.end())
                 continue;
             std::optional<Json> clean;
             if (contains(nameVariables, key))

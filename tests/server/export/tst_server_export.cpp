@@ -283,6 +283,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QByteArray>("item");
+        QTest::newRow("identifiers in capitals kept, other capitals dropped")
+            << QByteArray("{\"title\":\"T\",\"DOI\":\"10.1/x\",\"URL\":\"https:\/\/x.org\",\"ISSN\":\"1234-5678\",\"Title\":\"no\"}")
+            << QByteArray("{\"id\":\"r\",\"type\":\"article-journal\",\"title\":\"T\",\"DOI\":\"10.1/x\",\"URL\":\"https://x.org\",\"ISSN\":\"1234-5678\"}");
         QTest::newRow("kept")
             << QByteArray(
                    R"({"type":"book","title":"T","author":[{"family":"Silva","given":"Ana"}],"issued":{"date-parts":[[2021,5]]},"page":"1-9"})")
@@ -302,7 +305,7 @@ private Q_SLOTS:
         QTest::newRow("members") << QByteArray(
             R"({"id":"x","type":"nonsense","title":"  T\n","_replace":true,"volume":12,"issue":2.0,"keyword":["a"],"Bad Key":"x","note":{"a":1},"DOI":"10.1/x"})")
                                  << QByteArray(
-                                        R"({"id":"r","type":"article-journal","title":"T","volume":"12","issue":"2"})");
+                                        R"({"id":"r","type":"article-journal","title":"T","volume":"12","issue":"2","DOI":"10.1/x"})");
     }
 
     void recordsAreReducedToValidCsl()
