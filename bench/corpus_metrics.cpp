@@ -296,3 +296,68 @@ OrderScore scoreOrder(const QStringList &anchors, const QStringList &converted)
 }
 
 } // namespace velmo::corpus
+
+namespace velmo::corpus {
+
+namespace {
+
+// The labels a bracketed marker names: its numbers and number ranges expanded, and its words.
+QStringList markerLabels(const QString &marker)
+{
+    QStringList labels;
+    static const QRegularExpression part(QStringLiteral("(\\d+)\\s*[\\-\\x{2013}]\\s*(\\d+)|[^\\[\\],;\\s]+"));
+    auto it = part.globalMatch(marker);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(1).isEmpty()) {
+            labels.append(m.captured(0));
+            continue;
+        }
+        for (int n = m.captured(1).toInt(); n <= m.captured(2).toInt() && n - m.captured(1).toInt() <= 100; ++n)
+            labels.append(QString::number(n));
+    }
+    return labels;
+}
+
+} // namespace
+
+ReferenceScore scoreReferences(const Json &content)
+{
+    ReferenceScore score;
+    QHash<QString, const Json *> byId;
+    if (content.contains("references") && content["references"].is_array()) {
+        for (const Json &r : content["references"])
+            byId.insert(json::toQString(r["id"].get<std::string>()), &r);
+        score.entries = int(content["references"].size());
+    }
+    for (const Json &block : content["blocks"]) {
+        if (!block.contains("links") || !block["text"].is_string())
+            continue;
+        const QString text = json::toQString(block["text"].get<std::string>());
+        for (const Json &link : block["links"]) {
+            const QString marker = text.mid(link["start"].get<qsizetype>(),
+                link["end"].get<qsizetype>() - link["start"].get<qsizetype>());
+            for (const Json &id : link["refs"]) {
+                ++score.linkedRefs;
+                const Json *r = byId.value(json::toQString(id.get<std::string>()));
+                if (!r)
+                    continue;
+                const Json &csl = (*r)["csl"];
+                const bool printed = marker.startsWith(u'[') && (*r)["label"].is_string();
+                if (printed) {
+                    score.rightRefs += markerLabels(marker).contains(json::toQString((*r)["label"].get<std::string>()));
+                    continue;
+                }
+                const bool author = csl.contains("author") && !csl["author"].empty()
+                    && csl["author"][0].contains("family")
+                    && marker.contains(json::toQString(csl["author"][0]["family"].get<std::string>()));
+                const bool year = csl.contains("issued")
+                    && marker.contains(QString::number(csl["issued"]["date-parts"][0][0].get<int>()));
+                score.rightRefs += (author || marker.front().isDigit()) && year;
+            }
+        }
+    }
+    return score;
+}
+
+} // namespace velmo::corpus

@@ -79,3 +79,19 @@ struct OrderScore
 [[nodiscard]] OrderScore scoreOrder(const QStringList &anchors, const QStringList &converted);
 
 } // namespace velmo::corpus
+
+namespace velmo::corpus {
+
+// The reference list and the citations linked to it, from the content's "references" and the
+// blocks' "links". A link is right when its marker names each entry it leads to: the entry's
+// printed label among the marker's numbers and labels ("[3-5]" names 3, 4 and 5), else the
+// entry's first author and year in the marker's text.
+struct ReferenceScore
+{
+    int entries = 0;
+    int linkedRefs = 0; // entries named by the links, with repeats
+    int rightRefs = 0;
+};
+[[nodiscard]] ReferenceScore scoreReferences(const Json &content);
+
+} // namespace velmo::corpus

@@ -236,6 +236,8 @@ int main(int argc, char **argv)
     double sumWords = 0, sumOrder = 0, convWall = 0, convCpu = 0, textWall = 0, textCpu = 0;
     QStringList structure;
     Structure sum;
+    QStringList referenceRows;
+    int refPapers = 0, refClose = 0, refTrue = 0, refFound = 0, citeTrue = 0, citeLinked = 0, citeRight = 0;
     int headTrue = 0, headFound = 0, headEmitted = 0, titles = 0, authorsOk = 0, years = 0, dois = 0, recorded = 0;
     for (const QString &file : std::as_const(files)) {
         const QString name = file.chopped(4);
@@ -344,6 +346,28 @@ int main(int argc, char **argv)
         const auto code = corpus::scoreItems(blocks, u"code"_qs, strings(t, "code"));
         const auto notes = corpus::scoreItems(blocks, u"footnote"_qs, strings(t, "footnotes"));
         const auto order = corpus::scoreOrder(strings(t, "order"), convWords);
+        const auto refs = corpus::scoreReferences(result.content);
+        const int trueRefs = t.contains("references") && t["references"].is_number() ? t["references"].get<int>() : -1;
+        const int trueCites = t.contains("citations") && t["citations"].is_number() ? t["citations"].get<int>() : -1;
+        const bool close = trueRefs > 0 && std::abs(refs.entries - trueRefs) <= std::max(0.02 * trueRefs, 0.0);
+        referenceRows << QStringLiteral("| %1 | %2 / %3 | %4 | %5 / %6 | %7 |\n")
+                             .arg(name, trueRefs >= 0 ? QString::number(trueRefs) : u"-"_qs)
+                             .arg(refs.entries)
+                             .arg(trueRefs > 0 ? (close ? u"yes"_qs : u"no"_qs) : u"-"_qs,
+                                  trueCites >= 0 ? QString::number(trueCites) : u"-"_qs)
+                             .arg(refs.linkedRefs)
+                             .arg(share(refs.rightRefs, refs.linkedRefs));
+        if (trueRefs > 0) {
+            ++refPapers;
+            refClose += close;
+            refTrue += trueRefs;
+            refFound += refs.entries;
+        }
+        if (trueCites > 0) {
+            citeTrue += trueCites;
+            citeLinked += std::min(refs.linkedRefs, trueCites);
+        }
+        citeRight += refs.rightRefs;
         const int joints = int(corpus::brokenJoints(blocks).size()), control = corpus::controlCharacters(blocks),
                   furniture = int(corpus::furnitureBlocks(blocks).size()),
                   frags = int(corpus::fragments(blocks).size());
@@ -420,5 +444,15 @@ int main(int argc, char **argv)
         << sum.footnotes.found << " of " << sum.footnotes.truth << " (" << sum.footnotes.emitted
         << " emitted).\nWord order against the source: " << share(sum.order.inOrder, sum.order.compared) << " ("
         << sum.order.compared << " of " << sum.order.anchors << " anchors compared).\n";
+    out << "\n| paper | reference entries: true / found | within 2 % | citations: true / linked | links right |\n";
+    out << "|---|---|---|---|---|\n";
+    int linkedAll = 0;
+    for (const QString &row : std::as_const(referenceRows))
+        out << row;
+    for (const QString &row : std::as_const(referenceRows))
+        linkedAll += row.section(u'|', 4, 4).section(u'/', 1, 1).trimmed().toInt();
+    out << "\nReference entries within 2 % of the truth on " << refClose << " of " << refPapers << " papers ("
+        << refFound << " found, " << refTrue << " true). Citations linked " << share(citeLinked, citeTrue) << " ("
+        << citeLinked << " of " << citeTrue << "), links right " << share(citeRight, linkedAll) << ".\n";
     return 0;
 }

@@ -19,6 +19,8 @@ enum class LineRole {
     Text,
     Heading,
     FigureText, // inside a figure (a chart's words): kept with the figure, never a heading or a caption
+    Reference,          // the first line of a bibliography entry
+    ReferenceContinued, // a later line of the entry above
 };
 
 // A word of a line as set on the page: what headings, code and formulas are told apart by.

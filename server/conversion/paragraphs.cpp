@@ -1,5 +1,6 @@
 #include "conversion/paragraphs.h"
 
+#include "conversion/references.h"
 #include "conversion/text_patterns.h"
 
 #include <QRegularExpression>
@@ -21,7 +22,9 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
         const auto bullet = bulletPattern().match(line.text);
         const bool listStart = !heading && (bullet.hasMatch() || numberedPattern().match(line.text).hasMatch());
         const bool caption = !heading && !label && captionPattern().match(line.text).hasMatch();
-        Block *cur = blocks.isEmpty() || blocks.last().image ? nullptr : &blocks.last();
+        Block *cur = blocks.isEmpty() || blocks.last().image || blocks.last().type == QLatin1String("reference")
+            ? nullptr
+            : &blocks.last();
         bool startNew = cur == nullptr;
         if (cur) {
             const double gap = line.box.top() - cur->last.bottom();
@@ -77,7 +80,10 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
         for (const Line &line : std::as_const(pages[p])) {
             while (next < onPage.size() && onPage[next].box.top() <= line.box.top())
                 emitFigure(onPage[next++]);
-            addLine(line);
+            if (isReferenceRole(line.role))
+                addReferenceLine(blocks, line);
+            else
+                addLine(line);
         }
         while (next < onPage.size())
             emitFigure(onPage[next++]);

@@ -470,7 +470,35 @@ def derive_latex(text, folder):
     top = min(raw_levels) if raw_levels else 1
     truth["levels"] = [lv - top + 1 for lv in raw_levels]
     truth["order"] = anchors(words(" ".join(prose_parts)))
+    truth["references"], truth["citations"] = cited(codeless)
     return truth
+
+
+CITE = re.compile(r"\\(cite|citep|citet|citealp|citealt|Cite|Citep|Citet|parencite|textcite|autocite|citeauthor|"
+                  r"citeyear|citeyearpar|nocite)\*?(?:\s*\[[^\]]*\]){0,2}\s*\{([^}]*)\}")
+
+
+def cited(text):
+    """The entries the bibliography prints (the keys cited, \\nocite's too; \\bibitem's of a written
+    list) and the citations in the text that name a year or a label (\\citeauthor's do not)."""
+    items = re.findall(r"\\bibitem\b", text)
+    keys = []
+    markers = 0
+    everything = False
+    for m in CITE.finditer(text):
+        names = [k.strip() for k in m.group(2).split(",") if k.strip()]
+        if "*" in names:
+            everything = True
+        for k in names:
+            if k not in keys and k != "*":
+                keys.append(k)
+        if m.group(1) not in ("nocite", "citeauthor"):
+            markers += len(names)
+    if items:
+        return len(items), markers
+    if not keys or everything:
+        return None, markers or None
+    return len(keys), markers
 
 
 def bibliography_name(preamble):
@@ -520,6 +548,14 @@ def derive_rmd(text):
     top = min(raw) if raw else 1
     truth["levels"] = [lv - top + 1 for lv in raw]
     truth["order"] = anchors(words(" ".join(text_parts)))
+    keys = []
+    markers = 0
+    for part in prose:
+        for m in re.finditer(r"(?<![\w@])-?@([A-Za-z][\w:.#$%&+?<>~/-]*\w)", part):
+            markers += 1
+            if m.group(1) not in keys:
+                keys.append(m.group(1))
+    truth["references"], truth["citations"] = (len(keys) or None), (markers or None)
     return truth
 
 
@@ -550,7 +586,7 @@ def manifest(path):
     return rows
 
 
-DERIVED = ("headings", "levels", "code", "equations", "footnotes", "order")
+DERIVED = ("headings", "levels", "code", "equations", "footnotes", "order", "references", "citations")
 
 
 def main():
