@@ -113,11 +113,14 @@ Json namesOf(QString segment)
     static const Re roles(QStringLiteral("\\s*\\((eds?|orgs?|coords?|hrsg)\\.?\\)\\s*"), Re::CaseInsensitiveOption);
     segment.remove(roles);
     segment = segment.trimmed();
-    while (!segment.isEmpty() && QStringLiteral(",.:;").contains(segment.back()) && !segment.endsWith(QLatin1String(". ")))
+    // Trailing punctuation goes, but not the dot of a last initial ("Westfall, P.").
+    while (!segment.isEmpty() && QStringLiteral(",.:;").contains(segment.back())) {
+        const qsizetype n = segment.size();
+        if (segment.back() == u'.' && n >= 2 && segment.at(n - 2).isUpper() && (n == 2 || !segment.at(n - 3).isLetter()))
+            break;
         segment.chop(1);
-    if (!segment.isEmpty() && !segment.back().isLetter())
         segment = segment.trimmed();
-    // A lone initial lost its dot in the chop above; that does not matter to the rules below.
+    }
     if (segment.isEmpty())
         return authors;
     if (isCorporate(segment) && !segment.contains(u';')) {
@@ -166,7 +169,7 @@ Json namesOf(QString segment)
 
 // Whether a full stop at `dot` ends a sentence: not one after an initial ("D. E. Knuth"), an
 // abbreviation ("et al.", "Proc.", "Vol.") or inside a number.
-bool endsSentence(const QString &text, qsizetype dot)
+bool endsSentence(const QString &text, qsizetype dot, bool capitalFamilies)
 {
     if (dot + 1 < text.size() && !text.at(dot + 1).isSpace())
         return false;
@@ -174,8 +177,14 @@ bool endsSentence(const QString &text, qsizetype dot)
     while (start > 0 && text.at(start - 1).isLetter())
         --start;
     const QString word = text.mid(start, dot - start);
-    if (word.size() == 1 && word.front().isUpper())
-        return false;
+    if (word.size() == 1 && word.front().isUpper()) {
+        // Where families are set in capitals ("SOUZA, M. B. Title"), the last initial ends the
+        // names when a word that is neither an initial nor a family follows.
+        if (!capitalFamilies)
+            return false;
+        static const Re nameNext(QStringLiteral("^\\s+(\\p{Lu}\\.|\\p{Lu}{2,}|\\p{Lu}\\p{Ll}?\\.)"));
+        return !nameNext.match(text.mid(dot + 1)).hasMatch();
+    }
     static const QStringList abbreviations{u"al"_qs, u"Proc"_qs, u"Vol"_qs, u"vol"_qs, u"no"_qs, u"No"_qs, u"pp"_qs,
         u"ed"_qs, u"eds"_qs, u"Ed"_qs, u"Eds"_qs, u"Jr"_qs, u"Sr"_qs, u"St"_qs, u"Dr"_qs, u"Inc"_qs, u"Univ"_qs,
         u"Conf"_qs, u"Int"_qs, u"Symp"_qs, u"Trans"_qs, u"Dept"_qs, u"Ph"_qs, u"e.g"_qs, u"i.e"_qs, u"cf"_qs,
@@ -183,13 +192,13 @@ bool endsSentence(const QString &text, qsizetype dot)
     return !abbreviations.contains(word);
 }
 
-qsizetype sentenceEnd(const QString &text, qsizetype from = 0)
+qsizetype sentenceEnd(const QString &text, bool capitalFamilies = false)
 {
-    for (qsizetype i = from; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if ((c == u'?' || c == u'!') && (i + 1 == text.size() || text.at(i + 1).isSpace()))
             return i;
-        if (c == u'.' && endsSentence(text, i))
+        if (c == u'.' && endsSentence(text, i, capitalFamilies))
             return i;
     }
     return -1;
@@ -209,9 +218,9 @@ QString cleanDoi(QString doi)
 {
     while (!doi.isEmpty()) {
         const QChar last = doi.back();
-        if (QStringLiteral(".,;:]}>\u201D\"'").contains(last)) {
+        if (QStringLiteral(".,;:]}\u201D\"'").contains(last)) {
             doi.chop(1);
-        } else if (last == u')' && doi.count(u'(') < doi.count(u')')) {
+        } else if ((last == u')' && doi.count(u'(') < doi.count(u')')) || (last == u'>' && doi.count(u'<') < doi.count(u'>'))) {
             doi.chop(1);
         } else {
             break;
@@ -247,7 +256,7 @@ ParsedReference parseReference(const QString &entry)
     }
 
     // DOI and address, taken out of the text before its parts are read.
-    static const Re doiRe(QStringLiteral("(?:\\b(?:doi|DOI)\\s*:?\\s*|https?://(?:dx\\.)?doi\\.org/)?(10\\.\\d{4,9}/[^\\s\"<>]+)"));
+    static const Re doiRe(QStringLiteral("(?:\\b(?:doi|DOI)\\s*:?\\s*|https?://(?:dx\\.)?doi\\.org/)?(10\\.\\d{4,9}/[^\\s\"]+)"));
     if (const auto m = doiRe.match(text); m.hasMatch()) {
         const QString doi = cleanDoi(m.captured(1));
         csl["DOI"] = json::toStd(doi);
@@ -288,8 +297,9 @@ ParsedReference parseReference(const QString &entry)
         restStart = firstQuote;
     } else {
         // The first sentence (Chicago puts the year after it: "Knuth, Donald E. 1984.").
-        const qsizetype end = sentenceEnd(text);
-        authorsEnd = end < 0 ? 0 : end;
+        static const Re capitalFamily(QStringLiteral("^\\p{Lu}{2,}[\\p{Lu}\\-' ]*,"));
+        const qsizetype end = sentenceEnd(text, capitalFamily.match(text).hasMatch());
+        authorsEnd = end < 0 ? 0 : end + 1;
         restStart = end < 0 ? 0 : end + 1;
         static const Re yearAfter(QStringLiteral("^\\s*(1[5-9]\\d\\d|20\\d\\d)([a-z]?)\\.\\s"));
         if (const auto y = yearAfter.match(text.mid(restStart)); y.hasMatch()) {
@@ -298,12 +308,14 @@ ParsedReference parseReference(const QString &entry)
                 csl["year-suffix"] = json::toStd(y.captured(2));
             restStart += y.capturedEnd() - 1;
         }
-        static const Re yearInAuthors(QStringLiteral("[,.]?\\s*(1[5-9]\\d\\d|20\\d\\d)([a-z]?)$"));
+    }
+    if (year.isEmpty()) {
+        static const Re yearInAuthors(QStringLiteral("[,.]?\\s*(1[5-9]\\d\\d|20\\d\\d)([a-z]?)[.,]?\\s*$"));
         if (const auto y = yearInAuthors.match(text.left(authorsEnd)); y.hasMatch()) {
             year = y.captured(1);
             if (!y.captured(2).isEmpty())
                 csl["year-suffix"] = json::toStd(y.captured(2));
-            authorsEnd = y.capturedStart();
+            authorsEnd = y.capturedStart(1);
         }
     }
     const Json authors = namesOf(text.left(authorsEnd));
@@ -329,6 +341,7 @@ ParsedReference parseReference(const QString &entry)
     // Volume, issue and pages.
     static const Re volIssuePages(QStringLiteral("(?:\\b[Vv]ol(?:ume)?\\.?\\s*)?\\b(\\d{1,5})\\s*\\(([^)]{1,15})\\)\\s*(?:[,:]\\s*(?:pp?\\.\\s*)?"
                                                  "(\\d+[\\-\\x{2013}\\x{2014}]+\\d+|[A-Za-z]?\\d+))?"));
+    static const Re volCommaPages(QStringLiteral(",\\s*(\\d{1,5}),\\s*(?:pp?\\.\\s*)?(\\d+\\s*[\\-\\x{2013}\\x{2014}]+\\s*\\d+)\\b"));
     static const Re volPages(QStringLiteral("\\b(\\d{1,5})\\s*:\\s*(\\d+[\\-\\x{2013}\\x{2014}]+\\d+|[A-Za-z]?\\d+)"));
     static const Re vol(QStringLiteral("\\b(?:[Vv]ol(?:ume)?|Bd|v)\\.?\\s*(\\d+)"));
     static const Re issue(QStringLiteral("\\b(?:[Nn]o|[Nn]um|[Nn]umber|[Ii]ssue|[Nn]r|n|Heft)\\.?\\s*(\\d+[\\-/]?\\d*)"));
@@ -346,6 +359,10 @@ ParsedReference parseReference(const QString &entry)
         if (!m.captured(3).isEmpty())
             csl["page"] = json::toStd(dashed(m.captured(3)));
         containerEnd = m.capturedStart();
+    } else if (const auto p = volCommaPages.match(rest); p.hasMatch()) {
+        csl["volume"] = json::toStd(p.captured(1));
+        csl["page"] = json::toStd(dashed(p.captured(2)));
+        containerEnd = p.capturedStart();
     } else if (const auto p = volPages.match(rest); p.hasMatch()) {
         csl["volume"] = json::toStd(p.captured(1));
         csl["page"] = json::toStd(dashed(p.captured(2)));

@@ -47,8 +47,11 @@ bool overlapsColumn(const Line &a, const Line &b)
 
 bool endsWithUnfinishedAddress(const QString &text)
 {
-    static const Re re(QStringLiteral("((https?|ftp)://|doi:|\\b10\\.\\d{4,9}/)\\S*[/.\\-_=?&#]$"));
-    return re.match(text).hasMatch();
+    // The last word is an address broken where a line may break one: after "http:", a slash, a
+    // dot, a hyphen and the like.
+    const QString last = text.mid(text.lastIndexOf(u' ') + 1);
+    static const Re address(QStringLiteral("^<?((https?|ftp):|doi:|10\\.\\d{4,9}/|www\\.)"), Re::CaseInsensitiveOption);
+    return address.match(last).hasMatch() && QStringLiteral("/.-_=?&#:~").contains(last.back());
 }
 
 } // namespace
@@ -62,7 +65,7 @@ bool isBibliographyTitle(const QString &text)
                                       "\\x{0392}\\x{03B9}\\x{03B2}\\x{03BB}\\x{03B9}\\x{03BF}\\x{03B3}\\x{03C1}\\x{03B1}\\x{03C6}\\x{03AF}\\x{03B1})"
                                       "\\s*:?$"),
         Re::CaseInsensitiveOption);
-    return re.match(text.simplified()).hasMatch();
+    return re.match(text.simplified().normalized(QString::NormalizationForm_C)).hasMatch();
 }
 
 void markReferences(QList<QList<Line>> &pages)
