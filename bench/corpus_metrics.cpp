@@ -348,9 +348,11 @@ ReferenceScore scoreReferences(const Json &content)
                     score.rightRefs += markerLabels(marker).contains(json::toQString((*r)["label"].get<std::string>()));
                     continue;
                 }
-                const bool author = csl.contains("author") && !csl["author"].empty()
-                    && csl["author"][0].contains("family")
-                    && marker.contains(json::toQString(csl["author"][0]["family"].get<std::string>()));
+                const char *key = csl.contains("author") && !csl["author"].empty() && csl["author"][0].contains("family")
+                    ? "family"
+                    : "literal";
+                const bool author = csl.contains("author") && !csl["author"].empty() && csl["author"][0].contains(key)
+                    && marker.contains(json::toQString(csl["author"][0][key].get<std::string>()));
                 const bool year = csl.contains("issued")
                     && marker.contains(QString::number(csl["issued"]["date-parts"][0][0].get<int>()));
                 score.rightRefs += (author || marker.front().isDigit()) && year;

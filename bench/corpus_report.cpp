@@ -7,8 +7,9 @@
 // the paper's source, and word order against that source (tools/corpus/README.md defines each).
 //
 //   velmo-corpus-report [--papers DIR] [--truth FILE] [--runs N] [--only NAME] [--dump NAME]
-//                       [--outline NAME] [--explain NAME] [--no-figures] [--no-cover]
+//                       [--outline NAME] [--explain NAME] [--links NAME] [--no-figures] [--no-cover]
 //
+// --links prints one paper's reference entries (their records) and each citation linked to them.
 // --explain prints the blocks that one paper's broken joints, furniture and fragments count.
 // --dump prints one paper's blocks (type, level, page, text); --outline its PDF bookmarks, a
 // starting point for recording the headings by hand.
@@ -153,6 +154,7 @@ int main(int argc, char **argv)
     args.addOption({u"outline"_qs, u"print the bookmarks of one paper"_qs, u"NAME"_qs});
     args.addOption({u"explain"_qs, u"print the blocks one paper's broken joints, furniture and fragments count"_qs,
                     u"NAME"_qs});
+    args.addOption({u"links"_qs, u"print one paper's reference entries and the citations linked to them"_qs, u"NAME"_qs});
     args.addOption({u"no-figures"_qs, u"convert without looking for figures (where the time goes)"_qs});
     args.addOption({u"no-cover"_qs, u"convert without the cover"_qs});
     args.process(app);
@@ -182,6 +184,30 @@ int main(int argc, char **argv)
         show("broken joints (the block, then the next one)", corpus::brokenJoints(blocks), true);
         show("furniture", corpus::furnitureBlocks(blocks), false);
         show("fragments", corpus::fragments(blocks), false);
+        return 0;
+    }
+    if (args.isSet(u"links"_qs)) {
+        const auto conv = server::convertPdf(papers.filePath(args.value(u"links"_qs) + u".pdf"_qs));
+        QHash<QString, QString> labels;
+        if (conv.content.contains("references"))
+            for (const Json &r : conv.content["references"]) {
+                const QString id = json::toQString(r["id"].get<std::string>());
+                labels.insert(id, r["label"].is_string() ? json::toQString(r["label"].get<std::string>()) : u"-"_qs);
+                out << id << " [" << labels[id] << "] " << QString::fromStdString(r["csl"].dump()) << '\n';
+            }
+        for (const Json &b : conv.content["blocks"]) {
+            if (!b.contains("links"))
+                continue;
+            const QString text = blockText(b);
+            for (const Json &l : b["links"]) {
+                QStringList to;
+                for (const Json &id : l["refs"])
+                    to << labels.value(json::toQString(id.get<std::string>()));
+                out << "#" << b["index"].get<int>() << " \""
+                    << text.mid(l["start"].get<qsizetype>(), l["end"].get<qsizetype>() - l["start"].get<qsizetype>())
+                    << "\" -> " << to.join(u"; "_qs) << '\n';
+            }
+        }
         return 0;
     }
     if (args.isSet(u"dump"_qs)) {

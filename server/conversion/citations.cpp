@@ -135,9 +135,11 @@ void authorYear(const QString &text, const QHash<QString, QList<AuthorYear>> &by
         }
         if (!chosen)
             continue;
-        // Between the name and its year: other names, "et al.", an opening bracket; no sentence.
+        // Between the name and its year only other names, "and", "et al.", commas and an opening
+        // bracket: "Smith, Jones, and Lee (", "Smith et al. ".
         const QString gap = text.mid(start, ys - start);
-        if (start < ys && (gap.contains(QLatin1String(". ")) && !gap.contains(QLatin1String("al. "))))
+        static const Re names(QStringLiteral("^[\\p{L}'\\-]+(\\s*(,|;|&|\\(|and|und|e|y|et\\s+al\\.?|[\\p{Lu}][\\p{L}'\\-]*\\.?))*\\s*$"));
+        if (start < ys && (!names.match(gap).hasMatch() || gap.count(u' ') > 8))
             continue;
         qsizetype end = m.capturedEnd();
         if (gap.contains(u'(') && !gap.contains(u')') && end < text.size() && text.at(end) == u')')
