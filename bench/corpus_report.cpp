@@ -265,6 +265,7 @@ int main(int argc, char **argv)
     QStringList referenceRows;
     int refPapers = 0, refClose = 0, refTrue = 0, refFound = 0, citeTrue = 0, citeLinked = 0, citeRight = 0;
     int headTrue = 0, headFound = 0, headEmitted = 0, titles = 0, authorsOk = 0, years = 0, dois = 0, recorded = 0;
+    int venuesRecorded = 0, venuesOk = 0;
     for (const QString &file : std::as_const(files)) {
         const QString name = file.chopped(4);
         const QString path = papers.filePath(file);
@@ -349,6 +350,21 @@ int main(int argc, char **argv)
                 ? json::toQString(csl["container-title"].get<std::string>())
                 : QString();
             venueCell = venue.isEmpty() ? u"-"_qs : venue.left(30);
+            if (t.contains("container")) {
+                // The venue as recorded: container, volume, issue and pages, each where page 1 prints it.
+                ++venuesRecorded;
+                bool all = true;
+                for (const auto &[key, cslKey] : {std::pair{"container", "container-title"}, {"volume", "volume"},
+                         {"issue", "issue"}, {"pages", "page"}}) {
+                    const QString want = t[key].is_string() ? folded(json::toQString(t[key].get<std::string>())) : QString();
+                    const QString got = csl.contains(cslKey) && csl[cslKey].is_string()
+                        ? folded(json::toQString(csl[cslKey].get<std::string>()))
+                        : QString();
+                    all = all && (want.isEmpty() || want == got);
+                }
+                venuesOk += all;
+                venueCell = (all ? u"yes: "_qs : u"no: "_qs) + venueCell;
+            }
         }
         out << "| " << name << " | " << pages << " | " << refWords.size() << " | "
             << QString::number(wordRecall * 100, 'f', 1) << " % | " << QString::number(orderRecall * 100, 'f', 1)
@@ -447,7 +463,8 @@ int main(int argc, char **argv)
     out << "Headings (papers with recorded truth): " << headFound << " of " << headTrue << " found, " << headEmitted
         << " emitted.\n";
     out << "Records (" << recorded << " recorded): title " << titles << ", all authors in order " << authorsOk
-        << ", year " << years << ", DOI " << dois << ".\n";
+        << ", year " << years << ", DOI " << dois << "; venue (container, volume, issue, pages) " << venuesOk << " of "
+        << venuesRecorded << ".\n";
     out << "Time over the corpus: conversion " << QString::number(convWall, 'f', 0) << " ms wall, "
         << QString::number(convCpu, 'f', 0) << " ms cpu; pdftotext " << QString::number(textWall, 'f', 0)
         << " ms wall, " << QString::number(textCpu, 'f', 0) << " ms cpu (" << QString::number(start.wallMs, 'f', 1)

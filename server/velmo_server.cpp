@@ -584,6 +584,8 @@ bool VelmoServer::recordConversion(const FinishedConversion &finished)
                     a.title = out.title;
                     a.journal = out.journal;
                     a.publisher = out.publisher;
+                    if (!out.topics.isEmpty())
+                        a.topics = out.topics;
                 }
             }
             m_store->updateArticle(r);

@@ -125,6 +125,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     out.title = biblio.title;
     out.journal = biblio.journal;
     out.publisher = biblio.publisher;
+    out.topics = biblio.topics;
 
     // 7. The content object.
     Json list = Json::array();
