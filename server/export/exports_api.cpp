@@ -6,6 +6,7 @@
 #include "export/work_export.h"
 
 #include <QCoroFuture>
+#include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <QtConcurrent>
@@ -32,6 +33,23 @@ QByteArray contentDisposition(const QString &name, ExportFormat format)
     for (const QChar c : fileName)
         ascii += c.unicode() >= 0x20 && c.unicode() < 0x7F ? char(c.unicode()) : '_';
     return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(fileName);
+}
+
+// The page of each block of a converted article's content, by block index (0: not known).
+QList<int> blockPages(const QString &contentFile)
+{
+    QList<int> pages;
+    QFile file(contentFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return pages;
+    try {
+        const Json content = json::parse(file.readAll());
+        for (const Json &block : content.at("blocks"))
+            pages.append(block.contains("page") && block["page"].is_number_integer() ? block["page"].get<int>() : 0);
+    } catch (const std::exception &) {
+        return {}; // an unreadable content: the quotes go without their pages
+    }
+    return pages;
 }
 
 } // namespace
@@ -77,6 +95,7 @@ std::optional<std::pair<ExportInput, QString>> VelmoServer::exportInput(
     input.style = work->style;
     input.comments = comments;
     QHash<QString, QString> refIds; // article id -> reference id
+    QHash<QString, QList<int>> pagesOf; // article id -> the page of each block
     for (const Excerpt &excerpt : std::as_const(excerpts)) {
         QString refId = refIds.value(excerpt.articleId);
         if (refId.isEmpty()) {
@@ -87,6 +106,10 @@ std::optional<std::pair<ExportInput, QString>> VelmoServer::exportInput(
             if (const std::optional<ArticleRecord> article = m_store->article(userId, excerpt.articleId)) {
                 record = article->article.csl.get();
                 title = article->article.displayTitle();
+                if (article->contentDir)
+                    pagesOf.insert(excerpt.articleId,
+                        blockPages(m_files->conversionDir(excerpt.articleId, *article->contentDir)
+                            + QStringLiteral("/content.json")));
             } else {
                 const Json &source = excerpt.source.get();
                 if (const Json *csl = source.is_object() ? json::member(source, "csl") : nullptr)
@@ -95,7 +118,13 @@ std::optional<std::pair<ExportInput, QString>> VelmoServer::exportInput(
             }
             input.references.append(cleanCslItem(record, refId, title));
         }
-        input.quotes.append(ExportQuote{excerpt.text, excerpt.comment, refId});
+        // The page of the excerpt's first block, where the article's content still tells it.
+        const QList<int> pages = pagesOf.value(excerpt.articleId);
+        const qint64 block = excerpt.anchor.startBlock;
+        std::optional<int> page;
+        if (block >= 0 && block < pages.size() && pages[block] > 0)
+            page = pages[block];
+        input.quotes.append(ExportQuote{excerpt.text, excerpt.comment, refId, page});
     }
     return std::pair{std::move(input), work->name};
 }
