@@ -92,6 +92,14 @@ QStringList authorNames(const Json &csl)
 
 } // namespace
 
+QString leadAuthors(const Json &csl)
+{
+    const QStringList names = authorNames(csl);
+    if (names.size() > 2)
+        return names.first() + QStringLiteral(" et al.");
+    return names.join(QStringLiteral(" & "));
+}
+
 std::optional<QString> firstAuthor(const Json &csl)
 {
     const QStringList names = authorNames(csl);

@@ -25,6 +25,8 @@ namespace velmo {
 
 // The family name (or the literal name) of the first author who has one; none without.
 [[nodiscard]] std::optional<QString> firstAuthor(const Json &csl);
+// The first authors as a line names them: "Silva", "Silva & Souza", "Silva et al."; "" without one.
+[[nodiscard]] QString leadAuthors(const Json &csl);
 
 // "Silva; Souza, 2021" (ABNT), "Silva & Souza, 2021" (APA, IEEE), "WHO, s.d.": the names part
 // (or the short title when no author has a name) and the year. `csl` null or not an object counts
