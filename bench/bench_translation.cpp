@@ -4,7 +4,12 @@
 // - BM_TimeToReadyTranslation: the whole job on the in-process server, from the request to "ready"
 //   (reading the content, sentence splitting, the engine, writing the file), while a client signs in
 //   again and again; "max_sign_in_ms" is the slowest sign-in meanwhile (the event loop's response).
-// Both report "cpu_ms", the processor time of this process and its child processes, which stays
+// - BM_TranslationQuality/route/protected: the evaluation set of tools/translation (sentences of the
+//   corpus papers' abstracts with Brazilian Portuguese references written by hand) through each
+//   Apertium route (0 catalan, 1 spanish, 2 galician), with and without protected spans: chrF, BLEU,
+//   English words left and Spanish/Catalan/Galician words leaked. VELMO_TRANSLATION_OUTPUT names a
+//   folder for the outputs, one file per run.
+// Both first report "cpu_ms", the processor time of this process and its child processes, which stays
 // meaningful when other work shares the machine.
 
 #include "data/wait.h"
@@ -12,6 +17,7 @@
 #include "server_fixture.h"
 #include "translation/translation_engine.h"
 #include "translation/translation_text.h"
+#include "translation_quality.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,8 +154,103 @@ void BM_TimeToReadyTranslation(benchmark::State &state)
     state.counters["words"] = articleWords;
 }
 
+struct EvalPair
+{
+    QString english;
+    QString portuguese;
+};
+
+QList<EvalPair> evaluationSet()
+{
+    QList<EvalPair> out;
+    QFile file(QStringLiteral(VELMO_TRANSLATION_EVAL));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList cells = QString::fromUtf8(line).split(u'\t');
+        if (cells.size() == 3)
+            out.append({cells[1], cells[2]});
+    }
+    return out;
+}
+
+void BM_TranslationQuality(benchmark::State &state)
+{
+    const velmo::server::ApertiumRoute route = velmo::server::apertiumRoutes().at(state.range(0));
+    const bool protect = state.range(1) != 0;
+    const QList<EvalPair> pairs = evaluationSet();
+    if (pairs.isEmpty()) {
+        state.SkipWithError("tools/translation/eval.tsv cannot be read");
+        return;
+    }
+    velmo::server::ApertiumSettings settings;
+    settings.route = route;
+    const auto engine = velmo::server::makeApertiumEngine(settings);
+    QString why;
+    if (!engine->isAvailable(&why)) {
+        state.SkipWithError(why.toStdString().c_str());
+        return;
+    }
+    QStringList outputs;
+    for (auto _ : state) {
+        outputs.clear();
+        if (protect) {
+            velmo::ArticleContent content;
+            for (const EvalPair &p : pairs) {
+                velmo::Block b;
+                b.index = content.blocks.size();
+                b.type = QStringLiteral("paragraph");
+                b.text = p.english;
+                content.blocks.append(b);
+            }
+            const velmo::server::PreparedArticle article = velmo::server::prepareArticle(content);
+            const QList<QStringList> translated
+                = velmo::waitFor(engine->translate(article.batches(), QStringLiteral("en"), std::chrono::minutes(5)));
+            const velmo::Json file = velmo::server::translationJson(article, translated, std::nullopt);
+            for (const velmo::Json &block : file["blocks"])
+                outputs.append(velmo::json::toQString(block["text"].get<std::string>()));
+        } else {
+            QList<QStringList> batches;
+            for (const EvalPair &p : pairs)
+                batches.append({p.english});
+            const QList<QStringList> translated
+                = velmo::waitFor(engine->translate(batches, QStringLiteral("en"), std::chrono::minutes(5)));
+            for (const QStringList &t : translated)
+                outputs.append(t.value(0));
+        }
+    }
+    QStringList references;
+    int english = 0, foreign = 0;
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        references.append(pairs[i].portuguese);
+        const velmo::bench::LeftoverWords left
+            = velmo::bench::leftoverWords(pairs[i].english, outputs.value(i), pairs[i].portuguese);
+        english += left.english;
+        foreign += left.foreign;
+    }
+    state.SetLabel(route.name.toStdString() + (protect ? ", protected" : ", plain"));
+    state.counters["chrF"] = velmo::bench::corpusChrF(outputs, references);
+    state.counters["BLEU"] = velmo::bench::corpusBleu(outputs, references);
+    state.counters["english_words"] = english;
+    state.counters["foreign_words"] = foreign;
+    state.counters["sentences"] = double(pairs.size());
+    if (const QByteArray dir = qgetenv("VELMO_TRANSLATION_OUTPUT"); !dir.isEmpty()) {
+        QFile out(QString::fromLocal8Bit(dir) + u'/' + route.name + (protect ? u"-protected.txt"_qs : u"-plain.txt"_qs));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(outputs.join(u'\n').toUtf8() + '\n');
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_TranslationQuality)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"route", "protected"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_ApertiumEngine)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TimeToReadyTranslation)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -12,6 +12,8 @@
 #include "platform/qsettings_preferences_store.h"
 #include "state/library_controller.h"
 #include "state/settings.h"
+#include "references/citation_keys.h"
+#include "references/markdown_notes.h"
 #include "state/shelf_query.h"
 #include "velmo_version.h"
 
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -77,6 +80,10 @@ Commands:
   import FILE...            Stage PDF files for upload and sync
   export WORK_ID --format docx|pdf [--comments] -o FILE
                             Export a work's references to a file
+  notes ID --format markdown [-o FILE]
+                            An article's highlights and excerpts, or a work's
+                            excerpts, as Markdown (offline; standard output
+                            without -o)
 
 Options:
   --server URL              Server address (login; default: the stored one)
@@ -91,7 +98,7 @@ Options:
   --publisher NAME          ls: only articles of this publisher without a journal
   --journal NAME            ls: only articles of this journal
   --no-journal              ls: only articles without journal and publisher
-  --format FORMAT           export: docx or pdf
+  --format FORMAT           export: docx or pdf; notes: markdown
   --comments                export: include excerpt comments
   -o, --output FILE         export: where to write the document
   -h, --help                Show this help
@@ -342,6 +349,14 @@ int cmdList(Context &ctx)
     const LocalLibrary library = velmo::waitFor(ctx.store->load());
     const QList<LocalArticlePtr> shelf = applyShelf(library.sorted(), query);
     if (p.isSet(QStringLiteral("json"))) {
+        // Citation keys are given over the whole library, so that any listing shows the same ones.
+        QList<KeyedRecord> records;
+        for (const auto &[id, entry] : library.articles)
+            records.append(KeyedRecord{id, entry->meta.createdAt, entry->meta.csl.get()});
+        const QStringList keyList = citationKeys(records);
+        QHash<QString, QString> keys;
+        for (qsizetype i = 0; i < records.size(); ++i)
+            keys.insert(records[i].id, keyList[i]);
         Json list = Json::array();
         for (const LocalArticlePtr &entry : shelf) {
             const Article &a = entry->meta;
@@ -350,7 +365,8 @@ int cmdList(Context &ctx)
                 {"state", json::toStd(ReadingStates::wire(entry->currentState()))},
                 {"journal", json::fromOptional(a.journal)}, {"publisher", json::fromOptional(a.publisher)},
                 {"topics", json::fromStringList(a.topics)}, {"created_at", a.createdAt},
-                {"downloaded", entry->downloadedConvertedAt.has_value()}});
+                {"downloaded", entry->downloadedConvertedAt.has_value()},
+                {"citation_key", json::toStd(keys.value(a.id))}});
         }
         out() << QString::fromUtf8(QByteArray::fromStdString(list.dump(2))) << Qt::endl;
         return exitOk;
@@ -434,6 +450,38 @@ int cmdExport(Context &ctx)
     return exitOk;
 }
 
+int cmdNotes(Context &ctx)
+{
+    if (ctx.args.size() != 1)
+        return fail(exitUsage, QStringLiteral("notes wants one article or work id"));
+    const QString format = ctx.parser.value(QStringLiteral("format"));
+    if (!format.isEmpty() && format != QLatin1String("markdown"))
+        return fail(exitUsage, QStringLiteral("--format wants markdown"));
+    const QString id = ctx.args.first();
+    const LocalLibrary library = velmo::waitFor(ctx.store->load());
+    QString text;
+    if (const std::optional<ArticleNotes> notes = notesOfArticle(library, id, ctx.store->contentFile(id))) {
+        text = articleNotesMarkdown(*notes);
+    } else if (const Work *work = library.works.find(id); work && !work->deleted) {
+        const LocalStore &store = *ctx.store;
+        text = workNotesMarkdown(work->name, work->style,
+            notesOfWork(library, id, [&store](const QString &article) { return store.contentFile(article); }));
+    } else {
+        return fail(exitFailure, QStringLiteral("no article or work %1 in the library").arg(id));
+    }
+    const QString output = ctx.parser.value(QStringLiteral("output"));
+    if (output.isEmpty()) {
+        out() << text << Qt::flush;
+        return exitOk;
+    }
+    QSaveFile file(output);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return fail(exitFailure, QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
+    out() << "Wrote " << output << " (" << bytes.size() << " bytes)" << Qt::endl;
+    return exitOk;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -509,6 +557,8 @@ int main(int argc, char *argv[])
         code = cmdImport(ctx);
     else if (command == QLatin1String("export"))
         code = cmdExport(ctx);
+    else if (command == QLatin1String("notes"))
+        code = cmdNotes(ctx);
     else
         code = fail(exitUsage, QStringLiteral("unknown command \"%1\" (see velmo-cli --help)").arg(command));
 

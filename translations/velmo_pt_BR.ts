@@ -724,6 +724,10 @@
         <translation> será convertido de novo a partir do PDF.</translation>
     </message>
     <message>
+        <source>Translation ready: now showing Portuguese.</source>
+        <translation>Tradução pronta: agora em português.</translation>
+    </message>
+    <message>
         <source>Reconvert 1 article?</source>
         <translation>Reconverter 1 artigo?</translation>
     </message>
@@ -1056,6 +1060,10 @@
     <message>
         <source> will be converted again from its PDF.</source>
         <translation> será convertido de novo a partir do PDF.</translation>
+    </message>
+    <message>
+        <source>Translation ready: now showing Portuguese.</source>
+        <translation>Tradução pronta: agora em português.</translation>
     </message>
 </context>
 <context>
@@ -1549,12 +1557,12 @@
 <context>
     <name>TranslateAction</name>
     <message>
-        <source>Portuguese</source>
-        <translation>Português</translation>
+        <source>Show original</source>
+        <translation>Mostrar original</translation>
     </message>
     <message>
-        <source>Original</source>
-        <translation>Original</translation>
+        <source>Show translation</source>
+        <translation>Mostrar tradução</translation>
     </message>
     <message>
         <source>This article is already in Portuguese</source>
@@ -1951,6 +1959,10 @@
     <message>
         <source>Export PDF</source>
         <translation>Exportar PDF</translation>
+    </message>
+    <message>
+        <source>Export notes (Markdown)</source>
+        <translation>Exportar notas (Markdown)</translation>
     </message>
     <message>
         <source>No excerpts saved in this project yet.</source>

@@ -47,6 +47,7 @@ const QList<QRegularExpression> &patterns()
             // code: calls, members, namespaces, snake_case, camelCase
             QStringLiteral("(?<![\\w.])[A-Za-z_.][\\w.]*\\((?:[^()\\n]|\\([^()\\n]*\\)){0,80}\\)"),
             QStringLiteral("\\b[A-Za-z_][\\w.]*(?:\\$|::|@)[A-Za-z_][\\w.$@:]*"),
+            QStringLiteral("\\b[A-Za-z_]\\w*\\[[^\\]\\s]{1,20}\\]"), // x[i], m[1:3]
             QStringLiteral("\\b[A-Za-z][A-Za-z0-9]*_[A-Za-z0-9_]+\\b"),
             QStringLiteral("\\b[a-z]+[A-Z][A-Za-z0-9]*\\b"),
             QStringLiteral("\\b[a-z][a-z0-9]+(?:\\.[a-z][a-z0-9]+)+\\b"),

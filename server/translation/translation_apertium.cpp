@@ -3,11 +3,15 @@
 
 #include "translation/translation_engine.h"
 
+#include "translation/post_edit.h"
+
+#include <QCoroFuture>
 #include <QCoroProcess>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtConcurrent>
 
 #include <csignal>
 #include <sys/types.h>
@@ -110,7 +114,7 @@ public:
                 *why = QStringLiteral("the program %1 is not installed").arg(m_settings.program);
             return false;
         }
-        for (const QString &mode : {QStringLiteral("eng-spa"), QStringLiteral("es-pt_BR")}) {
+        for (const QString &mode : m_settings.route.fromEnglish + QStringList{QStringLiteral("es-pt_BR")}) {
             if (!QFileInfo::exists(modeFile(mode))) {
                 if (why)
                     *why = QStringLiteral("the Apertium mode %1 is not installed").arg(mode);
@@ -201,24 +205,45 @@ public:
         if (pieces.size() < count)
             throw TranslationFailure(QStringLiteral("translation_unavailable"),
                 QStringLiteral("Apertium answered %1 of %2 sentences").arg(pieces.size()).arg(count));
+        const QPointer<QObject> owner(m_owner);
+        const std::shared_ptr<const PostEditor> editor = co_await postEditorFor(language);
+        if (!owner)
+            throw TranslationFailure(QStringLiteral("translation_unavailable"), QStringLiteral("server stopping"));
         QList<QStringList> out;
         qsizetype next = 0;
         for (const QStringList &batch : std::as_const(batches)) {
             QStringList translated;
             for (qsizetype i = 0; i < batch.size(); ++i)
-                translated.append(cleanPiece(QString::fromUtf8(pieces[next++]), batch[i]));
+                translated.append(editor->edit(cleanPiece(QString::fromUtf8(pieces[next++]), batch[i])));
             out.append(translated);
         }
         co_return out;
     }
 
 private:
+    // The post-editor of the pivot language the text went through, its word lists read once, off
+    // the event loop.
+    QCoro::Task<std::shared_ptr<const PostEditor>> postEditorFor(const QString &language)
+    {
+        const QString pivot = language == QLatin1String("en") ? m_settings.route.name : QStringLiteral("spanish");
+        if (const auto it = m_editors.constFind(pivot); it != m_editors.cend())
+            co_return *it;
+        QFuture<std::shared_ptr<const PostEditor>> loading = QtConcurrent::run([pivot] {
+            return std::shared_ptr<const PostEditor>(std::make_shared<PostEditor>(pivot, PostEditor::systemWordLists()));
+        });
+        const QPointer<QObject> owner(m_owner);
+        std::shared_ptr<const PostEditor> editor = co_await loading;
+        if (owner) // else the engine went away meanwhile
+            m_editors.insert(pivot, editor);
+        co_return editor;
+    }
+
     QString modeFile(const QString &mode) const { return m_settings.modesDir + u'/' + mode + QStringLiteral(".mode"); }
 
     QStringList modesFor(const QString &language) const
     {
         if (language == QLatin1String("en"))
-            return {QStringLiteral("eng-spa"), QStringLiteral("es-pt_BR")};
+            return m_settings.route.fromEnglish;
         if (language == QLatin1String("es"))
             return {QStringLiteral("es-pt_BR")};
         return {};
@@ -233,11 +258,33 @@ private:
     }
 
     ApertiumSettings m_settings;
+    QHash<QString, std::shared_ptr<const PostEditor>> m_editors; // by pivot language
     QObject *m_owner = new QObject;
     QList<QPointer<QProcess>> m_running;
 };
 
 } // namespace
+
+const QList<ApertiumRoute> &apertiumRoutes()
+{
+    // Catalan first: measured on academic English (tools/translation, BM_TranslationQuality) it
+    // scores best (chrF and BLEU) and leaves the fewest English words; Spanish is close; Galician's
+    // second stage writes European Portuguese.
+    static const QList<ApertiumRoute> routes{
+        {QStringLiteral("catalan"), {QStringLiteral("eng-cat"), QStringLiteral("cat-por_BR")}},
+        {QStringLiteral("spanish"), {QStringLiteral("eng-spa"), QStringLiteral("es-pt_BR")}},
+        {QStringLiteral("galician"), {QStringLiteral("en-gl"), QStringLiteral("gl-pt")}},
+    };
+    return routes;
+}
+
+std::optional<ApertiumRoute> apertiumRoute(const QString &name)
+{
+    for (const ApertiumRoute &r : apertiumRoutes())
+        if (r.name == name)
+            return r;
+    return std::nullopt;
+}
 
 std::unique_ptr<TranslationEngine> makeApertiumEngine(ApertiumSettings settings)
 {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -50,12 +51,23 @@ public:
         = 0;
 };
 
-// Apertium from the system's packages: English through Spanish ("eng-spa", then "es-pt_BR"), or
-// Spanish directly. All sentences of a job go through one pipeline of child processes.
+// Apertium from the system's packages: English through a neighbouring language into Portuguese (the
+// route), or Spanish directly. All sentences of a job go through one pipeline of child processes.
+struct ApertiumRoute
+{
+    QString name;         // "spanish", "catalan", "galician"
+    QStringList fromEnglish; // the modes English goes through, in order
+};
+
+// The routes Debian's Apertium packages offer from English into Portuguese; the first is the default.
+[[nodiscard]] const QList<ApertiumRoute> &apertiumRoutes();
+[[nodiscard]] std::optional<ApertiumRoute> apertiumRoute(const QString &name);
+
 struct ApertiumSettings
 {
     QString program = QStringLiteral("apertium");
     QString modesDir = QStringLiteral("/usr/share/apertium/modes");
+    ApertiumRoute route = apertiumRoutes().front();
 };
 
 [[nodiscard]] std::unique_ptr<TranslationEngine> makeApertiumEngine(ApertiumSettings settings = {});

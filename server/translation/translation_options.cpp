@@ -22,11 +22,16 @@ const QCommandLineOption maxOption(QStringLiteral("translation-max-chars"),
     QStringLiteral("Longest article translated, in characters (default 1000000)."), QStringLiteral("chars"),
     QStringLiteral("1000000"));
 
+const QCommandLineOption routeOption(QStringLiteral("apertium-route"),
+    QStringLiteral("The language Apertium goes through from English into Portuguese: catalan "
+                   "(default), spanish or galician."),
+    QStringLiteral("route"), QStringLiteral("catalan"));
+
 } // namespace
 
 void addTranslationOptions(QCommandLineParser &parser)
 {
-    parser.addOptions({engineOption, urlOption, keyOption, quotaOption, maxOption});
+    parser.addOptions({engineOption, urlOption, keyOption, quotaOption, maxOption, routeOption});
 }
 
 bool readTranslationOptions(const QCommandLineParser &parser, TranslationConfig &config, QString *error)
@@ -47,6 +52,12 @@ bool readTranslationOptions(const QCommandLineParser &parser, TranslationConfig 
         *error = QStringLiteral("--translation wants apertium, libretranslate or none");
         return false;
     }
+    const std::optional<ApertiumRoute> route = apertiumRoute(parser.value(routeOption).trimmed().toLower());
+    if (!route) {
+        *error = QStringLiteral("--apertium-route wants catalan, spanish or galician");
+        return false;
+    }
+    config.apertium.route = *route;
     // The key is read from a file so that it never shows in the process list.
     if (parser.isSet(keyOption)) {
         QFile file(parser.value(keyOption));

@@ -327,6 +327,44 @@ private Q_SLOTS:
         QCOMPARE(shown.count(), status == QLatin1String("error") ? 0 : 1);
     }
 
+    // A translation asked for arrives while the reader is open: the reader shows it at the same block
+    // and says so. One that arrives unasked (made on another device) waits for the toggle.
+    void askedForTranslationIsShownWhenItArrives_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("being made when the reader opened") << "translating" << true;
+        QTest::newRow("not asked for") << "none" << false;
+    }
+    void askedForTranslationIsShownWhenItArrives()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, shown);
+        ReaderRig rig;
+        rig.settings().setReadTranslated(false);
+        const Json content = test::sampleContent(20);
+        const LocalArticlePtr entry = rig.add(QStringLiteral("a1"), json::dump(content), status);
+        auto model = openReader(rig, QStringLiteral("a1"));
+        QVERIFY(!model->translationShown());
+        QSignalSpy jumps(model.get(), &ReaderModel::jumpRequested);
+        QSignalSpy messages(Messages::instance(), &Messages::shown);
+        rig.writeTranslation(
+            QStringLiteral("a1"), json::dump(test::upperCaseTranslation(content, ReaderRig::convertedAt)));
+        entry->meta.translation = TranslationInfo{QStringLiteral("ready"), std::nullopt, 77};
+        rig.library.notifyListeners();
+        QVERIFY(model->loadedTranslation());
+        QCOMPARE(model->translationShown(), shown);
+        QCOMPARE(messages.count(), shown ? 1 : 0);
+        if (shown) {
+            QCOMPARE(Messages::instance()->last(), QStringLiteral("Translation ready: now showing Portuguese."));
+            QTRY_COMPARE(jumps.count(), 1);
+            QCOMPARE(jumps.first().first().toInt(), int(model->currentBlock()));
+        }
+        // Later changes of the library do not switch or say it again.
+        rig.library.notifyListeners();
+        QCOMPARE(messages.count(), shown ? 1 : 0);
+    }
+
     // Highlights and excerpts become marks of the blocks they cover (excerpts first), re-found by
     // their text when the stored anchor went stale, in the colours of the theme.
     void marksFollowAnnotationsAndTheme()

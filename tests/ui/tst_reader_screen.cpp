@@ -348,9 +348,10 @@ private Q_SLOTS:
             QStringLiteral("a1"), json::dump(test::upperCaseTranslation(content, ReaderRig::convertedAt)));
         QQuickItem *screen = show(QStringLiteral("a1"));
         QVERIFY(screen);
-        QCOMPARE(textOf(QStringLiteral("translation-toggle-label")), QStringLiteral("Original"));
+        // The label names what a press does.
+        QCOMPARE(textOf(QStringLiteral("translation-toggle-label")), QStringLiteral("Show translation"));
         tap(m_window, QStringLiteral("translation-toggle"));
-        QTRY_COMPARE(textOf(QStringLiteral("translation-toggle-label")), QStringLiteral("Portuguese"));
+        QTRY_COMPARE(textOf(QStringLiteral("translation-toggle-label")), QStringLiteral("Show original"));
         QVERIFY(textOfBlock(1)->property("text").toString().startsWith(QStringLiteral("PT BLOCK 1")));
         QCOMPARE(textOf(QStringLiteral("reader-title")), QStringLiteral("Amostra"));
     }

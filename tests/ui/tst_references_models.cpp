@@ -273,10 +273,22 @@ private Q_SLOTS:
         QVERIFY(!model.exporting());
         QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 2);
 
+        // Notes as Markdown come from this computer's library: the quote, its comment and a link back.
+        QVERIFY(velmo::waitFor(model.runExport(QStringLiteral("md"))));
+        QCOMPARE(ready.last().at(0).toString(), QStringLiteral("Thesis/draft.md"));
+        const QString notes = out.filePath(QStringLiteral("Notes"));
+        QVERIFY(model.saveExport(QUrl::fromLocalFile(notes)));
+        QFile markdown(notes + QStringLiteral(".md"));
+        QVERIFY(markdown.open(QIODevice::ReadOnly));
+        const QString md = QString::fromUtf8(markdown.readAll());
+        QVERIFY2(md.startsWith(QLatin1String("# Thesis/draft\n")) && md.contains(QLatin1String("> A quoted passage.\n"))
+                     && md.contains(QLatin1String("My own note.")) && md.contains(QLatin1String("velmo://article/") + articleId),
+            qPrintable(md));
+
         // A tool that fails: the server's answer has its sentence, and the buttons come back.
         QVERIFY(!velmo::waitFor(model.runExport(QStringLiteral("pdf"))));
         QVERIFY(!model.exporting());
-        QCOMPARE(ready.size(), 3);
+        QCOMPARE(ready.size(), 4); // three documents and the notes
         QCOMPARE(Messages::instance()->last(), QStringLiteral("Could not create the document. Try again."));
         QTRY_VERIFY(!library.syncing());
 

@@ -139,6 +139,14 @@ Rectangle {
                 enabled: !workModel.exporting
                 onClicked: workModel.exportAs("pdf")
             }
+            ActionChip {
+                objectName: "work-export-markdown"
+                implicitHeight: 36
+                iconName: "document"
+                text: qsTr("Export notes (Markdown)")
+                enabled: !workModel.exporting
+                onClicked: workModel.exportAs("md")
+            }
             VelmoProgressBar {
                 visible: workModel.exporting
                 width: 120

@@ -1,12 +1,16 @@
 #include "work_view_model.h"
 
+#include "references/markdown_notes.h"
+
 #include "data/api_client.h"
+#include "data/local_store.h"
 #include "excerpt_source.h"
 #include "file_places.h"
 #include "l10n/api_errors.h"
 #include "l10n/app_localizations.h"
 #include "messages.h"
 #include "reading/citation.h"
+#include "references/markdown_notes.h"
 #include "screen_context.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
@@ -198,6 +202,17 @@ QCoro::Task<bool> WorkViewModel::runExport(QString format)
     const QString workId = m_workId;
     const bool comments = m_includeComments;
     setExporting(true);
+    if (format == QLatin1String("md")) {
+        // Notes as Markdown are written here, offline, from the library on this computer.
+        const LocalStore &store = library->store();
+        const Work *work = library->library().works.find(workId);
+        const QString text = workNotesMarkdown(work ? work->name : m_name, work ? work->style : CitationStyle::abnt,
+            notesOfWork(library->library(), workId, [&store](const QString &id) { return store.contentFile(id); }));
+        m_document = text.toUtf8();
+        m_format = format;
+        Q_EMIT exportReady(m_name + QStringLiteral(".md"));
+        co_return true;
+    }
     std::optional<QString> failure;
     try {
         // The server formats what it holds: local changes of the work go up first. A sync that ends

@@ -142,8 +142,21 @@ QString VelmoApp::takeResetToken()
     return m_oauth->takeResetToken().value_or(QString());
 }
 
+QVariantMap VelmoApp::takeOpenLink()
+{
+    if (!m_openLink)
+        return {};
+    const OpenLink link = *std::exchange(m_openLink, std::nullopt);
+    return {{QStringLiteral("articleId"), link.articleId}, {QStringLiteral("block"), int(link.block)}};
+}
+
 void VelmoApp::handleDeepLink(const QUrl &link)
 {
+    if (const std::optional<OpenLink> open = openLinkFromUri(link)) {
+        m_openLink = open;
+        Q_EMIT openLinkArrived();
+        return;
+    }
     m_oauth->handleDeepLink(link);
 }
 

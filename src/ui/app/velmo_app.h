@@ -7,15 +7,19 @@
 // mode and the interface language live, and runs the OAuth coordinator (deep links and the 2-second
 // poll of a pending sign-in). QML reads it as the singleton `VelmoApp`.
 
+#include "data/open_link.h"
+
 #include <QList>
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 class QJSEngine;
 class QQmlEngine;
@@ -93,9 +97,13 @@ public:
     // Hands the waiting password-reset token to the window, which opens the new-password page for
     // it, and forgets it: each reset link opens that page once. Empty when none waits.
     Q_INVOKABLE QString takeResetToken();
+    // The article a "velmo://article/..." link asked to open, once: {"articleId", "block"}, or an
+    // empty map.
+    Q_INVOKABLE QVariantMap takeOpenLink();
 
 public Q_SLOTS:
-    // A "velmo://" link: an OAuth return completes its attempt, a reset link waits in resetToken.
+    // A "velmo://" link: an OAuth return completes its attempt, a reset link waits in resetToken, an
+    // article link waits in takeOpenLink.
     void handleDeepLink(const QUrl &link);
 
 Q_SIGNALS:
@@ -103,6 +111,7 @@ Q_SIGNALS:
     void themeModeChanged();
     void languageChanged();
     void resetTokenChanged();
+    void openLinkArrived();
 
 private:
     // Reads the settings and applies what changed (session, theme mode, language).
@@ -114,6 +123,7 @@ private:
     AppSettings &m_settings;
     std::shared_ptr<LocalStore> m_store;
     std::unique_ptr<OAuthCoordinator> m_oauth;
+    std::optional<OpenLink> m_openLink;
     QPointer<QQmlEngine> m_engine;
     std::unique_ptr<QTranslator> m_translator;
     QList<QLocale> m_systemPreferred;

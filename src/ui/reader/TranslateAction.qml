@@ -2,10 +2,10 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velmo
 
-// The top bar's translation control. With a translation on this device it switches languages
-// (a labelled button on windows at least 600 wide, an icon otherwise) and names the language on
-// screen; while the server translates it spins; for an article already in Portuguese it is a
-// disabled icon; otherwise it asks the server for a translation.
+// The top bar's translation control. With a translation on this device it switches languages (a
+// labelled button on windows at least 600 wide, an icon otherwise) and is named by what a press does;
+// while the server translates it spins; for an article already in Portuguese it is a disabled icon;
+// otherwise it asks the server for a translation.
 Item {
     id: action
 
@@ -17,7 +17,8 @@ Item {
     signal toggled()
     signal requested()
 
-    readonly property string languageLabel: shown ? qsTr("Portuguese") : qsTr("Original")
+    // The label names what a press does.
+    readonly property string languageLabel: shown ? qsTr("Show original") : qsTr("Show translation")
     readonly property Item current: mode === "toggle" ? (narrow ? toggleIcon : toggleText)
                                   : mode === "same-language" ? sameLanguage
                                   : mode === "working" ? working

@@ -162,6 +162,7 @@ void ReaderModel::open()
             = connect(m_annotations, &AnnotationsController::changed, this, &ReaderModel::refreshMarks);
     loadTranslation();
     m_lastStatus = article->meta.translation.status;
+    m_awaitingTranslation = !m_translation && article->meta.translation.isWorking();
     m_libraryConnection = connect(m_library, &LibraryController::changed, this, &ReaderModel::onLibrary);
     updatePolling();
     m_theme = theme();
@@ -462,9 +463,14 @@ void ReaderModel::toggleTranslation()
 {
     if (!m_settings || !m_translation)
         return;
+    showLanguage(!m_settings->readTranslated());
+}
+
+void ReaderModel::showLanguage(bool translated)
+{
     const qint64 block = m_currentBlock;
     m_selection->clear();
-    m_settings->setReadTranslated(!m_settings->readTranslated());
+    m_settings->setReadTranslated(translated);
     // The list now shows the other language: keep the same block at the top.
     QTimer::singleShot(0, this, [this, block] {
         if (!m_closed)
@@ -474,6 +480,7 @@ void ReaderModel::toggleTranslation()
 
 void ReaderModel::requestTranslation()
 {
+    m_awaitingTranslation = true;
     runDetached(runAction(false), "requesting a translation");
 }
 
@@ -547,9 +554,18 @@ void ReaderModel::onLibrary()
     if (status == QLatin1String("error") && m_lastStatus != QLatin1String("error") && article->meta.translation.error)
         Messages::instance()->show(*article->meta.translation.error);
     m_lastStatus = status;
+    if (status == QLatin1String("error"))
+        m_awaitingTranslation = false;
     updatePolling();
     if (before != m_translation)
         showContent();
+    // The translation asked for has arrived: shown at the same block, and said so.
+    if (!before && m_translation && m_awaitingTranslation && m_settings) {
+        m_awaitingTranslation = false;
+        if (!m_settings->readTranslated())
+            showLanguage(true);
+        Messages::instance()->show(text(QT_TRANSLATE_NOOP("ReaderModel", "Translation ready: now showing Portuguese.")));
+    }
     Q_EMIT titleChanged();
     Q_EMIT translationChanged();
     if (shownBefore != translationShown())

@@ -264,6 +264,7 @@ private:
     void restoreLine(const QList<VisibleItem> &items);
     void flush();
     void loadTranslation();
+    void showLanguage(bool translated);
     void onLibrary();
     void onSettings();
     void refreshMarks();
@@ -296,6 +297,9 @@ private:
     std::optional<qint64> m_translatedAt;
     std::shared_ptr<const ArticleContent> m_translatedContent;
     std::optional<QString> m_lastStatus;
+    // A translation asked for (here, or before the reader opened and still being made): when it
+    // arrives the reader shows it.
+    bool m_awaitingTranslation = false;
 
     BlockMarks m_marks;
     RefoundAnchors m_refound; // stale anchors found again in m_content

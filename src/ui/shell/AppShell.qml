@@ -67,6 +67,18 @@ Item {
         initialItem: tabsPage
     }
 
+    // A "velmo://article/..." link (from exported notes) opens its article at the passage.
+    function takeOpenLink() {
+        const link = VelmoApp.takeOpenLink()
+        if (link.articleId !== undefined)
+            shell.openAt(link.articleId, link.block)
+    }
+    Component.onCompleted: takeOpenLink()
+    Connections {
+        target: VelmoApp
+        function onOpenLinkArrived() { shell.takeOpenLink() }
+    }
+
     // "Open" on a message about a file already in the library.
     Connections {
         target: shell.root

@@ -60,8 +60,9 @@ private slots:
         QTest::newRow("function call") << u"Call plot(fit) to see the residuals of lm(y ~ x, data = d)."_qs
                                        << QStringList{u"plot(fit)"_qs, u"lm(y ~ x, data = d)"_qs};
         QTest::newRow("members and names of code")
-            << u"The slot fit$coefficients holds them, and stats::median or na_rm or glmFit or data.frame too."_qs
-            << QStringList{u"fit$coefficients"_qs, u"stats::median"_qs, u"na_rm"_qs, u"glmFit"_qs, u"data.frame"_qs};
+            << u"The slot fit$coefficients holds them, and stats::median or na_rm or glmFit or data.frame or x[i] too."_qs
+            << QStringList{u"fit$coefficients"_qs, u"stats::median"_qs, u"na_rm"_qs, u"glmFit"_qs, u"data.frame"_qs,
+                   u"x[i]"_qs};
         QTest::newRow("formulas") << u"The effect was clear (p < 0.05) with n = 120 subjects."_qs
                                   << QStringList{u"p < 0.05"_qs, u"n = 120"_qs};
         QTest::newRow("units") << u"Samples of 5 mg were kept at 37 \u00B0C for 10 min, and 95% survived."_qs
@@ -128,7 +129,7 @@ private slots:
     void placeholdersSurviveApertium()
     {
         const auto engine = makeApertiumEngine();
-        QVERIFY2(engine->isAvailable(), "apertium, apertium-eng-spa and apertium-es-pt are installed by ./velmo");
+        QVERIFY2(engine->isAvailable(), "apertium with its English-Catalan, Portuguese-Catalan and Spanish-Portuguese data is installed by ./velmo");
         const QStringList sentences{
             u"Springer published the book by Chambers and Hastie (1992) in New York."_qs,
             u"Call plot(fit) to see the residuals, as shown in [12]."_qs,
