@@ -363,3 +363,91 @@ ReferenceScore scoreReferences(const Json &content)
 }
 
 } // namespace velmo::corpus
+
+namespace velmo::corpus {
+
+namespace {
+
+struct EntryFields
+{
+    QStringList authors;
+    QString title;
+    int year = 0;
+    QString doi;
+};
+
+EntryFields parsedFields(const Json &csl)
+{
+    EntryFields f;
+    if (csl.contains("author"))
+        for (const Json &a : csl["author"])
+            f.authors << folded(json::toQString(a.value("family", a.value("literal", std::string()))));
+    if (csl.contains("title") && csl["title"].is_string())
+        f.title = folded(json::toQString(csl["title"].get<std::string>()));
+    if (csl.contains("issued"))
+        f.year = csl["issued"]["date-parts"][0][0].get<int>();
+    if (csl.contains("DOI") && csl["DOI"].is_string())
+        f.doi = json::toQString(csl["DOI"].get<std::string>()).toLower();
+    return f;
+}
+
+EntryFields trueFields(const Json &e)
+{
+    EntryFields f;
+    for (const Json &a : e.value("authors", Json::array()))
+        f.authors << folded(json::toQString(a.get<std::string>()));
+    if (e.contains("title") && e["title"].is_string())
+        f.title = folded(json::toQString(e["title"].get<std::string>()));
+    if (e.contains("year") && e["year"].is_number())
+        f.year = e["year"].get<int>();
+    if (e.contains("doi") && e["doi"].is_string())
+        f.doi = json::toQString(e["doi"].get<std::string>()).toLower();
+    return f;
+}
+
+} // namespace
+
+EntryScore scoreEntries(const Json &content, const Json &truthEntries)
+{
+    EntryScore score;
+    QList<EntryFields> parsed;
+    if (content.contains("references"))
+        for (const Json &r : content["references"])
+            parsed << parsedFields(r["csl"]);
+    QList<bool> used(parsed.size(), false);
+    for (const Json &t : truthEntries) {
+        const EntryFields want = trueFields(t);
+        qsizetype match = -1;
+        for (qsizetype i = 0; i < parsed.size() && match < 0; ++i)
+            if (!used[i] && !want.title.isEmpty() && parsed[i].title == want.title)
+                match = i;
+        for (qsizetype i = 0; i < parsed.size() && match < 0; ++i)
+            if (!used[i] && !want.authors.isEmpty() && !parsed[i].authors.isEmpty()
+                && parsed[i].authors.front() == want.authors.front() && parsed[i].year == want.year)
+                match = i;
+        if (match >= 0)
+            used[match] = true;
+        const EntryFields got = match >= 0 ? parsed[match] : EntryFields{};
+        auto field = [&](bool present, bool has, bool equal) {
+            if (!present)
+                return;
+            if (has && equal)
+                ++score.truePositives;
+            else if (has) {
+                ++score.falsePositives;
+                ++score.falseNegatives;
+            } else {
+                ++score.falseNegatives;
+            }
+        };
+        field(!want.authors.isEmpty(), !got.authors.isEmpty(), got.authors == want.authors);
+        field(!want.title.isEmpty(), !got.title.isEmpty(), got.title == want.title);
+        field(want.year != 0, got.year != 0, got.year == want.year);
+        field(!want.doi.isEmpty(), !got.doi.isEmpty(), got.doi == want.doi);
+    }
+    // Parsed entries matched to none are not judged: the truth holds the entries a .bib gave, which
+    // need not be all of the list.
+    return score;
+}
+
+} // namespace velmo::corpus

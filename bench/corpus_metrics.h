@@ -95,3 +95,19 @@ struct ReferenceScore
 [[nodiscard]] ReferenceScore scoreReferences(const Json &content);
 
 } // namespace velmo::corpus
+
+namespace velmo::corpus {
+
+// The parsed entries' fields against the truth's entries (authors in order, title, year, DOI):
+// each true entry is matched to a parsed one by its title, else by first author and year; a field
+// right is a true positive, a field wrong counts against both, one missing against recall. Parsed
+// entries matched to none are not judged (the truth need not hold the whole list).
+struct EntryScore
+{
+    int truePositives = 0;
+    int falsePositives = 0;
+    int falseNegatives = 0;
+};
+[[nodiscard]] EntryScore scoreEntries(const Json &content, const Json &truthEntries);
+
+} // namespace velmo::corpus

@@ -264,6 +264,8 @@ int main(int argc, char **argv)
     Structure sum;
     QStringList referenceRows;
     int refPapers = 0, refClose = 0, refTrue = 0, refFound = 0, citeTrue = 0, citeLinked = 0, citeRight = 0;
+    corpus::EntryScore fieldSum;
+    int fieldPapers = 0;
     int headTrue = 0, headFound = 0, headEmitted = 0, titles = 0, authorsOk = 0, years = 0, dois = 0, recorded = 0;
     int venuesRecorded = 0, venuesOk = 0;
     for (const QString &file : std::as_const(files)) {
@@ -392,13 +394,24 @@ int main(int argc, char **argv)
         const int trueRefs = t.contains("references") && t["references"].is_number() ? t["references"].get<int>() : -1;
         const int trueCites = t.contains("citations") && t["citations"].is_number() ? t["citations"].get<int>() : -1;
         const bool close = trueRefs > 0 && std::abs(refs.entries - trueRefs) <= std::max(0.02 * trueRefs, 0.0);
-        referenceRows << QStringLiteral("| %1 | %2 / %3 | %4 | %5 / %6 | %7 |\n")
+        QString fieldCell = u"-"_qs;
+        if (t.contains("entries") && t["entries"].is_array() && !t["entries"].empty()) {
+            const auto f = corpus::scoreEntries(result.content, t["entries"]);
+            fieldSum.truePositives += f.truePositives;
+            fieldSum.falsePositives += f.falsePositives;
+            fieldSum.falseNegatives += f.falseNegatives;
+            ++fieldPapers;
+            fieldCell = QString::number(2.0 * f.truePositives
+                    / std::max(1, 2 * f.truePositives + f.falsePositives + f.falseNegatives), 'f', 2)
+                + QStringLiteral(" (%1)").arg(t["entries"].size());
+        }
+        referenceRows << QStringLiteral("| %1 | %2 / %3 | %4 | %5 / %6 | %7 | %8 |\n")
                              .arg(name, trueRefs >= 0 ? QString::number(trueRefs) : u"-"_qs)
                              .arg(refs.entries)
                              .arg(trueRefs > 0 ? (close ? u"yes"_qs : u"no"_qs) : u"-"_qs,
                                   trueCites >= 0 ? QString::number(trueCites) : u"-"_qs)
                              .arg(refs.linkedRefs)
-                             .arg(share(refs.rightRefs, refs.linkedRefs));
+                             .arg(share(refs.rightRefs, refs.linkedRefs), fieldCell);
         if (trueRefs > 0) {
             ++refPapers;
             refClose += close;
@@ -487,8 +500,9 @@ int main(int argc, char **argv)
         << sum.footnotes.found << " of " << sum.footnotes.truth << " (" << sum.footnotes.emitted
         << " emitted).\nWord order against the source: " << share(sum.order.inOrder, sum.order.compared) << " ("
         << sum.order.compared << " of " << sum.order.anchors << " anchors compared).\n";
-    out << "\n| paper | reference entries: true / found | within 2 % | citations: true / linked | links right |\n";
-    out << "|---|---|---|---|---|\n";
+    out << "\n| paper | reference entries: true / found | within 2 % | citations: true / linked | links right "
+           "| entry field F1 (true entries) |\n";
+    out << "|---|---|---|---|---|---|\n";
     int linkedAll = 0;
     for (const QString &row : std::as_const(referenceRows))
         out << row;
@@ -496,6 +510,11 @@ int main(int argc, char **argv)
         linkedAll += row.section(u'|', 4, 4).section(u'/', 1, 1).trimmed().toInt();
     out << "\nReference entries within 2 % of the truth on " << refClose << " of " << refPapers << " papers ("
         << refFound << " found, " << refTrue << " true). Citations linked " << share(citeLinked, citeTrue) << " ("
-        << citeLinked << " of " << citeTrue << "), links right " << share(citeRight, linkedAll) << ".\n";
+        << citeLinked << " of " << citeTrue << "), links right " << share(citeRight, linkedAll)
+        << ". Entry field F1 (authors, title, year, DOI) on " << fieldPapers << " papers: "
+        << QString::number(2.0 * fieldSum.truePositives
+                   / std::max(1, 2 * fieldSum.truePositives + fieldSum.falsePositives + fieldSum.falseNegatives),
+               'f', 3)
+        << ".\n";
     return 0;
 }

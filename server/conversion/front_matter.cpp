@@ -105,8 +105,10 @@ std::optional<TitleLines> visibleTitle(const QList<Line> &firstPage)
     const double body = sizes.isEmpty() ? 0 : median(sizes);
     const double limit = top + 0.5 * (bottom - top);
     static const Re letters(QStringLiteral("\\p{L}{2,}"));
-    static const Re notTitle(QStringLiteral("^(abstract|resumo|resumen|zusammenfassung|r\\x{00E9}sum\\x{00E9}|contents|"
-                                            "introduction|keywords|preprint|draft)\\b"),
+    // Section headings ("1 Introduction", "2.1. Data", "II. Methods") and the front matter's own
+    // headings are no title.
+    static const Re notTitle(QStringLiteral("^((abstract|resumo|resumen|zusammenfassung|r\\x{00E9}sum\\x{00E9}|contents|"
+                                            "introduction|keywords|preprint|draft)\\b|(\\d{1,2}(\\.\\d{1,2})*\\.?|[IVX]{1,4}\\.)\\s)"),
         Re::CaseInsensitiveOption);
     static const Re venueWords(QStringLiteral("\\b(Volume|Vol\\.|No\\.|Issue|ISSN|doi|www\\.|https?:)"),
         Re::CaseInsensitiveOption);

@@ -139,9 +139,12 @@ void markReferences(QList<QList<Line>> &pages)
         qsizetype indentedCount = 0;
         for (qsizetype k = 0; k < list.size(); ++k) {
             const Line &l = *list[k].line;
+            // The column's edge: the leftmost line over or under it, within a few ems (a page
+            // number or a note further out belongs to no entry).
             double margin = l.box.left();
+            const double reach = std::max(2.5 * l.size, 15.0);
             for (const ListLine &o : std::as_const(list))
-                if (o.page == list[k].page && overlapsColumn(*o.line, l))
+                if (o.page == list[k].page && overlapsColumn(*o.line, l) && o.line->box.left() >= l.box.left() - reach)
                     margin = std::min(margin, o.line->box.left());
             indented[k] = l.box.left() > margin + std::max(3.0, 0.5 * l.size);
             indentedCount += indented[k];

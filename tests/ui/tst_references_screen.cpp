@@ -212,15 +212,8 @@ private Q_SLOTS:
     void recordDialogEditsTheVenue()
     {
         ReferencesRig rig;
-        const velmo::Work work = rig.annotations.createWork(QStringLiteral("Thesis"), velmo::CitationStyle::abnt);
-        const velmo::Excerpt lima = rig.excerpt(QStringLiteral("a2"), 1, 0, work.id, QStringLiteral("Machines read."));
-        QObject *window = show(rig, 1200);
+        QObject *window = openRecordDialog(rig);
         QVERIFY(window);
-        tap(window, QStringLiteral("work-tile-") + work.id);
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = QmlHarness::find(window, QStringLiteral("excerpt-") + lima.id)) && card->isVisible());
-        tap(card, QStringLiteral("excerpt-incomplete"));
-        QTRY_VERIFY(isShown(window, QStringLiteral("biblio-doi")));
         QmlHarness::saveShot(window, QStringLiteral("references-record-dialog"));
 
         std::optional<velmo::Json> sent;
@@ -274,15 +267,8 @@ private Q_SLOTS:
     {
         QFETCH(velmo::test::ScrollWay, way);
         ReferencesRig rig;
-        const velmo::Work work = rig.annotations.createWork(QStringLiteral("Thesis"), velmo::CitationStyle::abnt);
-        const velmo::Excerpt lima = rig.excerpt(QStringLiteral("a2"), 1, 0, work.id, QStringLiteral("Machines read."));
-        QObject *window = show(rig, 1200);
+        QObject *window = openRecordDialog(rig);
         QVERIFY(window);
-        tap(window, QStringLiteral("work-tile-") + work.id);
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = QmlHarness::find(window, QStringLiteral("excerpt-") + lima.id)) && card->isVisible());
-        tap(card, QStringLiteral("excerpt-incomplete"));
-        QTRY_VERIFY(isShown(window, QStringLiteral("biblio-authors")));
         // The window made short under the open dialog.
         QQuickWindow *w = QmlHarness::windowOf(window);
         w->resize(1200, 420);
@@ -487,6 +473,25 @@ private Q_SLOTS:
     }
 
 private:
+    // The record dialog of an article with an incomplete record, opened from its excerpt's card.
+    QObject *openRecordDialog(ReferencesRig &rig)
+    {
+        const velmo::Work work = rig.annotations.createWork(QStringLiteral("Thesis"), velmo::CitationStyle::abnt);
+        const velmo::Excerpt lima = rig.excerpt(QStringLiteral("a2"), 1, 0, work.id, QStringLiteral("Machines read."));
+        QObject *window = show(rig, 1200);
+        if (!window)
+            return nullptr;
+        tap(window, QStringLiteral("work-tile-") + work.id);
+        QQuickItem *card = nullptr;
+        if (!QTest::qWaitFor([&] {
+                card = QmlHarness::find(window, QStringLiteral("excerpt-") + lima.id);
+                return card && card->isVisible();
+            }))
+            return nullptr;
+        tap(card, QStringLiteral("excerpt-incomplete"));
+        return QTest::qWaitFor([&] { return isShown(window, QStringLiteral("biblio-authors")); }) ? window : nullptr;
+    }
+
     QObject *show(ReferencesRig &rig, int width)
     {
         const QByteArray qml = "import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"

@@ -16,7 +16,9 @@ import gzip
 import json
 import os
 import re
+import subprocess
 import sys
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -586,6 +588,96 @@ def manifest(path):
     return rows
 
 
+# Papers without their source whose package ships the .bib their reference list was made from.
+BIBS = {name: "r-cran-rcpp/usr/lib/R/site-library/Rcpp/bib/Rcpp.bib"
+        for name in ("rcpp-introduction", "rcpp-jss", "rcpp-attributes", "rcpp-extending", "rcpp-libraries",
+                     "rcpp-modules", "rcpp-package", "rcpp-sugar", "rcpp-faq", "rcppgsl", "rcpparmadillo",
+                     "rcppeigen", "nanotime", "rprotobuf")}
+BIBS["annoy"] = "r-cran-rcppannoy/usr/lib/R/site-library/RcppAnnoy/rmd/rcppannoy.bib"
+
+
+def bib_entries(text):
+    """The entries of a .bib file: {"key", "authors" (family names), "title", "year", "doi"}; @String
+    abbreviations expanded, braces and TeX accents dropped."""
+    strings = {}
+    entries = []
+    for m in re.finditer(r"@(\w+)\s*\{", text):
+        kind = m.group(1).lower()
+        body, end = braced(text, m.end() - 1)
+        if kind == "string":
+            k, _, v = body.partition("=")
+            strings[k.strip().lower()] = v.strip().strip('"{}')
+            continue
+        if kind in ("comment", "preamble"):
+            continue
+        key, _, rest = body.partition(",")
+        fields = {}
+        i = 0
+        while True:
+            f = re.compile(r"\s*([A-Za-z-]+)\s*=\s*").match(rest, i)
+            if not f:
+                break
+            name, j = f.group(1).lower(), f.end()
+            parts = []
+            while j < len(rest):
+                if rest[j] == "{":
+                    v, j = braced(rest, j)
+                    parts.append(v)
+                elif rest[j] == '"':
+                    k = rest.index('"', j + 1)
+                    parts.append(rest[j + 1:k])
+                    j = k + 1
+                else:
+                    w = re.compile(r"[\w.+-]+").match(rest, j)
+                    if not w:
+                        break
+                    parts.append(strings.get(w.group(0).lower(), w.group(0)))
+                    j = w.end()
+                t = re.compile(r"\s*#\s*").match(rest, j)
+                if not t:
+                    break
+                j = t.end()
+            fields[name] = re.sub(r"\s+", " ", "".join(parts)).strip()
+            c = re.compile(r"\s*,").match(rest, j)
+            if not c:
+                break
+            i = c.end()
+        def clean(v):
+            # TeX's accents as the letters they print ("Fran{\\c{c}}ois" is "François").
+            marks = {"'": "\u0301", "`": "\u0300", "^": "\u0302", '"': "\u0308", "~": "\u0303", "c": "\u0327",
+                     "v": "\u030C", "=": "\u0304", ".": "\u0307", "u": "\u0306", "H": "\u030B"}
+            v = re.sub(r"\\([`'^\"~=.uvHc])\s*\{?(\w)\}?", lambda m: m.group(2) + marks[m.group(1)], v)
+            v = unicodedata.normalize("NFC", v)
+            return re.sub(r"[{}]", "", v).replace("\\&", "&").strip()
+        authors = []
+        for a in re.split(r"\s+and\s+", fields.get("author", "")):
+            a = clean(a).strip()
+            if not a or a.lower() == "others":
+                continue
+            family = a.split(",")[0].strip() if "," in a else a.split()[-1]
+            authors.append(family)
+        year = re.search(r"\d{4}", fields.get("year", ""))
+        entries.append({"key": key.strip(), "authors": authors, "title": clean(fields.get("title", "")),
+                        "year": int(year.group(0)) if year else None, "doi": fields.get("doi") or None})
+    return entries
+
+
+def folded_text(text):
+    return re.sub(r"[^0-9a-z]", "", unicodedata.normalize("NFKD", text).encode("ascii", "ignore").decode().lower())
+
+
+def printed_entries(pdf, bib):
+    """The .bib's entries that the paper's reference list prints: those whose title, folded, is in
+    the text after the paper's last bibliography heading."""
+    text = subprocess.run(["pdftotext", "-enc", "UTF-8", pdf, "-"], capture_output=True, text=True).stdout
+    at = max((m.start() for m in re.finditer(r"(?m)^\s*(References|Bibliography)\s*$", text)), default=-1)
+    if at < 0:
+        return []
+    tail = folded_text(text[at:])
+    return [{k: e[k] for k in ("authors", "title", "year", "doi")} for e in bib
+            if len(folded_text(e["title"])) >= 8 and folded_text(e["title"]) in tail]
+
+
 DERIVED = ("headings", "levels", "code", "equations", "footnotes", "order", "references", "citations")
 
 
@@ -623,6 +715,18 @@ def main():
         if not args.write:
             summary = {k: (len(v) if isinstance(v, list) else v) for k, v in derived.items()}
             print(row["name"], json.dumps(summary))
+    for name, bib in BIBS.items():
+        if args.only and name != args.only:
+            continue
+        pdf = os.path.join(args.cache, "papers", name + ".pdf")
+        path = os.path.join(args.cache, "unpacked", bib)
+        if not (os.path.isfile(pdf) and os.path.isfile(path)):
+            continue
+        entry = truth.setdefault(name, {})
+        if "entries" not in entry.get("keep", []):
+            entry["entries"] = printed_entries(pdf, bib_entries(read_source(path)))
+        if not args.write:
+            print(name, json.dumps({"entries": len(entry["entries"])}))
     if args.write:
         with open(args.truth, "w", encoding="utf-8") as f:
             json.dump(truth, f, ensure_ascii=False, indent=2)
