@@ -394,8 +394,9 @@ EntryFields parsedFields(const Json &csl)
 EntryFields trueFields(const Json &e)
 {
     EntryFields f;
-    for (const Json &a : e.value("authors", Json::array()))
-        f.authors << folded(json::toQString(a.get<std::string>()));
+    if (e.contains("authors") && e["authors"].is_array())
+        for (const Json &a : e["authors"])
+            f.authors << folded(json::toQString(a.get<std::string>()));
     if (e.contains("title") && e["title"].is_string())
         f.title = folded(json::toQString(e["title"].get<std::string>()));
     if (e.contains("year") && e["year"].is_number())

@@ -169,7 +169,7 @@ Json namesOf(QString segment)
 
 // Whether a full stop at `dot` ends a sentence: not one after an initial ("D. E. Knuth"), an
 // abbreviation ("et al.", "Proc.", "Vol.") or inside a number.
-bool endsSentence(const QString &text, qsizetype dot, bool capitalFamilies)
+bool endsSentence(const QString &text, qsizetype dot, bool capitalFamilies, bool names)
 {
     if (dot + 1 < text.size() && !text.at(dot + 1).isSpace())
         return false;
@@ -177,7 +177,8 @@ bool endsSentence(const QString &text, qsizetype dot, bool capitalFamilies)
     while (start > 0 && text.at(start - 1).isLetter())
         --start;
     const QString word = text.mid(start, dot - start);
-    if (word.size() == 1 && word.front().isUpper()) {
+    // A capital alone ends a title ("... with R. R package version 1.0") but not a name.
+    if (word.size() == 1 && word.front().isUpper() && names) {
         // Where families are set in capitals ("SOUZA, M. B. Title"), the last initial ends the
         // names when a word that is neither an initial nor a family follows.
         if (!capitalFamilies)
@@ -192,13 +193,13 @@ bool endsSentence(const QString &text, qsizetype dot, bool capitalFamilies)
     return !abbreviations.contains(word);
 }
 
-qsizetype sentenceEnd(const QString &text, bool capitalFamilies = false)
+qsizetype sentenceEnd(const QString &text, bool capitalFamilies = false, bool names = true)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if ((c == u'?' || c == u'!') && (i + 1 == text.size() || text.at(i + 1).isSpace()))
             return i;
-        if (c == u'.' && endsSentence(text, i, capitalFamilies))
+        if (c == u'.' && endsSentence(text, i, capitalFamilies, names))
             return i;
     }
     return -1;
@@ -331,7 +332,7 @@ ParsedReference parseReference(const QString &entry)
         title = q.captured(1);
         rest = rest.mid(q.capturedEnd());
     } else {
-        const qsizetype end = sentenceEnd(rest);
+        const qsizetype end = sentenceEnd(rest, false, false);
         title = end < 0 ? rest : rest.left(end + (rest.at(end) == u'.' ? 0 : 1));
         rest = end < 0 ? QString() : rest.mid(end + 1);
     }

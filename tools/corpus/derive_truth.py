@@ -606,7 +606,8 @@ def bib_entries(text):
         body, end = braced(text, m.end() - 1)
         if kind == "string":
             k, _, v = body.partition("=")
-            strings[k.strip().lower()] = v.strip().strip('"{}')
+            v = v.strip()
+            strings[k.strip().lower()] = v[1:-1] if len(v) >= 2 and v[0] in '"{' else v
             continue
         if kind in ("comment", "preamble"):
             continue
@@ -650,11 +651,13 @@ def bib_entries(text):
             v = unicodedata.normalize("NFC", v)
             return re.sub(r"[{}]", "", v).replace("\\&", "&").strip()
         authors = []
-        for a in re.split(r"\s+and\s+", fields.get("author", "")):
-            a = clean(a).strip()
+        for raw in re.split(r"\s+and\s+", fields.get("author", "")):
+            a = clean(raw).strip()
             if not a or a.lower() == "others":
                 continue
-            family = a.split(",")[0].strip() if "," in a else a.split()[-1]
+            # "{R Core Team}": a name as a whole.
+            whole = raw.strip().startswith("{") and raw.strip().endswith("}") and "," not in raw
+            family = a if whole else a.split(",")[0].strip() if "," in a else a.split()[-1]
             authors.append(family)
         year = re.search(r"\d{4}", fields.get("year", ""))
         entries.append({"key": key.strip(), "authors": authors, "title": clean(fields.get("title", "")),
@@ -674,8 +677,35 @@ def printed_entries(pdf, bib):
     if at < 0:
         return []
     tail = folded_text(text[at:])
-    return [{k: e[k] for k in ("authors", "title", "year", "doi")} for e in bib
-            if len(folded_text(e["title"])) >= 8 and folded_text(e["title"]) in tail]
+    printed = []
+    for e in bib:
+        title = folded_text(e["title"])
+        if len(title) < 8 or title not in tail:
+            continue
+        # Only what the list prints: the .bib may be newer than the paper (a later year, more
+        # authors, a DOI the style leaves out). The names and year stand before the title (author-
+        # year styles) or after it; the DOI after it.
+        where = tail.index(title)
+        before, after = tail[max(0, where - 300):where], tail[where + len(title):where + len(title) + 300]
+        entry = {"authors": e["authors"], "title": e["title"], "year": e["year"], "doi": e["doi"]}
+        near = before[-120:] + after[:160]
+        if not all(folded_text(a) in before for a in e["authors"]) or \
+                (e["authors"] and folded_text(e["authors"][-1]) not in before[-200:]):
+            entry["authors"] = None
+        if e["year"] and str(e["year"]) not in near:
+            entry["year"] = None
+        if e["doi"] and folded_text(e["doi"]) not in after:
+            entry["doi"] = None
+        printed.append(entry)
+    # Two .bib entries of one title (a package and its paper) are one printed entry: the one whose
+    # fields the list shows.
+    best = {}
+    for entry in printed:
+        key = folded_text(entry["title"])
+        score = sum(entry[k] is not None for k in ("authors", "year", "doi"))
+        if key not in best or score > best[key][0]:
+            best[key] = (score, entry)
+    return [entry for entry in printed if best[folded_text(entry["title"])][1] is entry]
 
 
 DERIVED = ("headings", "levels", "code", "equations", "footnotes", "order", "references", "citations")
