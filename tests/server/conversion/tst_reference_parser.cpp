@@ -77,6 +77,12 @@ private slots:
             << QString()
             << uR"({"author":[{"literal":"R Core Team"}],"issued":{"date-parts":[[2020]]},
                    "URL":"https://www.R-project.org/"})"_qs;
+        QTest::newRow("a title ending in a capital")
+            << u"Sklyar O, Murdoch D (2021). inline: Inline C, C++, Fortran function calls from R. R package version "
+               u"0.3.19."_qs
+            << QString()
+            << uR"({"author":[{"family":"Sklyar","given":"O"},{"family":"Murdoch","given":"D"}],
+                   "title":"inline: Inline C, C++, Fortran function calls from R"})"_qs;
         QTest::newRow("year with a letter")
             << u"Zeileis A (2006a). \u201CImplementing a Class of Structural Change Tests.\u201D Computational "
                u"Statistics & Data Analysis, 50, 2987\u20133008."_qs
