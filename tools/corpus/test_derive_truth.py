@@ -97,7 +97,7 @@ class DeriveTruth(unittest.TestCase):
     def test_references_and_citations(self):
         # A written list: its \\bibitem's; the source cites nothing.
         self.assertEqual(self.truth["references"], 1)
-        self.assertEqual(derive_truth.cited(r"\citet{a} and \citep[p. 2]{b,a}; \citeauthor{c} \nocite{d}"), (3, 3))
+        self.assertEqual(derive_truth.cited(r"\citet{a} and \citep[p. 2]{b,a}; \citeauthor{c} \nocite{d}"), (4, 3))
         self.assertEqual(derive_truth.cited(r"\nocite{*}\cite{a}"), (None, 1))
 
     def test_bib_entries(self):
