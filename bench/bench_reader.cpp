@@ -1,7 +1,8 @@
 // The reader on a generated article of about 300,000 characters in 1,500 blocks (headings, body,
 // list items, captions, 30 figures and equations with real images): open to the first frame, a
 // jump to block 1,200 with a line restore, one step of the font-size slider, the memory of the
-// process with the article open, and the marks of 500 highlights recomputed after a change.
+// process with the article open, the marks of 500 highlights recomputed after a change, and find in
+// the article (the first search, folding every block, and a further typed character to its frame).
 // Offscreen (software rendering), on the real ReaderScreen.
 
 #include "app/velmo_app.h"
@@ -11,6 +12,7 @@
 #include "data/wait.h"
 #include "platform/memory_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
+#include "reader/article_finder.h"
 #include "reader/reader_marks.h"
 #include "reader/reader_model.h"
 #include "reading/anchor.h"
@@ -418,6 +420,55 @@ void BM_HighlightToPaintedMark(benchmark::State &state)
     state.counters["made"] = made;
 }
 BENCHMARK(BM_HighlightToPaintedMark)->Arg(100)->Arg(1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The first search of an article: every block's text folded, then searched ("analise" meets the
+// generated "análise").
+void BM_FindFirstSearch(benchmark::State &state)
+{
+    Library &lib = library();
+    const auto content = std::make_shared<const ArticleContent>(lib.parsed);
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        const ArticleFinder finder(content);
+        matches = finder.find(QStringLiteral("analise")).size();
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = double(matches);
+    state.counters["characters"] = double(lib.characters);
+}
+BENCHMARK(BM_FindFirstSearch)->Unit(benchmark::kMillisecond);
+
+// A further character typed into the open find bar ("interrupt" -> "interrupti", then back outside
+// the timing), until the frame with the new matches painted is drawn, at block 600.
+void BM_FindTypedCharacterToFrame(benchmark::State &state)
+{
+    Library &lib = library();
+    ReaderWindow w(lib);
+    runUntil([&] { return w.frames > 0 && w.screen()->property("positioned").toBool(); });
+    QMetaObject::invokeMethod(w.screen(), "jumpTo", Q_ARG(QVariant, 600), Q_ARG(QVariant, 0.0));
+    w.nextFrame();
+    ReaderFind *find = w.model()->find();
+    find->setActive(true);
+    find->setQuery(QString::fromUtf8(state.range(0) ? "a" : "interrupt"));
+    w.nextFrame();
+    const QString longer = QString::fromUtf8(state.range(0) ? "an" : "interrupti");
+    const QString shorter = find->query();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        find->setQuery(longer);
+        w.nextFrame();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        find->setQuery(shorter);
+        w.nextFrame();
+        state.ResumeTiming();
+    }
+    find->setQuery(longer);
+    state.counters["matches"] = find->count();
+}
+// 0: a rare word; 1: "a" -> "an", matches in nearly every block.
+BENCHMARK(BM_FindTypedCharacterToFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/keychain_secure_store.h"
 #include "platform/qsettings_preferences_store.h"
 #include "state/library_controller.h"
+#include "state/library_index.h"
 #include "state/settings.h"
 #include "references/citation_keys.h"
 #include "references/markdown_notes.h"
@@ -80,17 +81,23 @@ Commands:
   import FILE...            Stage PDF files for upload and sync
   export WORK_ID --format docx|pdf [--comments] -o FILE
                             Export a work's references to a file
+  export-refs --format bibtex|biblatex|ris|csljson [--collection ID | --work ID]
+              -o FILE       The library's references (or a collection's, or those a
+                            work cites) with their citation keys
   notes ID --format markdown [-o FILE]
                             An article's highlights and excerpts, or a work's
                             excerpts, as Markdown (offline; standard output
                             without -o)
+  search QUERY              Search the full text of the downloaded articles, their
+                            records, highlights and excerpts (offline); "quotes"
+                            for a phrase, the last word also as a prefix
 
 Options:
   --server URL              Server address (login; default: the stored one)
   --data DIR                Library directory (default: the application's)
   --config DIR              Preferences directory (default: the application's);
                             a profile of its own, with its own session
-  --json                    ls: print JSON for scripts
+  --json                    ls, search: print JSON for scripts
   --text TEXT               ls: only articles matching TEXT
   --state STATE             ls: notStarted (or not_started), want, reading, read
                             or abandoned
@@ -98,7 +105,10 @@ Options:
   --publisher NAME          ls: only articles of this publisher without a journal
   --journal NAME            ls: only articles of this journal
   --no-journal              ls: only articles without journal and publisher
-  --format FORMAT           export: docx or pdf; notes: markdown
+  --format FORMAT           export: docx or pdf; export-refs: bibtex, biblatex,
+                            ris or csljson; notes: markdown
+  --collection ID           export-refs: a collection's articles
+  --work ID                 export-refs: the articles a work cites
   --comments                export: include excerpt comments
   -o, --output FILE         export: where to write the document
   -h, --help                Show this help
@@ -450,6 +460,38 @@ int cmdExport(Context &ctx)
     return exitOk;
 }
 
+int cmdExportReferences(Context &ctx)
+{
+    const QString format = ctx.parser.value(QStringLiteral("format"));
+    static const QStringList formats{QStringLiteral("bibtex"), QStringLiteral("biblatex"), QStringLiteral("ris"),
+        QStringLiteral("csljson")};
+    if (!formats.contains(format))
+        return fail(exitUsage, QStringLiteral("--format wants bibtex, biblatex, ris or csljson"));
+    if (ctx.parser.isSet(QStringLiteral("collection")) && ctx.parser.isSet(QStringLiteral("work")))
+        return fail(exitUsage, QStringLiteral("use only one of --collection and --work"));
+    const QString output = ctx.parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return fail(exitUsage, QStringLiteral("-o FILE is required"));
+    if (const int code = requireSession(ctx))
+        return code;
+    QString scope;
+    for (const QString &name : {QStringLiteral("collection"), QStringLiteral("work")})
+        if (ctx.parser.isSet(name))
+            scope = name;
+    const std::unique_ptr<ApiClient> api = ctx.settings->apiClient();
+    QByteArray file;
+    try {
+        file = velmo::waitFor(api->exportReferences(format, scope, scope.isEmpty() ? QString() : ctx.parser.value(scope)));
+    } catch (const ApiException &e) {
+        return fail(exitFor(e), QStringLiteral("export failed: %1 (%2)").arg(message(e), e.detail()));
+    }
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
+        return fail(exitFailure, QStringLiteral("cannot write %1: %2").arg(output, out.errorString()));
+    ::out() << "Wrote " << output << " (" << file.size() << " bytes)" << Qt::endl;
+    return exitOk;
+}
+
 int cmdNotes(Context &ctx)
 {
     if (ctx.args.size() != 1)
@@ -482,6 +524,73 @@ int cmdNotes(Context &ctx)
     return exitOk;
 }
 
+// The matched words of a snippet without their marks, and the marked ranges.
+std::pair<QString, Json> unmark(const QString &snippet)
+{
+    QString text;
+    Json marks = Json::array();
+    qsizetype start = -1;
+    for (const QChar c : snippet) {
+        if (c == LibraryIndex::markStart) {
+            start = text.size();
+        } else if (c == LibraryIndex::markEnd && start >= 0) {
+            marks.push_back(Json::array({start, text.size()}));
+            start = -1;
+        } else {
+            text.append(c);
+        }
+    }
+    return {text, marks};
+}
+
+int cmdSearch(Context &ctx)
+{
+    if (ctx.args.size() != 1 || ctx.args.first().trimmed().isEmpty())
+        return fail(exitUsage, QStringLiteral("search wants one query (quote it when it has several words)"));
+    const LocalLibrary library = velmo::waitFor(ctx.store->load());
+    LibraryIndex index;
+    if (!index.open(ctx.store->indexFile(), library.accountId))
+        return fail(exitFailure, QStringLiteral("cannot open the index %1: %2").arg(ctx.store->indexFile(), index.lastError()));
+    // The same index as the application's, brought up to date with the library on disk first.
+    QList<IndexArticle> articles;
+    for (const auto &[id, entry] : library.articles)
+        articles.append(IndexArticle::from(*entry, ctx.store->contentFile(id)));
+    if (!index.syncArticles(articles, true) || !index.syncNotes(indexNotes(library.highlights, library.excerpts)))
+        return fail(exitFailure, QStringLiteral("cannot update the index: %1").arg(index.lastError()));
+    const IndexResults results = index.search(ctx.args.first(), 1000);
+    const auto titleOf = [&](const QString &id) {
+        const LocalArticlePtr entry = library.articles.value(id);
+        return entry ? entry->meta.displayTitle() : id;
+    };
+    if (ctx.parser.isSet(QStringLiteral("json"))) {
+        Json hits = Json::array();
+        for (const IndexHit &hit : results.hits) {
+            Json snippets = Json::array();
+            for (const IndexSnippet &s : hit.snippets) {
+                const auto [text, marks] = unmark(s.text);
+                snippets.push_back(Json{{"kind", json::toStd(s.kind)}, {"block", s.block}, {"offset", s.offset},
+                    {"text", json::toStd(text)}, {"marks", marks}});
+            }
+            hits.push_back(Json{{"id", json::toStd(hit.articleId)}, {"title", json::toStd(titleOf(hit.articleId))},
+                {"matches", hit.matches}, {"snippets", snippets}});
+        }
+        const Json answer{{"query", json::toStd(ctx.args.first())}, {"total", results.total}, {"results", hits}};
+        out() << QString::fromUtf8(QByteArray::fromStdString(answer.dump(2))) << Qt::endl;
+        return exitOk;
+    }
+    for (const IndexHit &hit : results.hits) {
+        out() << hit.articleId << '\t' << titleOf(hit.articleId) << '\n';
+        for (const IndexSnippet &s : hit.snippets) {
+            QString text = s.text;
+            text.replace(LibraryIndex::markStart, QStringLiteral("[")).replace(LibraryIndex::markEnd, QStringLiteral("]"));
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out() << "  " << s.kind << ' ' << s.block << ':' << s.offset << '\t' << text << '\n';
+        }
+    }
+    out() << results.total << (results.total == 1 ? " article" : " articles") << Qt::endl;
+    return exitOk;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -503,7 +612,7 @@ int main(int argc, char *argv[])
         option({"data"}, "dir"), option({"config"}, "dir"), option({"json"}), option({"text"}, "text"),
         option({"state"}, "state"), option({"topic"}, "topic"), option({"publisher"}, "name"),
         option({"journal"}, "name"), option({"no-journal"}), option({"format"}, "format"), option({"comments"}),
-        option({"o", "output"}, "file")});
+        option({"o", "output"}, "file"), option({"collection"}, "id"), option({"work"}, "id")});
     if (!parser.parse(QCoreApplication::arguments())) {
         err() << "velmo-cli: " << parser.errorText() << "\n\n" << usage << Qt::flush;
         return exitUsage;
@@ -557,8 +666,12 @@ int main(int argc, char *argv[])
         code = cmdImport(ctx);
     else if (command == QLatin1String("export"))
         code = cmdExport(ctx);
+    else if (command == QLatin1String("export-refs"))
+        code = cmdExportReferences(ctx);
     else if (command == QLatin1String("notes"))
         code = cmdNotes(ctx);
+    else if (command == QLatin1String("search"))
+        code = cmdSearch(ctx);
     else
         code = fail(exitUsage, QStringLiteral("unknown command \"%1\" (see velmo-cli --help)").arg(command));
 

@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr int maxHttpThreads = 16; // past this, threads contend for the store more than they serve
 
 int signalPipe[2] = {-1, -1};
 
@@ -65,8 +68,20 @@ int main(int argc, char *argv[])
         QStringLiteral("Days after sign-in when a session ends however often it is "
                        "refreshed (default 90)."),
         QStringLiteral("days"), QStringLiteral("90"));
+    const QCommandLineOption threadsOption(QStringLiteral("threads"),
+        QStringLiteral("Threads serving requests (default: the number of cores, at most %1).").arg(maxHttpThreads),
+        QStringLiteral("n"));
+    const QCommandLineOption logOption(QStringLiteral("log-requests"),
+        QStringLiteral("Log every request to <data>/logs/requests.log (kept under --log-max-mb)."));
+    const QCommandLineOption logSizeOption(QStringLiteral("log-max-mb"),
+        QStringLiteral("Size of the request log before it is rotated (default 16)."), QStringLiteral("mb"),
+        QStringLiteral("16"));
+    const QCommandLineOption connectionsOption(QStringLiteral("max-connections"),
+        QStringLiteral("Open connections at most (default %1, less when the file limit is lower).")
+            .arg(velmo::server::HttpLimits().maxConnections),
+        QStringLiteral("n"), QString::number(velmo::server::HttpLimits().maxConnections));
     parser.addOptions({dataOption, listenOption, devOption, privateOption, publicOption, hostOption, workersOption,
-        quotaOption, termsOption, sessionOption});
+        quotaOption, termsOption, sessionOption, threadsOption, logOption, logSizeOption, connectionsOption});
     velmo::server::addTranslationOptions(parser);
     velmo::server::addOAuthOptions(parser);
     velmo::server::addConversionOptions(parser);
@@ -120,6 +135,34 @@ int main(int argc, char *argv[])
     if (!ok || config.conversionThreads < 1) {
         qCritical("velmo-server: --workers wants a positive number");
         return 2;
+    }
+    config.httpThreads = std::min(maxHttpThreads, std::max(1, QThread::idealThreadCount()));
+    if (parser.isSet(threadsOption)) {
+        config.httpThreads = parser.value(threadsOption).toInt(&ok);
+        if (!ok || config.httpThreads < 1 || config.httpThreads > maxHttpThreads) {
+            qCritical("velmo-server: --threads wants a number from 1 to %d", maxHttpThreads);
+            return 2;
+        }
+    }
+    if (parser.isSet(logOption)) {
+        const qint64 logMb = parser.value(logSizeOption).toLongLong(&ok);
+        if (!ok || logMb < 1) {
+            qCritical("velmo-server: --log-max-mb wants a positive number");
+            return 2;
+        }
+        config.requestLogBytes = logMb * 1024 * 1024;
+    }
+    config.maxConnections = parser.value(connectionsOption).toInt(&ok);
+    if (!ok || config.maxConnections < 1) {
+        qCritical("velmo-server: --max-connections wants a positive number");
+        return 2;
+    }
+    // Each connection is one open file; the database, article files and converters need some more.
+    const qint64 files = velmo::server::raiseOpenFileLimit();
+    constexpr qint64 reservedFiles = 256;
+    if (files > 0 && config.maxConnections > files - reservedFiles) {
+        config.maxConnections = int(std::max<qint64>(64, files - reservedFiles));
+        qWarning("velmo-server: the open-file limit (%lld) holds %d connections", files, config.maxConnections);
     }
     const qint64 quota = parser.value(quotaOption).toLongLong(&ok);
     if (!ok || quota < 0) {
@@ -207,7 +250,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     qInfo().noquote() << "velmo-server: listening on" << server.baseUrl() << "with data in" << config.dataDir
-                      << (config.dev ? "(development mode)" : "");
+                      << "on" << config.httpThreads << "threads" << (config.dev ? "(development mode)" : "");
     const int code = app.exec();
     server.stop();
     return code;

@@ -5,6 +5,7 @@
 #include "storage/disk_files.h"
 #include "oauth/oauth_service.h"
 #include "conversion/pdf_converter.h"
+#include "http/request_log.h"
 #include "http/server_util.h"
 #include "storage/sqlite_store.h"
 #include "velmo_version.h"
@@ -19,6 +20,24 @@
 #include <QtConcurrent>
 
 namespace velmo::server {
+
+namespace {
+
+// Requests that read only the store (each thread has its own connection) and the configuration run on
+// their connection's thread, side by side; everything else takes its turn on the server's thread.
+bool readsOnlyTheStore(const HttpRequest &request)
+{
+    const QStringList &s = request.segments;
+    if (s.size() == 1 && s[0] == QLatin1String("health"))
+        return true;
+    if (request.method != "GET" || s.isEmpty())
+        return false;
+    if (s[0] == QLatin1String("articles"))
+        return s.size() <= 2;
+    return s.size() == 1 && s[0] == QLatin1String("annotations");
+}
+
+} // namespace
 
 VelmoServer::VelmoServer(ServerConfig config, QObject *parent)
     : QObject(parent)
@@ -94,7 +113,7 @@ bool VelmoServer::start(QString *error)
     }
 
     // Unknown e-mails are checked against this, so that they cost what a real account costs.
-    m_dummyHash = crypto::hashPassword(crypto::randomToken(),
+    m_dummyHash = crypto::unmatchableHash(
         m_config.fastPasswordHashing ? crypto::HashCost::minimal : crypto::HashCost::interactive);
     m_maintenance = new QTimer(this);
     m_maintenance->setInterval(std::chrono::milliseconds(std::max<qint64>(1000, m_config.maintenanceIntervalMs)));
@@ -127,8 +146,15 @@ bool VelmoServer::start(QString *error)
     QDir(limits.spoolDir).removeRecursively();
     if (!QDir().mkpath(limits.spoolDir))
         return fail(QStringLiteral("cannot create %1").arg(limits.spoolDir));
+    limits.threads = m_config.httpThreads;
+    limits.maxConnections = m_config.maxConnections;
+    limits.maxConnectionsPerAddress = m_config.maxConnectionsPerAddress;
     m_http = std::make_unique<HttpServer>([this](const HttpRequest &request) { return handle(request); }, limits);
     m_http->setAdmission([this](const HttpRequest &head) { return admit(head); });
+    m_http->setConcurrency(&readsOnlyTheStore);
+    if (m_config.requestLogBytes > 0)
+        m_http->setRequestLog(std::make_shared<RequestLog>(
+            m_config.dataDir + QStringLiteral("/logs/requests.log"), m_config.requestLogBytes));
     if (!m_http->listen(m_config.address, m_config.port))
         return fail(QStringLiteral("cannot listen on %1:%2: %3")
                         .arg(m_config.address.toString())
@@ -219,9 +245,6 @@ QString VelmoServer::baseUrl() const
 
 QCoro::Task<HttpResponse> VelmoServer::handle(const HttpRequest &request)
 {
-    const QPointer<VelmoServer> alive(this);
-    QElapsedTimer timer;
-    timer.start();
     HttpResponse response;
     try {
         auto routed = route(request);
@@ -230,10 +253,6 @@ QCoro::Task<HttpResponse> VelmoServer::handle(const HttpRequest &request)
         qWarning("velmo-server: storage failure: %s", e.what());
         response = HttpResponse::error(503, QStringLiteral("database_unavailable"));
     }
-    // Development mode logs each request: method, path (never the query, which may carry a token), status.
-    if (alive && m_config.dev)
-        qInfo().noquote() << "velmo-server:" << request.method << request.path << response.status
-                          << QStringLiteral("%1 ms").arg(timer.elapsed());
     co_return response;
 }
 

@@ -100,6 +100,12 @@ struct ServerConfig
     SearchConfig search;
     // Sign-in through Google, Apple and ORCID.
     OAuthConfig oauth;
+    // Event-loop threads serving connections (0: the server's own thread), connection limits.
+    int httpThreads = 0;
+    int maxConnections = HttpLimits().maxConnections;
+    int maxConnectionsPerAddress = HttpLimits().maxConnectionsPerAddress;
+    // Each request is logged to <dataDir>/logs/requests.log, rotated past this size; 0: no request log.
+    qint64 requestLogBytes = 0;
 };
 
 class VelmoServer : public QObject
@@ -122,6 +128,7 @@ public:
     void maintain();
     // Entries of the in-memory rate limits (sign-in, registration, recovery).
     [[nodiscard]] qsizetype rateLimitEntries() const { return m_attempts.size() + m_events.size(); }
+    [[nodiscard]] HttpServer *http() const { return m_http.get(); }
     // The translation jobs; exists once started.
     [[nodiscard]] TranslationService *translations() const { return m_translations.get(); }
 

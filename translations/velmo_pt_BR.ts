@@ -462,6 +462,33 @@
     </message>
 </context>
 <context>
+    <name>FindBar</name>
+    <message>
+        <source>Find in the article</source>
+        <translation>Buscar no artigo</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Nenhum resultado</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Previous match</source>
+        <translation>Resultado anterior</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>Próximo resultado</translation>
+    </message>
+    <message>
+        <source>Close find</source>
+        <translation>Fechar a busca</translation>
+    </message>
+</context>
+<context>
     <name>EmptyShelf</name>
     <message>
         <source>Your library is empty</source>
@@ -540,8 +567,48 @@
         <translation>Início</translation>
     </message>
     <message>
-        <source>Coming soon</source>
-        <translation>Em breve</translation>
+        <source>Welcome to Velmo</source>
+        <translation>Boas-vindas ao Velmo</translation>
+    </message>
+    <message>
+        <source>Bring in the PDFs you already have, or find articles online. What you read, mark and save will show here.</source>
+        <translation>Traga os PDFs que você já tem ou encontre artigos online. O que você ler, marcar e guardar aparecerá aqui.</translation>
+    </message>
+    <message>
+        <source>Import PDF</source>
+        <translation>Importar PDF</translation>
+    </message>
+    <message>
+        <source>Search articles</source>
+        <translation>Buscar artigos</translation>
+    </message>
+    <message>
+        <source>Continue reading</source>
+        <translation>Continuar lendo</translation>
+    </message>
+    <message>
+        <source>Recently added</source>
+        <translation>Adicionados recentemente</translation>
+    </message>
+    <message>
+        <source>Want to read</source>
+        <translation>Quero ler</translation>
+    </message>
+    <message>
+        <source>Recent highlights and excerpts</source>
+        <translation>Marcações e trechos recentes</translation>
+    </message>
+    <message>
+        <source>Highlight</source>
+        <translation>Marca-texto</translation>
+    </message>
+    <message>
+        <source>Excerpt</source>
+        <translation>Trecho</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Continuar</translation>
     </message>
 </context>
 <context>
@@ -845,6 +912,21 @@
     </message>
 </context>
 <context>
+    <name>OutlineList</name>
+    <message>
+        <source>This article has no headings.</source>
+        <translation>Este artigo não tem títulos de seção.</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Sumário</translation>
+    </message>
+    <message>
+        <source>Section being read</source>
+        <translation>Seção em leitura</translation>
+    </message>
+</context>
+<context>
     <name>PasswordDialog</name>
     <message>
         <source>Confirm with password</source>
@@ -1111,6 +1193,18 @@
     <message>
         <source>Reconvert article?</source>
         <translation>Reconverter artigo?</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Sumário</translation>
+    </message>
+    <message>
+        <source>Find in the article</source>
+        <translation>Buscar no artigo</translation>
+    </message>
+    <message>
+        <source>Close outline</source>
+        <translation>Fechar o sumário</translation>
     </message>
 </context>
 <context>
@@ -1384,6 +1478,18 @@
     <message>
         <source>Publisher</source>
         <translation>Editora</translation>
+    </message>
+    <message>
+        <source>Search all text</source>
+        <translation>Buscar em todo o texto</translation>
+    </message>
+    <message>
+        <source>Search all text (Ctrl+Shift+F)</source>
+        <translation>Buscar em todo o texto (Ctrl+Shift+F)</translation>
+    </message>
+    <message>
+        <source>All text</source>
+        <translation>Todo o texto</translation>
     </message>
 </context>
 <context>
@@ -2549,8 +2655,8 @@
         <translation>Executar a ação da seleção em foco</translation>
     </message>
     <message>
-        <source>Clear the selection, or go back without one</source>
-        <translation>Limpar a seleção, ou voltar quando não houver</translation>
+        <source>Clear the selection, else close the find bar, else go back</source>
+        <translation>Limpar a seleção; sem seleção, fechar a busca; sem busca, voltar</translation>
     </message>
     <message>
         <source>Close the PDF</source>
@@ -2620,6 +2726,38 @@
         <source>Back key</source>
         <translation>Tecla Voltar</translation>
     </message>
+    <message>
+        <source>Show or hide the outline</source>
+        <translation>Mostrar ou ocultar o sumário</translation>
+    </message>
+    <message>
+        <source>Move in the outline and go to the heading</source>
+        <translation>Percorrer o sumário e ir ao título</translation>
+    </message>
+    <message>
+        <source>Find in the article</source>
+        <translation>Buscar no artigo</translation>
+    </message>
+    <message>
+        <source>Go to the next match</source>
+        <translation>Ir ao próximo resultado</translation>
+    </message>
+    <message>
+        <source>Go to the previous match</source>
+        <translation>Ir ao resultado anterior</translation>
+    </message>
+    <message>
+        <source>Search all the text of the library</source>
+        <translation>Buscar em todo o texto da estante</translation>
+    </message>
+    <message>
+        <source>Move between the articles of a section</source>
+        <translation>Passar de um artigo a outro da seção</translation>
+    </message>
+    <message>
+        <source>Open the article or the passage</source>
+        <translation>Abrir o artigo ou o trecho</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutsSheet</name>
@@ -2630,6 +2768,56 @@
     <message>
         <source>Close</source>
         <translation>Fechar</translation>
+    </message>
+</context>
+<context>
+    <name>TextSearchResults</name>
+    <message>
+        <source>No text matches “%1”.</source>
+        <translation>Nenhum texto corresponde a “%1”.</translation>
+    </message>
+    <message>
+        <source>1 article</source>
+        <translation>1 artigo</translation>
+    </message>
+    <message>
+        <source>%1 articles</source>
+        <translation>%1 artigos</translation>
+    </message>
+    <message>
+        <source>Highlight: </source>
+        <translation>Marca-texto: </translation>
+    </message>
+    <message>
+        <source>Excerpt: </source>
+        <translation>Trecho: </translation>
+    </message>
+</context>
+<context>
+    <name>SortButton</name>
+    <message>
+        <source>Date added</source>
+        <translation>Data de inclusão</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Título</translation>
+    </message>
+    <message>
+        <source>First author</source>
+        <translation>Primeiro autor</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Ano</translation>
+    </message>
+    <message>
+        <source>Last read</source>
+        <translation>Última leitura</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>Ordenar</translation>
     </message>
 </context>
 </TS>

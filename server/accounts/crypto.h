@@ -15,6 +15,9 @@ enum class HashCost { interactive, minimal };
 // A self-describing argon2id hash string (salt and parameters included).
 [[nodiscard]] QByteArray hashPassword(const QString &password, HashCost cost = HashCost::interactive);
 [[nodiscard]] bool verifyPassword(const QByteArray &hash, const QString &password);
+// A hash string of the given cost that no password matches, made without the hashing work: checking a
+// password against it costs what checking against a real hash of that cost does.
+[[nodiscard]] QByteArray unmatchableHash(HashCost cost = HashCost::interactive);
 
 // 256 random bits, base64url without padding.
 [[nodiscard]] QString randomToken();

@@ -1,19 +1,27 @@
 #include "http/http_server.h"
 
+#include "http/request_log.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 #include <QTcpSocket>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <exception>
+#include <limits>
 
 namespace velmo::server {
 
@@ -92,6 +100,192 @@ bool isDecimal(const QByteArray &text)
 
 } // namespace
 
+// Every open connection with what it is doing, shared by the accepting thread and the connection
+// threads. Connections that are idle or still sending their head ("waiting") are the ones that count
+// against their address's share and make room for newcomers, oldest first.
+class ConnectionTable
+{
+public:
+    enum class State { fresh, waiting, busy };
+
+    explicit ConnectionTable(const HttpLimits &limits)
+        : m_limits(limits)
+    {
+    }
+
+    // At accept: true when the newcomer may be taken, after closing the oldest waiting connection
+    // when the server is full.
+    bool reserve()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_open >= m_limits.maxConnections) {
+            Entry *oldest = nullptr;
+            for (Entry &e : m_entries)
+                if (!e.evicted && e.state != State::busy && (!oldest || e.since < oldest->since))
+                    oldest = &e;
+            if (!oldest)
+                return false;
+            evictLocked(*oldest);
+        }
+        ++m_open;
+        return true;
+    }
+
+    void cancelReservation()
+    {
+        QMutexLocker lock(&m_mutex);
+        --m_open;
+    }
+
+    void add(HttpConnection *connection, const QString &key)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_entries.insert(connection, Entry{connection, key, State::fresh, m_clock.nsecsElapsed(), false});
+    }
+
+    void remove(HttpConnection *connection)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_entries.find(connection);
+        if (it == m_entries.end())
+            return;
+        if (!it->evicted) {
+            --m_open;
+            if (it->state == State::waiting)
+                uncount(it->key);
+        }
+        m_entries.erase(it);
+    }
+
+    void setState(HttpConnection *connection, State state)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_entries.find(connection);
+        if (it == m_entries.end() || it->evicted || it->state == state)
+            return;
+        if (it->state == State::waiting)
+            uncount(it->key);
+        it->state = state;
+        it->since = m_clock.nsecsElapsed();
+        if (state != State::waiting)
+            return;
+        const QString key = it->key;
+        if (++m_waiting[key] <= m_limits.maxConnectionsPerAddress)
+            return;
+        // The address holds more than its share: its oldest waiting connection goes.
+        Entry *oldest = nullptr;
+        for (Entry &e : m_entries)
+            if (!e.evicted && e.state == State::waiting && e.key == key && (!oldest || e.since < oldest->since))
+                oldest = &e;
+        if (oldest)
+            evictLocked(*oldest);
+    }
+
+    [[nodiscard]] int open() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_open;
+    }
+
+    void sawHandlerThread()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_handlerThreads.insert(QThread::currentThread());
+    }
+
+    int takeHandlerThreads()
+    {
+        QMutexLocker lock(&m_mutex);
+        return int(std::exchange(m_handlerThreads, {}).size());
+    }
+
+private:
+    struct Entry
+    {
+        HttpConnection *connection;
+        QString key;
+        State state;
+        qint64 since;
+        bool evicted;
+    };
+
+    void uncount(const QString &key)
+    {
+        const auto it = m_waiting.find(key);
+        if (it != m_waiting.end() && --it.value() <= 0)
+            m_waiting.erase(it);
+    }
+
+    // The connection no longer counts; it closes on its own thread. Posted under the lock: the
+    // connection cannot be gone yet, and deleting it drops the posted call.
+    void evictLocked(Entry &e)
+    {
+        e.evicted = true;
+        --m_open;
+        if (e.state == State::waiting)
+            uncount(e.key);
+        HttpConnection *connection = e.connection;
+        QMetaObject::invokeMethod(connection, [connection] { connection->evict(); }, Qt::QueuedConnection);
+    }
+
+    const HttpLimits &m_limits;
+    mutable QMutex m_mutex;
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    QHash<HttpConnection *, Entry> m_entries;
+    QHash<QString, int> m_waiting; // per address
+    QSet<QThread *> m_handlerThreads;
+    int m_open = 0;
+};
+
+// One event-loop thread and the object its connections hang from.
+class IoThread
+{
+public:
+    explicit IoThread(int index)
+    {
+        m_thread.setObjectName(QStringLiteral("velmo-http-%1").arg(index));
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~IoThread()
+    {
+        // Connections tell the table when they close: they go while it still exists.
+        QMetaObject::invokeMethod(
+            &m_context, [this] { qDeleteAll(m_context.findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly)); },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QObject *context() { return &m_context; }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+};
+
+namespace {
+
+class Acceptor final : public QTcpServer
+{
+public:
+    explicit Acceptor(std::function<void(qintptr)> accept)
+        : m_accept(std::move(accept))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_accept(descriptor); }
+
+private:
+    std::function<void(qintptr)> m_accept;
+};
+
+} // namespace
+
 qint64 parseChunkSize(const QByteArray &line, qint64 budget)
 {
     QByteArray digits = line;
@@ -145,36 +339,68 @@ HttpResponse HttpResponse::file(const QString &path, const QByteArray &contentTy
 
 HttpServer::HttpServer(HttpHandler handler, HttpLimits limits, QObject *parent)
     : QObject(parent)
+    , m_server(std::make_unique<Acceptor>([this](qintptr descriptor) { accept(descriptor); }))
     , m_handler(std::move(handler))
     , m_limits(std::move(limits))
+    , m_table(std::make_unique<ConnectionTable>(m_limits))
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::acceptConnections);
 }
 
 HttpServer::~HttpServer()
 {
-    // Connections tell this server when they close: they go while its members still exist.
+    m_server->close();
+    m_threads.clear();
     qDeleteAll(findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly));
+}
+
+qint64 raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? std::numeric_limits<qint64>::max() : qint64(limit.rlim_cur);
 }
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.listen(address, port);
+    // A burst of clients waits in the kernel's queue rather than being turned away there.
+    m_server->setListenBacklogSize(std::min(4096, std::max(128, m_limits.maxConnections / 4)));
+    if (!m_server->listen(address, port))
+        return false;
+    for (int i = int(m_threads.size()); i < m_limits.threads; ++i)
+        m_threads.push_back(std::make_unique<IoThread>(i));
+    return true;
 }
 
 quint16 HttpServer::port() const
 {
-    return m_server.serverPort();
+    return m_server->serverPort();
 }
 
 QString HttpServer::errorString() const
 {
-    return m_server.errorString();
+    return m_server->errorString();
 }
 
 void HttpServer::close()
 {
-    m_server.close();
+    m_server->close();
+}
+
+int HttpServer::openConnections() const
+{
+    return m_table->open();
+}
+
+int HttpServer::handlerThreadsSeen()
+{
+    return m_table->takeHandlerThreads();
 }
 
 BodyPolicy HttpServer::admit(const HttpRequest &head) const
@@ -196,34 +422,60 @@ BodyPolicy HttpServer::admit(const HttpRequest &head) const
     return policy;
 }
 
-void HttpServer::acceptConnections()
+void HttpServer::accept(qintptr descriptor)
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        // One address cannot take every connection: others are still served while it holds its share.
-        const QString key = addressKey(socket->peerAddress());
-        if (findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size() >= m_limits.maxConnections) {
+    if (!m_table->reserve()) {
+        // Every connection is busy: this one is told so.
+        auto *socket = new QTcpSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
             refuseConnection(socket, "too_many_connections");
-            continue;
-        }
-        int &count = m_perAddress[key];
-        if (count >= m_limits.maxConnectionsPerAddress) {
-            refuseConnection(socket, "too_many_connections");
-            continue;
-        }
-        ++count;
-        new HttpConnection(socket, this, key);
+        else
+            delete socket;
+        return;
     }
+    QObject *context = this;
+    if (!m_threads.empty())
+        context = m_threads[m_nextThread++ % m_threads.size()]->context();
+    // The socket is made on the thread that will own it.
+    QMetaObject::invokeMethod(context, [this, context, descriptor] {
+        auto *socket = new QTcpSocket(context);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(int(descriptor));
+            delete socket;
+            m_table->cancelReservation();
+            return;
+        }
+        new HttpConnection(socket, this, addressKey(socket->peerAddress()));
+    }, Qt::AutoConnection);
 }
 
-void HttpServer::connectionClosed(const QString &addressKey)
+// On the connection's thread, or on the server's when the request must take its turn there; the answer
+// is sent on the connection's thread, unless the connection is gone by then.
+void HttpServer::run(HttpConnection *connection, HttpRequest request)
 {
-    const auto it = m_perAddress.find(addressKey);
-    if (it != m_perAddress.end() && --it.value() <= 0)
-        m_perAddress.erase(it);
+    const bool here = connection->thread() == thread() || (m_concurrency && m_concurrency(request));
+    if (here) {
+        m_table->sawHandlerThread();
+        QCoro::connect(runHandler(m_handler, std::move(request)), connection,
+                       [connection](HttpResponse response) { connection->send(std::move(response)); });
+        return;
+    }
+    QPointer<HttpConnection> target(connection);
+    QObject *home = connection->parent();
+    QMetaObject::invokeMethod(this, [this, target, home, request = std::move(request)]() mutable {
+        m_table->sawHandlerThread();
+        QCoro::connect(runHandler(m_handler, std::move(request)), this,
+                       [target, home](HttpResponse response) {
+                           QMetaObject::invokeMethod(home, [target, response = std::move(response)]() mutable {
+                               if (target)
+                                   target->send(std::move(response));
+                           });
+                       });
+    });
 }
 
 HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server, QString addressKey)
-    : QObject(server)
+    : QObject(socket->parent())
     , m_socket(socket)
     , m_server(server)
     , m_addressKey(std::move(addressKey))
@@ -231,6 +483,12 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server, QString a
     , m_deadline(new QTimer(this))
 {
     m_socket->setParent(this);
+    server->m_table->add(this, m_addressKey);
+    // A client that says nothing counts as one still sending its head after a short grace.
+    QTimer::singleShot(server->limits().firstBytesGraceMs, this, [this] {
+        m_heard = true;
+        reportState();
+    });
     // Answers go out as soon as they are written: a head and body sent apart must not wait for the
     // peer's delayed acknowledgement (about 40 ms a request).
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -267,8 +525,26 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server, QString a
 HttpConnection::~HttpConnection()
 {
     delete m_file;
-    if (m_server)
-        m_server->connectionClosed(m_addressKey);
+    m_server->m_table->remove(this);
+}
+
+void HttpConnection::reportState()
+{
+    using State = ConnectionTable::State;
+    const State state = m_phase != Phase::head ? State::busy : m_heard ? State::waiting : State::fresh;
+    m_server->m_table->setState(this, state);
+}
+
+void HttpConnection::evict()
+{
+    if (m_phase == Phase::head && m_socket->state() == QAbstractSocket::ConnectedState) {
+        if (m_served && m_buffer.isEmpty())
+            m_socket->disconnectFromHost(); // idle between requests: nothing to answer; the last answer still goes out
+        else
+            failAndClose(503, QStringLiteral("too_many_connections"));
+        return;
+    }
+    m_keepAlive = false; // busy meanwhile: it ends after this answer
 }
 
 void HttpConnection::readAvailable()
@@ -284,8 +560,10 @@ void HttpConnection::readAvailable()
     }
     m_buffer.append(m_socket->readAll());
     acknowledgeNow();
+    m_heard = true;
     while (parse()) {
     }
+    reportState();
 }
 
 // Linux delays acknowledging what arrived, hoping to send it along with an answer; a client that
@@ -576,8 +854,13 @@ void HttpConnection::dispatch()
 {
     m_deadline->stop();
     m_phase = Phase::handling;
-    QCoro::connect(runHandler(m_server->handler(), std::move(m_request)), this,
-                   [this](HttpResponse response) { send(std::move(response)); });
+    reportState();
+    if (m_server->m_log) {
+        m_logMethod = m_request.method;
+        m_logPath = m_request.path;
+        m_started.start();
+    }
+    m_server->run(this, std::move(m_request));
     m_request = HttpRequest{};
 }
 
@@ -599,6 +882,12 @@ void HttpConnection::send(HttpResponse response)
             length = m_file->size();
         }
     }
+    if (m_server->m_log && !m_logMethod.isEmpty()) {
+        m_server->m_log->write(m_logMethod, m_logPath, response.status,
+                               double(m_started.nsecsElapsed()) / 1e6);
+        m_logMethod.clear();
+    }
+    m_served = true;
     const bool keepAlive = m_keepAlive && !m_closeAfter;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
@@ -657,6 +946,7 @@ void HttpConnection::resetForNextRequest()
     m_deadline->stop();
     m_socket->setReadBufferSize(0);
     m_idle->start();
+    reportState();
     if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &HttpConnection::readAvailable);
 }

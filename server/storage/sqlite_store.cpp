@@ -303,26 +303,12 @@ private:
 } // namespace
 
 SqliteStore::SqliteStore(const QString &path)
-    : m_connection(QStringLiteral("velmo-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : m_db(path)
 {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    m_db.setDatabaseName(path);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!m_db.open())
-        throw StorageError("cannot open the database: " + m_db.lastError().text().toStdString());
-    Runner r(m_db);
-    r.run(QStringLiteral("PRAGMA journal_mode=WAL"));
-    r.run(QStringLiteral("PRAGMA synchronous=FULL"));
-    r.run(QStringLiteral("PRAGMA foreign_keys=ON"));
     migrate();
 }
 
-SqliteStore::~SqliteStore()
-{
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connection);
-}
+SqliteStore::~SqliteStore() = default;
 
 int SqliteStore::schemaVersion()
 {

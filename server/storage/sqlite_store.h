@@ -1,12 +1,11 @@
 #pragma once
 
-// Store on one SQLite file (WAL, versioned migrations, bound parameters only). Used from the thread
-// that created it.
+// Store on one SQLite file (WAL, versioned migrations, bound parameters only). Usable from any thread:
+// each thread has its own connection; SQLite serialises the writers (BEGIN IMMEDIATE, busy timeout).
 
 #include "oauth/oauth_store.h"
 #include "storage/storage.h"
-
-#include <QSqlDatabase>
+#include "storage/thread_connections.h"
 
 namespace velmo::server {
 
@@ -18,6 +17,8 @@ public:
     ~SqliteStore() override;
 
     [[nodiscard]] int schemaVersion();
+    // The threads that have a connection open (tests).
+    [[nodiscard]] int connections() const { return m_db.count(); }
 
     bool createUser(const UserRecord &user) override;
     std::optional<UserRecord> userById(const QString &id) override;
@@ -77,8 +78,7 @@ public:
 private:
     void migrate();
 
-    QString m_connection;
-    QSqlDatabase m_db;
+    ThreadConnections m_db; // converts to the calling thread's connection
 };
 
 } // namespace velmo::server

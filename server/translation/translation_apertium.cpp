@@ -206,7 +206,8 @@ public:
             throw TranslationFailure(QStringLiteral("translation_unavailable"),
                 QStringLiteral("Apertium answered %1 of %2 sentences").arg(pieces.size()).arg(count));
         const QPointer<QObject> owner(m_owner);
-        const std::shared_ptr<const PostEditor> editor = co_await postEditorFor(language);
+        QCoro::Task<std::shared_ptr<const PostEditor>> editing = postEditorFor(language);
+        const std::shared_ptr<const PostEditor> editor = co_await std::move(editing);
         if (!owner)
             throw TranslationFailure(QStringLiteral("translation_unavailable"), QStringLiteral("server stopping"));
         QList<QStringList> out;
@@ -226,8 +227,9 @@ private:
     QCoro::Task<std::shared_ptr<const PostEditor>> postEditorFor(const QString &language)
     {
         const QString pivot = language == QLatin1String("en") ? m_settings.route.name : QStringLiteral("spanish");
-        if (const auto it = m_editors.constFind(pivot); it != m_editors.cend())
-            co_return *it;
+        const auto known = m_editors.constFind(pivot);
+        if (known != m_editors.cend())
+            co_return *known;
         QFuture<std::shared_ptr<const PostEditor>> loading = QtConcurrent::run([pivot] {
             return std::shared_ptr<const PostEditor>(std::make_shared<PostEditor>(pivot, PostEditor::systemWordLists()));
         });

@@ -484,12 +484,9 @@ QCoro::Task<> download(StatePtr state, QString path, QString file)
                                  + ec.message());
 }
 
-QCoro::Task<QByteArray> exportBytes(StatePtr state, QString id, bool comments, QString format)
+QCoro::Task<QByteArray> getBytes(StatePtr state, QString path, net::Query query)
 {
-    const net::Query query{{QStringLiteral("format"), format},
-                           {QStringLiteral("comments"), comments ? QStringLiteral("1") : QStringLiteral("0")}};
-    Outgoing out{"GET", net::joinUrl(state->baseUrl, QStringLiteral("/works/") + net::segment(id) + QStringLiteral("/export"), query),
-                 std::nullopt, {}};
+    Outgoing out{"GET", net::joinUrl(state->baseUrl, path, query), std::nullopt, {}};
     auto pending = send(state, factoryFor(std::move(out)), net::Limits{state->timeouts.transfer, {}});
     const net::Answer answer = co_await pending;
     if (answer.status >= 400)
@@ -688,7 +685,17 @@ QCoro::Task<Json> ApiClient::putAnnotation(QString kind, QString id, Json object
 
 QCoro::Task<QByteArray> ApiClient::exportWork(QString id, bool comments, QString format)
 {
-    return exportBytes(m_state, std::move(id), comments, std::move(format));
+    const net::Query query{{QStringLiteral("format"), format},
+                           {QStringLiteral("comments"), comments ? QStringLiteral("1") : QStringLiteral("0")}};
+    return getBytes(m_state, QStringLiteral("/works/") + net::segment(id) + QStringLiteral("/export"), query);
+}
+
+QCoro::Task<QByteArray> ApiClient::exportReferences(QString format, QString scope, QString scopeValue)
+{
+    net::Query query{{QStringLiteral("format"), format}};
+    if (!scope.isEmpty())
+        query.append({scope, scopeValue});
+    return getBytes(m_state, QStringLiteral("/references/export"), query);
 }
 
 QCoro::Task<Json> ApiClient::search(QString query, QStringList sources, int page)

@@ -172,6 +172,9 @@ public:
 
     // The rendered document of a work, as raw bytes.
     [[nodiscard]] QCoro::Task<QByteArray> exportWork(QString id, bool comments, QString format);
+    // The library's references as a file: `format` "bibtex", "biblatex", "ris" or "csljson"; `scope`
+    // "ids" (comma-separated), "collection" or "work" with its value, or empty for the whole library.
+    [[nodiscard]] QCoro::Task<QByteArray> exportReferences(QString format, QString scope = {}, QString scopeValue = {});
     // One page of search results (the raw page object).
     [[nodiscard]] QCoro::Task<Json> search(QString query, QStringList sources, int page = 1);
 

@@ -221,6 +221,10 @@ QCoro::Task<> LocalStore::clear()
         for (int attempt = 1; attempt <= 5; ++attempt) {
             ec.clear();
             fs::remove_all(toPath(root), ec);
+            // The full-text index beside the library holds the same account's text.
+            for (const char *suffix : {"-index.sqlite", "-index.sqlite-wal", "-index.sqlite-shm"})
+                if (!ec)
+                    fs::remove(toPath(root + QLatin1String(suffix)), ec);
             if (!ec)
                 return {};
             if (attempt < 5)
@@ -295,6 +299,11 @@ QString LocalStore::safeSegment(const QString &name)
         && !name.contains(QChar(0)))
         return name;
     return QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+QString LocalStore::indexFile() const
+{
+    return m_root + QStringLiteral("-index.sqlite");
 }
 
 QString LocalStore::libraryFile() const

@@ -66,6 +66,9 @@ public:
     void setBeforeStagingCopy(std::function<void()> hook) { m_beforeStagingCopy = std::move(hook); }
 
     [[nodiscard]] QString libraryFile() const;
+    // The full-text index of the library, beside its folder ("library-index.sqlite"); clear()
+    // deletes it with the library.
+    [[nodiscard]] QString indexFile() const;
     [[nodiscard]] QString uploadsDir() const;
     [[nodiscard]] QString articleDir(const QString &id) const;
     [[nodiscard]] QString partialArticleDir(const QString &id) const;

@@ -37,6 +37,7 @@ std::optional<E> fromName(const QString &name, const char *const (&names)[N])
 const char *const appThemeNames[] = {"system", "light", "dark"};
 const char *const readerThemeNames[] = {"light", "sepia", "dark"};
 const char *const shelfViewNames[] = {"grid", "list", "collections"};
+const char *const shelfSortNames[] = {"dateAdded", "title", "firstAuthor", "year", "lastRead"};
 
 const QString literata = QStringLiteral("Literata");
 const QString inter = QStringLiteral("Inter");
@@ -96,6 +97,16 @@ std::optional<ReaderTheme> readerThemeFromName(const QString &name)
 std::optional<ShelfView> shelfViewFromName(const QString &name)
 {
     return fromName<ShelfView>(name, shelfViewNames);
+}
+
+QString shelfSortName(ShelfSort sort)
+{
+    return nameOf(sort, shelfSortNames);
+}
+
+std::optional<ShelfSort> shelfSortFromName(const QString &name)
+{
+    return fromName<ShelfSort>(name, shelfSortNames);
 }
 
 QStringList AppSettings::knownSources()
@@ -537,6 +548,18 @@ ShelfView AppSettings::libraryView() const
 void AppSettings::setLibraryView(ShelfView view)
 {
     m_preferences->setString(key(Keys::libraryView), shelfViewName(view));
+    Q_EMIT changed();
+}
+
+ShelfSort AppSettings::shelfSort() const
+{
+    return shelfSortFromName(m_preferences->getString(key(Keys::shelfSort)).value_or(QString()))
+        .value_or(ShelfSort::dateAdded);
+}
+
+void AppSettings::setShelfSort(ShelfSort sort)
+{
+    m_preferences->setString(key(Keys::shelfSort), shelfSortName(sort));
     Q_EMIT changed();
 }
 

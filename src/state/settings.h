@@ -30,14 +30,19 @@ enum class AppTheme { system, light, dark };
 enum class ReaderTheme { light, sepia, dark };
 // How the library shows the shelf, stored under "library_view" by name.
 enum class ShelfView { grid, list, collections };
+// The order of the shelf (the library and collection screens), stored under "shelf_sort" by name:
+// date added (newest first, the default), title, first author, year (newest first), last read.
+enum class ShelfSort { dateAdded, title, firstAuthor, year, lastRead };
 
 [[nodiscard]] QString appThemeName(AppTheme theme);
 [[nodiscard]] QString readerThemeName(ReaderTheme theme);
 [[nodiscard]] QString shelfViewName(ShelfView view);
+[[nodiscard]] QString shelfSortName(ShelfSort sort);
 // The value with that stored name; none for any other text.
 [[nodiscard]] std::optional<AppTheme> appThemeFromName(const QString &name);
 [[nodiscard]] std::optional<ReaderTheme> readerThemeFromName(const QString &name);
 [[nodiscard]] std::optional<ShelfView> shelfViewFromName(const QString &name);
+[[nodiscard]] std::optional<ShelfSort> shelfSortFromName(const QString &name);
 
 // Preference and secure-store keys.
 namespace SettingsKeys {
@@ -60,6 +65,7 @@ inline constexpr char theme[] = "theme";
 inline constexpr char fontFamily[] = "font_family";
 inline constexpr char fontSize[] = "font_size";
 inline constexpr char libraryView[] = "library_view";
+inline constexpr char shelfSort[] = "shelf_sort";
 inline constexpr char readTranslated[] = "read_translated";
 inline constexpr char lastFolder[] = "last_folder";
 inline constexpr char readerPanelOpen[] = "reader_panel_open";
@@ -136,6 +142,7 @@ public:
     [[nodiscard]] QString fontFamily() const; // "Literata" or "Inter"
     [[nodiscard]] double fontSize() const;
     [[nodiscard]] ShelfView libraryView() const;
+    [[nodiscard]] ShelfSort shelfSort() const;
     [[nodiscard]] bool readTranslated() const;
     // The folder the last file dialog was answered in (opened from or saved into); none at first.
     [[nodiscard]] std::optional<QString> lastFolder() const;
@@ -149,6 +156,7 @@ public:
     void setFontFamily(const QString &family);
     void setFontSize(double size); // clamped to minFontSize..maxFontSize
     void setLibraryView(ShelfView view);
+    void setShelfSort(ShelfSort sort);
     void setReadTranslated(bool readTranslated);
     void setReaderPanelOpen(bool open);
     void setLastWorkId(const std::optional<QString> &workId); // none removes the key

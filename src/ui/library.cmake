@@ -17,12 +17,14 @@ list(APPEND velmo_ui_qml
   shelf/ShelfGrid.qml
   shelf/ShelfList.qml
   shelf/ViewModeButton.qml
+  shelf/SortButton.qml
   shelf/PickerSheet.qml
   shelf/ShelfFilters.qml
   shelf/ReadingStatePicker.qml
   shelf/SelectionActionsBar.qml
   library/UploadTile.qml
   library/EmptyShelf.qml
+  library/TextSearchResults.qml
   library/LibraryScreen.qml
 )
 list(APPEND velmo_ui_sources
@@ -33,5 +35,6 @@ list(APPEND velmo_ui_sources
   shelf/picker_options_model.h shelf/picker_options_model.cpp
   library/uploads_model.h library/uploads_model.cpp
   library/library_screen_model.h library/library_screen_model.cpp
+  library/text_search_model.h library/text_search_model.cpp
 )
 list(APPEND velmo_ui_include_dirs shelf library)

@@ -120,6 +120,27 @@ void TestCli::endToEnd()
     QVERIFY(!content.blocks.isEmpty());
     QVERIFY(QFile::exists(m_dir.path() + "/library/articles/" + id + "/original.pdf"));
 
+    // Full-text search over the downloaded text: a word of the body, then two words of it as a phrase.
+    QString body;
+    for (const Block &block : content.blocks)
+        if (block.type == QLatin1String("paragraph") && block.textOrEmpty().split(QLatin1Char(' ')).size() > 3)
+            body = block.textOrEmpty();
+    QVERIFY2(!body.isEmpty(), "the sample has a paragraph");
+    const QStringList words = body.split(QLatin1Char(' '));
+    const QString phrase = QLatin1Char('"') + words[1] + QLatin1Char(' ') + words[2] + QLatin1Char('"');
+    for (const QString &query : {words[1], phrase}) {
+        r = cli({"search", query, "--json"});
+        QVERIFY2(r.code == 0, r.err.constData());
+        const Json found = json::parse(r.out);
+        QCOMPARE(found["total"].get<int>(), 1);
+        QCOMPARE(json::toQString(found["results"][0]["id"].get<std::string>()), id);
+        QVERIFY(!found["results"][0]["snippets"][0]["marks"].empty());
+    }
+    r = cli({"search", "zzyzxquux", "--json"});
+    QCOMPARE(json::parse(r.out)["total"].get<int>(), 0);
+    QCOMPARE(cli({"search"}).code, 2);
+    QVERIFY(QFile::exists(m_dir.path() + "/library-index.sqlite"));
+
     r = cli({"ls", "--state", "reading", "--json"});
     QCOMPARE(json::parse(r.out).size(), size_t(0));
     // The spelling of the help, the one ls prints, and other letter cases name the same state.
@@ -140,6 +161,7 @@ void TestCli::endToEnd()
     r = cli({"logout"});
     QCOMPARE(r.code, 0);
     QVERIFY(!QDir(m_dir.path() + "/library").exists());
+    QVERIFY(!QFile::exists(m_dir.path() + "/library-index.sqlite"));
     QCOMPARE(cli({"sync"}).code, 4);
 }
 

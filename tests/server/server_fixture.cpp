@@ -39,6 +39,7 @@ ServerFixture::ServerFixture(const Configure &configure)
     m_config.dev = true;
     m_config.fastPasswordHashing = true;
     m_config.allowPrivateFetch = true;
+    m_config.httpThreads = 2; // as deployed: connections on threads of their own
     const auto offset = m_offset;
     m_config.clock = [offset] { return QDateTime::currentMSecsSinceEpoch() + *offset; };
     if (configure)
@@ -191,6 +192,15 @@ Json ServerFixture::waitForTranslation(const QString &token, const QString &arti
             return status != "queued" && status != "translating";
         },
         "translation");
+}
+
+int headsAnswered(const std::vector<std::unique_ptr<QTcpSocket>> &sockets, std::vector<QByteArray> &answers)
+{
+    answers.resize(sockets.size());
+    int n = 0;
+    for (size_t i = 0; i < sockets.size(); ++i)
+        n += (answers[i] += sockets[i]->readAll()).contains("\r\n\r\n") ? 1 : 0;
+    return n;
 }
 
 QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs)

@@ -13,6 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QTcpSocket;
 
 namespace velmo::test {
 
@@ -94,6 +97,10 @@ HttpResult httpUpload(QNetworkAccessManager &network, const QString &baseUrl, co
 // Sends a raw request over a TCP socket and answers the raw bytes received until the peer closes
 // or `timeoutMs` passes.
 QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 5000);
+
+// Clients that each sent one request on a socket of their own and keep it open: adds what arrived to
+// each one's answer and says how many answers have their whole head.
+int headsAnswered(const std::vector<std::unique_ptr<QTcpSocket>> &sockets, std::vector<QByteArray> &answers);
 
 } // namespace velmo::test
 

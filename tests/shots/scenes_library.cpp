@@ -189,3 +189,35 @@ VELMO_SHOT_SCENE(library_offline)
         }
     }
 }
+
+// The search of all text, opened with Ctrl+Shift+F: results by article with marked passages.
+VELMO_SHOT_SCENE(library_text_search)
+{
+    for (const auto &[size, layout] : layouts) {
+        QObject *window = showShelf(stage, size, velmo::ShelfView::grid);
+        // What Ctrl+Shift+F does (a window of the virtual display may never be active for shortcuts).
+        QMetaObject::invokeMethod(need(window, QStringLiteral("library-screen")), "searchAllText");
+        stage.settle(300);
+        screenModel(window)->setQueryText(QStringLiteral("reading mach"));
+        stage.settleUntil([&] { return screenModel(window)->textSearch()->total() > 0; }, 20000);
+        stage.settle(500);
+        stage.shoot(window, QStringLiteral("library-text-search-%1").arg(layout));
+        delete window;
+        stage.settle(100);
+    }
+}
+
+// The sort menu of the library's toolbar, with the shelf in title order.
+VELMO_SHOT_SCENE(library_sort)
+{
+    for (const auto &[size, layout] : layouts) {
+        stage.settings().setShelfSort(velmo::ShelfSort::title);
+        QObject *window = showShelf(stage, size, velmo::ShelfView::list);
+        click(stage, window, QStringLiteral("sort"));
+        stage.shoot(window, QStringLiteral("library-sort-menu-%1").arg(layout));
+        escape(stage, window);
+        stage.settings().setShelfSort(velmo::ShelfSort::dateAdded);
+        delete window;
+        stage.settle(100);
+    }
+}

@@ -1,7 +1,8 @@
 // The reader: an article with a heading, a list, a caption, an equation and a figure, marks and a
 // selection, in the light, sepia and dark page themes, wide and narrow; a page of program code, an
 // equation and a footnote in the same themes and layouts; the settings sheet, the
-// figure viewer, the original PDF, and the "still downloading" and "could not open" states. The
+// figure viewer, the original PDF, and the "still downloading" and "could not open" states; the
+// outline and the find bar with matches in the three page themes, wide and narrow. The
 // article is written into a library of its own (no server involved), so every run looks the same.
 
 #include "data/api_client.h"
@@ -126,6 +127,22 @@ QByteArray codeArticleJson()
     return content.dump();
 }
 
+// An article of several sections and subsections, for the outline.
+QByteArray sectionsArticleJson()
+{
+    ContentBuilder content(1);
+    const std::pair<int, const char *> headings[] = {{1, "1. Introduction"}, {1, "2. Reading sessions"},
+        {2, "2.1 How long a session lasts"}, {2, "2.2 Highlights found again"}, {1, "3. The original layout"},
+        {2, "3.1 When readers turn to the PDF"}, {1, "4. Discussion"}, {1, "References"}};
+    int next = 0;
+    for (const auto &[level, heading] : headings) {
+        content.add("heading", QString::fromUtf8(heading), {{"level", level}});
+        for (int i = 0; i < 3; ++i)
+            content.add("paragraph", QString::fromUtf8(paragraphs[(next++) % 2 == 0 ? 0 : 6]));
+    }
+    return content.dump();
+}
+
 void drawFigure(const QString &path)
 {
     QImage image(900, 420, QImage::Format_RGB32);
@@ -196,6 +213,22 @@ struct ReaderLibrary
         const QString code = methodsContent.blocks.at(2).textOrEmpty();
         const qsizetype call = code.indexOf(QStringLiteral("linear_regression(words"));
         annotations.addHighlight(QStringLiteral("methods"), Anchor{2, call, 2, call + 33}, code.mid(call, 33));
+
+        Json sections = meta;
+        sections["id"] = "sections";
+        auto sectionsEntry = std::make_shared<LocalArticle>(Article::fromJson(sections));
+        sectionsEntry->downloadedConvertedAt = 7;
+        write(store->contentFile(QStringLiteral("sections")), sectionsArticleJson());
+        library.library().addArticle(sectionsEntry);
+        ContentBuilder plain(1);
+        for (int i = 0; i < 4; ++i)
+            plain.add("paragraph", QString::fromUtf8(paragraphs[i % 2 == 0 ? 0 : 6]));
+        Json plainMeta = meta;
+        plainMeta["id"] = "plain";
+        auto plainEntry = std::make_shared<LocalArticle>(Article::fromJson(plainMeta));
+        plainEntry->downloadedConvertedAt = 7;
+        write(store->contentFile(QStringLiteral("plain")), plain.dump());
+        library.library().addArticle(plainEntry);
 
         Json waiting = meta;
         waiting["id"] = "waiting";
@@ -416,4 +449,46 @@ VELMO_SHOT_SCENE(reader_annotating)
     model->referenceSelection(false);
     stage.settle(700);
     stage.shoot(root, QStringLiteral("reader-save-sheet-no-works"));
+}
+
+// The outline beside the text (wide) or as a sheet (narrow), the section being read marked, and the
+// find bar with every match of "reading" painted, the current one stronger.
+VELMO_SHOT_SCENE(reader_find_outline)
+{
+    static std::unique_ptr<ReaderLibrary> lib;
+    lib = std::make_unique<ReaderLibrary>();
+    for (const auto &[size, layout] : layouts) {
+        for (const ReaderTheme theme : {ReaderTheme::light, ReaderTheme::sepia, ReaderTheme::dark}) {
+            stage.settings().setTheme(theme);
+            QObject *root = showReader(stage, *lib, QStringLiteral("sections"), size);
+            QQuickItem *reader = need(root, "reader");
+            ReaderModel *model = modelOf(root);
+            QMetaObject::invokeMethod(reader, "jumpTo", Q_ARG(QVariant, 9), Q_ARG(QVariant, 0.0));
+            stage.settle(300);
+            QMetaObject::invokeMethod(reader, "openFind");
+            model->find()->setQuery(QStringLiteral("reading"));
+            model->find()->next();
+            if (layout == QLatin1String("wide"))
+                QMetaObject::invokeMethod(reader, "toggleOutline");
+            stage.settle(500);
+            stage.shoot(root, QStringLiteral("reader-find-%1-%2").arg(readerThemeName(theme), layout));
+            if (layout == QLatin1String("narrow")) {
+                QMetaObject::invokeMethod(reader, "closeFind");
+                QMetaObject::invokeMethod(reader, "toggleOutline");
+                stage.settle(700);
+                stage.shoot(root, QStringLiteral("reader-outline-sheet-%1").arg(readerThemeName(theme)));
+                QMetaObject::invokeMethod(reader, "toggleOutline");
+                stage.settle(400);
+            }
+        }
+        stage.settings().setTheme(ReaderTheme::light);
+    }
+    // No match, and an article without headings.
+    QObject *root = showReader(stage, *lib, QStringLiteral("plain"), {1280, 860});
+    QQuickItem *reader = need(root, "reader");
+    QMetaObject::invokeMethod(reader, "openFind");
+    modelOf(root)->find()->setQuery(QStringLiteral("marsh"));
+    QMetaObject::invokeMethod(reader, "toggleOutline");
+    stage.settle(500);
+    stage.shoot(root, QStringLiteral("reader-find-no-match"));
 }

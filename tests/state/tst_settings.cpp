@@ -159,6 +159,8 @@ private Q_SLOTS:
         QTest::newRow("theme unknown") << "theme" << QVariant("Sepia") << "light";
         QTest::newRow("library_view collections") << "library_view" << QVariant("collections") << "collections";
         QTest::newRow("library_view unknown") << "library_view" << QVariant("shelf") << "grid";
+        QTest::newRow("shelf_sort firstAuthor") << "shelf_sort" << QVariant("firstAuthor") << "firstAuthor";
+        QTest::newRow("shelf_sort unknown") << "shelf_sort" << QVariant("author") << "dateAdded";
         QTest::newRow("read_translated") << "read_translated" << QVariant(true) << "true";
         QTest::newRow("read_translated unusable") << "read_translated" << QVariant("maybe") << "false";
         QTest::newRow("last_folder") << "last_folder" << QVariant("/home/ana/Papers") << "/home/ana/Papers";
@@ -201,6 +203,8 @@ private Q_SLOTS:
             actual = readerThemeName(s->theme());
         else if (key == QLatin1String("library_view"))
             actual = shelfViewName(s->libraryView());
+        else if (key == QLatin1String("shelf_sort"))
+            actual = shelfSortName(s->shelfSort());
         else if (key == QLatin1String("read_translated"))
             actual = s->readTranslated() ? QStringLiteral("true") : QStringLiteral("false");
         else if (key == QLatin1String("last_folder"))
@@ -275,14 +279,15 @@ private Q_SLOTS:
         s->addRecentSearch(QStringLiteral("graphene"));
         s->clearRecentSearches();
         s->setLastFolder(QStringLiteral("/srv/papers"));
-        QCOMPARE(spy.count(), 12);
+        s->setShelfSort(ShelfSort::year);
+        QCOMPARE(spy.count(), 13);
         velmo::waitFor(s->setServerUrl(server));
         velmo::waitFor(s->setServer(server, accessSecret, refreshSecret));
         velmo::waitFor(s->clearSession());
-        QCOMPARE(spy.count(), 15);
+        QCOMPARE(spy.count(), 16);
         // Nothing to remember: no notification.
         s->addRecentSearch(QStringLiteral("   "));
-        QCOMPARE(spy.count(), 15);
+        QCOMPARE(spy.count(), 16);
     }
 
     void valuesSurviveARestart()
@@ -294,6 +299,7 @@ private Q_SLOTS:
             s->setFontFamily(QStringLiteral("Inter"));
             s->setFontSize(21.5);
             s->setLibraryView(ShelfView::collections);
+            s->setShelfSort(ShelfSort::lastRead);
             s->setReadTranslated(true);
             s->setReaderPanelOpen(false);
             s->setLastWorkId(QStringLiteral("work-7"));
@@ -312,6 +318,7 @@ private Q_SLOTS:
         QCOMPARE(s->fontFamily(), QStringLiteral("Inter"));
         QCOMPARE(s->fontSize(), 21.5);
         QCOMPARE(s->libraryView(), ShelfView::collections);
+        QCOMPARE(s->shelfSort(), ShelfSort::lastRead);
         QCOMPARE(s->readTranslated(), true);
         QCOMPARE(s->readerPanelOpen(), false);
         QCOMPARE(s->lastWorkId(), QStringLiteral("work-7"));

@@ -10,3 +10,9 @@ velmo_add_test(tst_library_screen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_librar
   LIBS velmo_qml_harness velmo_server_fixture)
 # The end-to-end case converts PDFs on the in-process server: it runs alone.
 set_tests_properties(tst_library_screen PROPERTIES RUN_SERIAL TRUE)
+# The search of all text in the main window, against the in-process server (converts PDFs: alone).
+velmo_add_test(tst_text_search_end_to_end SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_text_search_end_to_end.cpp
+  LIBS velmo_qml_harness velmo_server_fixture)
+set_tests_properties(tst_text_search_end_to_end PROPERTIES RUN_SERIAL TRUE)
+# The search of all text as a view model, on a real index.
+velmo_add_test(tst_text_search_model SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_text_search_model.cpp LIBS velmo_ui)

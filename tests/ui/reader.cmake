@@ -10,3 +10,7 @@ set_tests_properties(tst_reader_end_to_end PROPERTIES RUN_SERIAL TRUE)
 velmo_add_test(tst_reader_annotating SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_annotating.cpp LIBS velmo_ui)
 velmo_add_test(tst_reader_annotating_screen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_annotating_screen.cpp
   LIBS velmo_qml_harness velmo_server_fixture)
+# Find in the article and the outline on content built by the test.
+velmo_add_test(tst_reader_find SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_find.cpp LIBS velmo_ui)
+velmo_add_test(tst_reader_find_screen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_reader_find_screen.cpp
+  LIBS velmo_qml_harness)

@@ -3,11 +3,13 @@
 // The reader screen in a window of its own, as the tests of the reader drive it: a StackView whose
 // page is the reader of one article on a ReaderRig's controllers, and the views of its blocks.
 
+#include "app/velmo_app.h"
 #include "qml_harness.h"
 #include "reader_fixture.h"
 #include "reader_model.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTest>
@@ -18,6 +20,13 @@ inline bool isShown(QObject *root, const QString &key)
 {
     QQuickItem *item = QmlHarness::find(root, key);
     return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+// Types `text` key by key into whatever has the focus.
+inline void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
 }
 
 // Clicks the middle of the item named `key` once it is laid out inside its window.
@@ -108,6 +117,29 @@ struct ReaderWindow
         QQuickItem *item = QmlHarness::find(window, key);
         return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(key);
     }
+};
+
+// What a test of the reader screen stands on: the rig's library, the application object, a QML
+// harness and the reader's window (made again by `reopen`), torn down in the reverse order.
+struct ReaderStage
+{
+    ReaderStage()
+        : app(rig.settings(), rig.store)
+        , reader(std::make_unique<ReaderWindow>(harness, rig))
+    { }
+    ~ReaderStage() { reader.reset(); }
+
+    // A fresh window for the next `show`.
+    ReaderWindow &reopen()
+    {
+        reader = std::make_unique<ReaderWindow>(harness, rig);
+        return *reader;
+    }
+
+    ReaderRig rig;
+    VelmoApp app;
+    QmlHarness harness;
+    std::unique_ptr<ReaderWindow> reader;
 };
 
 } // namespace velmo::test

@@ -132,18 +132,18 @@ private Q_SLOTS:
         VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // Home: the title, the notice, and the profile button of its bar selects the profile tab.
-    void homePlaceholder()
+    // Home: the title, and the profile button of its bar selects the profile tab.
+    void homeTitleAndBar()
     {
         QmlHarness harness;
         QObject *window = loadShell(harness, 1200);
         QVERIFY(window);
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("nav-home")));
-        QQuickItem *notice = QmlHarness::find(window, QStringLiteral("home-coming-soon"));
-        QVERIFY(notice);
-        QCOMPARE(notice->property("text").toString(), QStringLiteral("Coming soon"));
-        QCOMPARE(notice->property("font").value<QFont>().pixelSize(), 16);
-        QCOMPARE(notice->property("color").value<QColor>(), velmo::VelmoTheme::instance()->palette().inkMuted);
+        QQuickItem *title = QmlHarness::find(window, QStringLiteral("home-title"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Home"));
+        QCOMPARE(title->property("font").value<QFont>().pixelSize(), 28);
+        QCOMPARE(title->property("color").value<QColor>(), velmo::VelmoTheme::instance()->palette().ink);
         QmlHarness::saveShot(window, QStringLiteral("shell-home"));
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("profile-button")));
         QVERIFY(isShown(window, "profile-screen"));

@@ -457,6 +457,28 @@ private Q_SLOTS:
     // Reconvert asks first, from an article's menu and from the selection's bar: dismissing the
     // question converts nothing; its filled "Reconvert" asks the server (unreachable here, which
     // the message says).
+    // The sort menu of the toolbar orders the shelf and remembers the choice.
+    void sortMenuOrdersTheShelf()
+    {
+        QObject *window = showScreen(deadSession(), 1280, 4);
+        QVERIFY(window);
+        auto *model = screenModel(window);
+        QTRY_COMPARE(model->shelf()->shownIds(), (QStringList{"p4", "p3", "p2", "p1"}));
+        tap(window, "sort");
+        tapInOverlay(window, "sort-title");
+        QTRY_COMPARE(model->shelf()->shownIds(), (QStringList{"p1", "p2", "p3", "p4"}));
+        QCOMPARE(m_fixture->settings->shelfSort(), ShelfSort::title);
+        QTRY_VERIFY(overlayIdle(window));
+        tap(window, "sort");
+        QTRY_VERIFY(overlayItem(window, "sort-title") && popupsSettled(window));
+        QVERIFY(overlayItem(window, "sort-title")->property("current").toBool());
+        QVERIFY(!overlayItem(window, "sort-dateAdded")->property("current").toBool());
+        tapInOverlay(window, "sort-dateAdded");
+        QTRY_COMPARE(model->shelf()->shownIds(), (QStringList{"p4", "p3", "p2", "p1"}));
+        QCOMPARE(m_fixture->settings->shelfSort(), ShelfSort::dateAdded);
+        VERIFY_NO_QML_WARNINGS(*m_harness);
+    }
+
     void reconvertAsksFirst()
     {
         QObject *window = showScreen(deadSession(), 1280, 2);

@@ -22,16 +22,11 @@ using velmo::test::isShown;
 using velmo::test::QmlHarness;
 using velmo::test::ReaderRig;
 using velmo::test::tap;
+using velmo::test::typeText;
 
 namespace {
 
 const QString article = QStringLiteral("a1");
-
-void typeText(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
 
 } // namespace
 
@@ -44,20 +39,16 @@ private Q_SLOTS:
 
     void init()
     {
-        m_rig = std::make_unique<ReaderRig>();
-        m_app = std::make_unique<VelmoApp>(m_rig->settings(), m_rig->store);
-        m_harness = std::make_unique<QmlHarness>();
-        m_reader = std::make_unique<test::ReaderWindow>(*m_harness, *m_rig);
+        m_stage = std::make_unique<test::ReaderStage>();
+        m_rig = &m_stage->rig;
+        m_reader = m_stage->reader.get();
         m_rig->addSample(article);
     }
 
     void cleanup()
     {
-        const QStringList warnings = m_harness ? m_harness->takeWarnings() : QStringList();
-        m_reader.reset();
-        m_harness.reset();
-        m_app.reset();
-        m_rig.reset();
+        const QStringList warnings = m_stage->harness.takeWarnings();
+        m_stage.reset();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
@@ -225,13 +216,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!isShown(m_reader->window, QStringLiteral("side-panel")));
         QCOMPARE(m_rig->settings().readerPanelOpen(), false);
 
-        m_reader = std::make_unique<test::ReaderWindow>(*m_harness, *m_rig);
+        m_reader = &m_stage->reopen();
         QVERIFY(m_reader->show(article));
         QVERIFY(!isShown(m_reader->window, QStringLiteral("side-panel")));
         tap(m_reader->window, QStringLiteral("reader-panel-toggle"));
         QTRY_VERIFY(isShown(m_reader->window, QStringLiteral("side-panel")));
         QCOMPARE(m_rig->settings().readerPanelOpen(), true);
-        m_reader = std::make_unique<test::ReaderWindow>(*m_harness, *m_rig);
+        m_reader = &m_stage->reopen();
         QVERIFY(m_reader->show(article));
         QVERIFY(isShown(m_reader->window, QStringLiteral("side-panel")));
     }
@@ -335,10 +326,9 @@ private:
         return last->property("selectionEnd").toInt();
     }
 
-    std::unique_ptr<ReaderRig> m_rig;
-    std::unique_ptr<VelmoApp> m_app;
-    std::unique_ptr<QmlHarness> m_harness;
-    std::unique_ptr<test::ReaderWindow> m_reader;
+    std::unique_ptr<test::ReaderStage> m_stage;
+    ReaderRig *m_rig = nullptr;
+    test::ReaderWindow *m_reader = nullptr;
 };
 
 QTEST_MAIN(TestReaderAnnotatingScreen)

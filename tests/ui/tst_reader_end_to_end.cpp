@@ -1,6 +1,6 @@
 // The reader in the main window against the real local server: a generated PDF is uploaded,
 // converted and synced; the shell opens it; the user scrolls, asks for a translation (which this
-// server cannot make) and leaves; the position reaches the server. Annotating: a highlight and an
+// server cannot make), finds a word, opens and closes the outline and leaves; the position reaches the server. Annotating: a highlight and an
 // excerpt made in the window reach the server and a second library synced from it.
 
 #include "app/library_root_model.h"
@@ -15,6 +15,7 @@
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
 #include "server_fixture.h"
+#include "ui_input.h"
 #include "velmo_theme.h"
 
 #include <QTemporaryDir>
@@ -76,6 +77,22 @@ private Q_SLOTS:
 
         QQuickWindow *quickWindow = QmlHarness::windowOf(window);
         QTRY_VERIFY(reader->hasActiveFocus());
+        // In the main window too, Ctrl+F reaches the reader's find bar (not the search screen's
+        // box) and Ctrl+Shift+O its outline.
+        QTest::keyClick(quickWindow, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("find-field"))->hasActiveFocus());
+        for (const QChar c : QStringLiteral("zqx")) // no match: the list stays where it is
+            QTest::keyClick(quickWindow, c.toLatin1());
+        QTRY_COMPARE(QmlHarness::find(window, QStringLiteral("find-count"))->property("text").toString(),
+            QStringLiteral("No matches"));
+        QTest::keyClick(quickWindow, Qt::Key_Escape);
+        QTRY_VERIFY(!model->find()->active());
+        QTest::keyClick(quickWindow, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(QmlHarness::find(window, QStringLiteral("outline-panel"))->isVisible());
+        QTest::keyClick(quickWindow, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("outline-panel"))->isVisible());
+        QTRY_VERIFY(reader->hasActiveFocus());
+        QVERIFY(test::nextFrame(quickWindow)); // the text laid out again at the full width
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(quickWindow, Qt::Key_PageDown);
         QTRY_VERIFY(model->currentBlock() > 0);

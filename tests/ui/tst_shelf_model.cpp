@@ -6,6 +6,7 @@
 #include "data/local_store.h"
 #include "data/wait.h"
 #include "fake_velmo.h"
+#include "profile_fixture.h"
 #include "l10n/app_localizations.h"
 #include "picker_options_model.h"
 #include "shelf_model.h"
@@ -20,6 +21,8 @@
 using namespace velmo;
 using velmo::test::FakeVelmo;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(velmo::ShelfSort)
 
 namespace {
 
@@ -104,6 +107,7 @@ private Q_SLOTS:
         QCOMPARE(ids(model).first(), QStringLiteral("a29"));
 
         Changes changes(model);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
         rig.fake.putArticle(titled("a10", 110, "Renamed"));
         rig.fake.articles.remove("a3");
         rig.fake.putArticle(titled("a40", 140, "Newest"));
@@ -115,8 +119,9 @@ private Q_SLOTS:
         QCOMPARE(ids(model).last(), QStringLiteral("a5"));
         QCOMPARE(
             model.data(model.index(model.rowOf("a10")), ShelfModel::TitleRole).toString(), QStringLiteral("Renamed"));
-        QCOMPARE(changes.inserts.size(), 2); // a40, and a5 in its new place
-        QCOMPARE(changes.removes.size(), 2); // a3, and a5 from its old place
+        QCOMPARE(changes.inserts.size(), 1); // a40
+        QCOMPARE(changes.removes.size(), 1); // a3
+        QCOMPARE(moves.size(), 1); // a5 to its new place
         QVERIFY(changes.data.size() >= 1);
 
         // An idle pass changes nothing at all.
@@ -165,6 +170,77 @@ private Q_SLOTS:
         rig.sync();
         QCOMPARE(ids(model), expected(rig.controller, model.query()));
         QVERIFY(ids(model).contains("a3"));
+    }
+
+    void sortsMoveRows_data()
+    {
+        QTest::addColumn<ShelfSort>("sort");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("date added") << ShelfSort::dateAdded << QStringList{"a4", "a3", "a2", "a1"};
+        QTest::newRow("title, accents and case folded") << ShelfSort::title << QStringList{"a2", "a3", "a4", "a1"};
+        QTest::newRow("first author, none last") << ShelfSort::firstAuthor << QStringList{"a2", "a4", "a1", "a3"};
+        QTest::newRow("year newest first, ties newest added") << ShelfSort::year << QStringList{"a4", "a2", "a1", "a3"};
+        QTest::newRow("last read, never read last") << ShelfSort::lastRead << QStringList{"a3", "a1", "a4", "a2"};
+    }
+    // Each order is reached from the default by row moves only, is remembered in the settings, and
+    // a change of an article under it moves that one row.
+    void sortsMoveRows()
+    {
+        QFETCH(ShelfSort, sort);
+        QFETCH(QStringList, order);
+        Rig rig;
+        const auto put = [&](const QString &id, qint64 createdAt, const QString &title, const char *author,
+                             std::optional<int> year, std::optional<qint64> readAt) {
+            Json a = titled(id, createdAt, title);
+            Json csl = Json::object();
+            if (author)
+                csl["author"] = Json::array({Json{{"family", author}, {"given", "A."}}});
+            if (year)
+                csl["issued"] = Json{{"date-parts", Json::array({Json::array({*year})})}};
+            a["csl"] = csl;
+            if (readAt)
+                a["progress"] = Json{{"block_index", 1}, {"char_offset", 0}, {"percent", 0.2}, {"updated_at", *readAt}};
+            rig.fake.putArticle(a);
+        };
+        put("a1", 1, "Zebra mussels", "Souza", 2019, 500);
+        put("a2", 2, "Álgebra linear", "Álvares", 2021, std::nullopt);
+        put("a3", 3, "beach erosion", nullptr, std::nullopt, 900);
+        put("a4", 4, "Mangroves", "Ortiz", 2021, 100);
+        rig.sync();
+        test::SettingsFixture fixture;
+        ShelfModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setLibrary(&rig.controller, fixture.settings.get());
+        QCOMPARE(ids(model), (QStringList{"a4", "a3", "a2", "a1"}));
+
+        Changes changes(model);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        fixture.settings->setShelfSort(sort);
+        QCOMPARE(ids(model), order);
+        QCOMPARE(changes.resets.size() + changes.inserts.size() + changes.removes.size(), 0);
+        QVERIFY(moves.size() < order.size());
+
+        // Another shelf made later starts in the remembered order; a filter keeps it.
+        ShelfModel later;
+        later.setLibrary(&rig.controller, fixture.settings.get());
+        QCOMPARE(ids(later), order);
+        later.setQuery(ShelfQuery{QStringLiteral("e"), {}, {}, {}}); // all but "Álgebra linear"... which has one too
+        QCOMPARE(ids(later), order);
+        later.setQuery(ShelfQuery{QStringLiteral("r"), {}, {}, {}}); // not "Zebra mussels"? it has one: all again
+        later.setQuery(ShelfQuery{QStringLiteral("o"), {}, {}, {}}); // "beach erosion" and "Mangroves"
+        QStringList withO = order;
+        withO.removeAll(QStringLiteral("a1"));
+        withO.removeAll(QStringLiteral("a2"));
+        QCOMPARE(ids(later), withO);
+
+        // The oldest article renamed and read again now: under title and last read it moves.
+        put("a1", 1, "Aaa first", "Souza", 2019, 5000);
+        rig.sync();
+        QCOMPARE(changes.resets.size() + changes.inserts.size() + changes.removes.size(), 0);
+        if (sort == ShelfSort::title || sort == ShelfSort::lastRead)
+            QCOMPARE(ids(model).first(), QStringLiteral("a1"));
+        else
+            QCOMPARE(ids(model), order);
     }
 
     // Toggling one article changes one row's selected role; rows keep their selection across a

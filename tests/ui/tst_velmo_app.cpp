@@ -296,11 +296,12 @@ private Q_SLOTS:
         velmo::waitFor(m_settings->setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("tok")));
         QTRY_VERIFY(isShown(window, "app-shell"));
         QmlHarness::click(QmlHarness::find(window, QStringLiteral("nav-home")));
-        QCOMPARE(textOf(window, "home-coming-soon"), QStringLiteral("Em breve"));
+        // A new user's home: the welcome.
+        QTRY_COMPARE(textOf(window, "home-welcome-title"), QStringLiteral("Boas-vindas ao Velmo"));
         QmlHarness::saveShot(window, QStringLiteral("home-pt"));
 
         m_settings->setAppLocale(QStringLiteral("en"));
-        QCOMPARE(textOf(window, "home-coming-soon"), QStringLiteral("Coming soon"));
+        QCOMPARE(textOf(window, "home-welcome-title"), QStringLiteral("Welcome to Velmo"));
     }
 
     // Without a stored language the operating system's preferences decide.
@@ -476,6 +477,31 @@ private Q_SLOTS:
         velmo::waitFor(m_settings->clearSession());
         QTRY_VERIFY(isShown(window, "sign-in"));
         QVERIFY(!QmlHarness::find(window, QStringLiteral("new-password-screen")));
+    }
+
+    // A "velmo://article/..." link from exported notes opens the reader at its block, once; one
+    // that arrived before the shell existed is taken when it appears.
+    void articleLinksOpenTheReader()
+    {
+        m_app->handleDeepLink(QUrl(QStringLiteral("velmo://article/early?block=4")));
+        velmo::waitFor(m_settings->setServer(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("tok")));
+        QObject *window = loadMain();
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(window, "reader"));
+        QObject *reader = QmlHarness::find(window, QStringLiteral("reader"));
+        QCOMPARE(reader->property("articleId").toString(), QStringLiteral("early"));
+        QCOMPARE(reader->property("startBlock").toInt(), 4);
+        QVERIFY(m_app->takeOpenLink().isEmpty());
+        // A later link opens its reader over the one open.
+        m_app->handleDeepLink(QUrl(QStringLiteral("velmo://article/later?block=7&offset=3")));
+        const auto readerOf = [window](const QString &id) -> QObject * {
+            for (QObject *r : QmlHarness::windowOf(window)->findChildren<QObject *>(QStringLiteral("reader")))
+                if (r->property("articleId").toString() == id)
+                    return r;
+            return nullptr;
+        };
+        QTRY_VERIFY(readerOf(QStringLiteral("later")));
+        QCOMPARE(readerOf(QStringLiteral("later"))->property("startBlock").toInt(), 7);
     }
 
     // F1 lists the keys of the library, Escape closes the sheet, Ctrl+/ opens the list of the

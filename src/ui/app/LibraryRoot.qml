@@ -66,6 +66,20 @@ Item {
 
     Component {
         id: shellPage
-        AppShell { root: libraryRoot.model }
+        AppShell {
+            id: shell
+            root: libraryRoot.model
+            // A "velmo://article/..." link (from exported notes) opens its article at the passage.
+            function takeOpenLink() {
+                const link = VelmoApp.takeOpenLink()
+                if (link.articleId !== undefined)
+                    shell.openAt(link.articleId, link.block)
+            }
+            Component.onCompleted: takeOpenLink()
+            Connections {
+                target: VelmoApp
+                function onOpenLinkArrived() { shell.takeOpenLink() }
+            }
+        }
     }
 }

@@ -66,15 +66,36 @@ struct LibraryRootModel::Controllers
 {
     std::unique_ptr<LibraryController> library;
     std::unique_ptr<AnnotationsController> annotations;
+    std::unique_ptr<LibraryIndexer> indexer;
     bool bootstrapping = false;
 
     [[nodiscard]] bool busy() const { return bootstrapping || (library && library->syncing()); }
     void destroy()
     {
+        indexer.reset();
         annotations.reset();
         library.reset();
     }
 };
+
+LibraryIndexer *LibraryRootModel::indexer() const
+{
+    return m_controllers->indexer.get();
+}
+
+bool LibraryRootModel::follow(QObject *receiver, QPointer<LibraryRootModel> &current, LibraryRootModel *root,
+    const std::function<void()> &adopt)
+{
+    if (root == current)
+        return false;
+    if (current)
+        disconnect(current, nullptr, receiver, nullptr);
+    current = root;
+    if (current)
+        connect(current, &LibraryRootModel::stateChanged, receiver, adopt);
+    adopt();
+    return true;
+}
 
 LibraryRootModel::LibraryRootModel(AppSettings &settings, std::shared_ptr<LocalStore> store, QObject *parent)
     : QObject(parent)
@@ -92,6 +113,8 @@ LibraryRootModel::~LibraryRootModel()
     // a busy library is silenced now and deleted once the work has ended.
     m_incoming.reset();
     m_windowActive = false;
+    // The index stops at once (after the job running): nothing of it outlives a sign-out's wipe.
+    m_controllers->indexer.reset();
     if (m_controllers->library)
         m_controllers->library->dispose();
     if (!m_controllers->busy()) {
@@ -171,6 +194,7 @@ QCoro::Task<> LibraryRootModel::bootstrap()
         std::make_unique<LibraryController>(std::shared_ptr<ApiClient>(settings.apiClient()), store);
     controllers->library->claimFor(settings.accountId());
     controllers->annotations = std::make_unique<AnnotationsController>(*controllers->library);
+    controllers->indexer = std::make_unique<LibraryIndexer>(*controllers->library, store);
     m_library = controllers->library.get();
     m_annotations = controllers->annotations.get();
     m_termsProfile = termsProfile;

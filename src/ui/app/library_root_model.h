@@ -10,6 +10,7 @@
 #include "platform/incoming_files.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
+#include "state/library_indexer.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +55,13 @@ public:
     void setWindowActive(bool active);
     [[nodiscard]] LibraryController *library() const { return m_library; }
     [[nodiscard]] AnnotationsController *annotations() const { return m_annotations; }
+    // The full-text index of the library; null until the controllers are made.
+    [[nodiscard]] LibraryIndexer *indexer() const;
+    // Makes `receiver` follow `root` (null for none) in `current`: `adopt` runs now and whenever the
+    // root's controllers change; the previous root's connections to `receiver` are dropped. False
+    // (and nothing done) when `root` is already the one followed.
+    static bool follow(QObject *receiver, QPointer<LibraryRootModel> &current, LibraryRootModel *root,
+        const std::function<void()> &adopt);
 
     // The session check, the controllers, loading the library, starting sync, and taking the files
     // handed over by the operating system (the process's IncomingHost, if any). Runs once; later

@@ -23,6 +23,8 @@ Rectangle {
     signal profile()
     signal search()
     signal openArticle(string articleId)
+    // A passage found by the text search: the reader opens at its block.
+    signal openAt(string articleId, int block)
     // A selection started (true) or ended (false).
     signal selectionActive(bool active)
     // A collection's page should open, with the article actions it shares.
@@ -36,6 +38,7 @@ Rectangle {
         id: libraryModel
         root: libraryScreen.root
         onOpenRequested: id => libraryScreen.openArticle(id)
+        onOpenAtRequested: (id, block) => libraryScreen.openAt(id, block)
         onSearchRequested: libraryScreen.search()
         // Opened once the menu that asked has closed, like the delete question.
         onEditRecordRequested: id => Qt.callLater(() => libraryScreen.editRecord(id))
@@ -67,6 +70,16 @@ Rectangle {
     }
 
     function importPdfs() { libraryModel.askImport() }
+    // Ctrl+Shift+F: the search box opens on all text, over the shelf.
+    function searchAllText() {
+        if (libraryModel.selecting)
+            libraryModel.clearSelection()
+        if (libraryModel.viewMode === "collections")
+            libraryModel.viewMode = "grid"
+        if (libraryModel.fullText && bodyLoader.item && bodyLoader.item.focusSearch)
+            bodyLoader.item.focusSearch()
+        libraryModel.fullText = true
+    }
     // The window's overlay is found from the screen (not from the model's handlers, whose object
     // is not an item and has no window).
     function editRecord(articleId) {
@@ -177,6 +190,7 @@ Rectangle {
                 anchors.fill: parent
                 sourceComponent: libraryModel.viewMode === "collections" ? collectionsBody
                                : libraryModel.emptyShelf ? emptyBody
+                               : libraryModel.fullText ? textBody
                                : libraryModel.viewMode === "list" ? listBody : gridBody
             }
         }
@@ -210,6 +224,11 @@ Rectangle {
             ViewModeButton {
                 mode: libraryModel.viewMode
                 onChosen: mode => libraryModel.viewMode = mode
+            }
+            SortButton {
+                visible: libraryModel.viewMode !== "collections"
+                sort: libraryModel.sort
+                onChosen: sort => libraryModel.sort = sort
             }
             IconButton {
                 objectName: "refresh"
@@ -284,6 +303,7 @@ Rectangle {
         id: header
         property LibraryScreenModel screenModel
         property real inset: 0
+        property bool allTextOffered: true
         topPadding: 4
         bottomPadding: 12
         spacing: 10
@@ -301,6 +321,7 @@ Rectangle {
         }
         ShelfFilters {
             visible: header.screenModel.hasArticles
+            allTextOffered: header.allTextOffered
             x: header.inset
             width: header.width - 2 * header.inset
             screen: header.screenModel
@@ -327,6 +348,14 @@ Rectangle {
             header: ShelfHeader { width: grid.available; screenModel: libraryModel }
             // Pull down past the top to refresh (touch and touchpads).
             onDragEnded: if (verticalOvershoot < -72) libraryModel.refresh()
+        }
+    }
+
+    Component {
+        id: textBody
+        TextSearchResults {
+            screen: libraryModel
+            bottomInset: libraryScreen.bottomInset
         }
     }
 

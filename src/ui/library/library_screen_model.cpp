@@ -42,7 +42,9 @@ LibraryScreenModel::LibraryScreenModel(AppSettings *settings, QObject *parent)
     , m_actions(
           new ArticleActions([this](const QString &id) { return m_library ? m_library->byId(id) : nullptr; }, this))
     , m_pickerOptions(new PickerOptionsModel(this))
+    , m_textSearch(new TextSearchModel(this))
 {
+    connect(m_textSearch, &TextSearchModel::openAtRequested, this, &LibraryScreenModel::openAtRequested);
     if (m_settings)
         connect(m_settings, &AppSettings::changed, this, &LibraryScreenModel::viewModeChanged);
     onLanguageChanged(this, [this] {
@@ -103,6 +105,7 @@ void LibraryScreenModel::setRoot(LibraryRootModel *root)
     if (m_root)
         disconnect(m_root, nullptr, this, nullptr);
     m_root = root;
+    m_textSearch->setRoot(root);
     const auto adopt
         = [this] { setControllers(m_root ? m_root->library() : nullptr, m_root ? m_root->annotations() : nullptr); };
     if (m_root)
@@ -160,6 +163,18 @@ void LibraryScreenModel::setViewMode(const QString &mode)
         return;
     if (const std::optional<ShelfView> view = shelfViewFromName(mode); view && *view != m_settings->libraryView())
         m_settings->setLibraryView(*view);
+}
+
+QString LibraryScreenModel::sort() const
+{
+    return shelfSortName(m_settings ? m_settings->shelfSort() : ShelfSort::dateAdded);
+}
+
+void LibraryScreenModel::setSort(const QString &name)
+{
+    const std::optional<ShelfSort> sort = shelfSortFromName(name);
+    if (m_settings && sort && *sort != m_settings->shelfSort())
+        m_settings->setShelfSort(*sort);
 }
 
 bool LibraryScreenModel::hasArticles() const
@@ -273,6 +288,17 @@ QString LibraryScreenModel::stateLabel(const QString &state) const
 void LibraryScreenModel::setQueryText(const QString &text)
 {
     setQuery(query().copyWith({.text = text}));
+    if (m_fullText)
+        m_textSearch->setQuery(text);
+}
+
+void LibraryScreenModel::setFullText(bool on)
+{
+    if (on == m_fullText)
+        return;
+    m_fullText = on;
+    m_textSearch->setQuery(on ? query().text : QString());
+    Q_EMIT fullTextChanged();
 }
 
 void LibraryScreenModel::tapStateDot(const QString &state)

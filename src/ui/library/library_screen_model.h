@@ -14,6 +14,7 @@
 #include "picker_options_model.h"
 #include "shelf_model.h"
 #include "state/shelf_query.h"
+#include "text_search_model.h"
 #include "uploads_model.h"
 
 #include <QCoroTask>
@@ -50,6 +51,8 @@ class LibraryScreenModel : public QObject, public QQmlParserStatus
 
     // "grid", "list" or "collections" (the settings' libraryView).
     Q_PROPERTY(QString viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    // The shelf's order by its stored name ("dateAdded", "title", "firstAuthor", "year", "lastRead").
+    Q_PROPERTY(QString sort READ sort WRITE setSort NOTIFY viewModeChanged)
     Q_PROPERTY(bool hasArticles READ hasArticles NOTIFY libraryStateChanged)
     // No article and no pending upload: the empty shelf shows.
     Q_PROPERTY(bool emptyShelf READ emptyShelf NOTIFY libraryStateChanged)
@@ -63,6 +66,9 @@ class LibraryScreenModel : public QObject, public QQmlParserStatus
 
     // The query, as the filters show it.
     Q_PROPERTY(QString queryText READ queryText NOTIFY queryChanged)
+    // The search box searches all text (the library's full-text index) instead of titles.
+    Q_PROPERTY(bool fullText READ fullText WRITE setFullText NOTIFY fullTextChanged)
+    Q_PROPERTY(velmo::TextSearchModel *textSearch READ textSearch CONSTANT)
     // State key of the state filter, "" for all.
     Q_PROPERTY(QString queryState READ queryState NOTIFY queryChanged)
     Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY queryChanged) // "" without a source filter
@@ -100,6 +106,8 @@ public:
 
     [[nodiscard]] QString viewMode() const;
     void setViewMode(const QString &mode);
+    [[nodiscard]] QString sort() const;
+    void setSort(const QString &name);
     [[nodiscard]] bool hasArticles() const;
     [[nodiscard]] bool emptyShelf() const;
     [[nodiscard]] bool noMatches() const;
@@ -135,6 +143,9 @@ public:
 
     // Filters.
     Q_INVOKABLE void setQueryText(const QString &text);
+    [[nodiscard]] bool fullText() const { return m_fullText; }
+    void setFullText(bool on);
+    [[nodiscard]] TextSearchModel *textSearch() const { return m_textSearch; }
     // A tap on a state dot: "" is All; the current state's dot goes back to All.
     Q_INVOKABLE void tapStateDot(const QString &state);
     // kind "publisher", "journal" or "noJournal".
@@ -191,6 +202,7 @@ public:
 
 Q_SIGNALS:
     void rootChanged();
+    void fullTextChanged();
     void viewModeChanged();
     void libraryStateChanged();
     void queryChanged();
@@ -199,6 +211,8 @@ Q_SIGNALS:
     // The selection started (true) or ended (false): the shell hides or shows its bar.
     void selectingChanged(bool selecting);
     void openRequested(const QString &articleId);
+    // A result of the text search: the reader opens at this block (-1: the stored position).
+    void openAtRequested(const QString &articleId, int block);
     // The screen opens the bibliographic record dialog for the article.
     void editRecordRequested(const QString &articleId);
     void searchRequested();
@@ -238,6 +252,8 @@ private:
     QString m_anchorId; // the article a Shift-click extends from
     QStringList m_saveQueue;
     int m_languageRevision = 0;
+    TextSearchModel *m_textSearch = nullptr;
+    bool m_fullText = false;
 };
 
 } // namespace velmo

@@ -18,6 +18,8 @@ Item {
     required property size imageSize
     required property var marks
     required property bool hasMarks
+    // The find bar's matches in this block, painted over the marks.
+    required property var found
     required property blockStyle textStyle
     required property string lead
     required property string language
@@ -129,6 +131,7 @@ Item {
             id: formatter
             document: textEdit.visible ? textEdit.textDocument : null
             marks: view.marks
+            found: view.found
             lineHeight: view.textStyle.lineHeight
             fontPixelSize: textEdit.font.pixelSize
             preformatted: view.textStyle.code

@@ -6,8 +6,8 @@ import QtQuick.Window
 import Velmo
 
 // The reader: one converted article as a column of blocks in the chosen typeface, size and page
-// theme, with the translation, the reader settings, the original PDF and the More menu in the top
-// bar, and the progress under the text. ReaderModel holds the state; this view lays it out, maps
+// theme, with the outline, find, the translation, the reader settings, the original PDF and the
+// More menu in the top bar, and the progress under the text. ReaderModel holds the state; this view lays it out, maps
 // the pointer to (block, offset) through the block under it, and scrolls.
 Rectangle {
     id: screen
@@ -26,6 +26,10 @@ Rectangle {
     readonly property bool narrow: (Window.window ? Window.window.width : width) < 600
     readonly property bool wide: (Window.window ? Window.window.width : width) >= 1000
     readonly property alias selectionBar: selectionBar
+    readonly property alias findBar: findBar
+    // The outline beside the text (wide windows; narrower ones open it as a sheet).
+    property bool outlineOpen: false
+    readonly property bool outlineShown: outlineOpen && wide && reader.phase === ReaderModel.Ready
     // Emitted when the user leaves with Escape or the back button and no navigator is set.
     signal leave()
 
@@ -96,6 +100,89 @@ Rectangle {
         report()
     }
 
+    // The outline's heading: at the top, as after scrolling there.
+    function goToHeading(block) {
+        reader.jumpToBlock(block)
+        if (outlineSheet.opened)
+            outlineSheet.close()
+    }
+
+    function toggleOutline() {
+        if (reader.phase !== ReaderModel.Ready)
+            return
+        if (!wide) {
+            if (outlineSheet.opened)
+                outlineSheet.close()
+            else
+                outlineSheet.open()
+        } else if (outlineOpen && outlinePanel.view.activeFocus) {
+            outlineOpen = false
+            forceActiveFocus()
+        } else {
+            outlineOpen = true
+            Qt.callLater(outlinePanel.takeFocus)
+        }
+    }
+
+    function openFind() {
+        if (reader.phase !== ReaderModel.Ready)
+            return
+        reader.find.active = true
+        findBar.takeFocus()
+    }
+    function closeFind() {
+        reader.find.active = false
+        forceActiveFocus()
+    }
+
+    // The current match in view: left where it is when already shown clear of the find bar, else
+    // a third down the list.
+    function revealMatch() {
+        const block = reader.find.currentBlock
+        if (block < 0)
+            return
+        let item = list.itemAtIndex(block)
+        if (!item) {
+            list.positionViewAtIndex(block, ListView.Center)
+            item = list.itemAtIndex(block)
+        }
+        if (!item)
+            return
+        reader.noteUserScroll()
+        const p = item.pointAt(reader.find.currentStart)
+        const y = item.y + p.y
+        const line = reader.fontSize * 1.6
+        const top = list.contentY + (findBar.visible ? findBar.height + 16 : 0)
+        if (y < top || y + line > list.contentY + list.height)
+            list.contentY = clampedContentY(y - list.height / 3)
+        report()
+    }
+    Connections {
+        target: reader.find
+        function onCurrentMoved() { screen.revealMatch() }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+F"
+        enabled: screen.visible
+        onActivated: screen.openFind()
+    }
+    Shortcut {
+        sequence: "F3"
+        enabled: screen.visible && reader.find.active
+        onActivated: reader.find.next()
+    }
+    Shortcut {
+        sequence: "Shift+F3"
+        enabled: screen.visible && reader.find.active
+        onActivated: reader.find.previous()
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+O"
+        enabled: screen.visible
+        onActivated: screen.toggleOutline()
+    }
+
     // Where the selection starts and ends in the window, for the actions shown over it.
     function updateSelectionAnchors() {
         const selection = reader.selection
@@ -146,6 +233,8 @@ Rectangle {
         } else if (event.key === Qt.Key_Escape) {
             if (reader.selection.hasSelection)
                 reader.selection.clear()
+            else if (reader.find.active)
+                closeFind()
             else
                 goBack()
         } else if (event.key === Qt.Key_Down) {
@@ -199,6 +288,27 @@ Rectangle {
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
             }
+            // On narrow windows these two live in the More menu, leaving room for the title.
+            ReaderBarButton {
+                objectName: "reader-outline"
+                visible: !screen.narrow
+                iconName: "toc"
+                tint: reader.textColor
+                tip: qsTr("Outline")
+                selected: screen.outlineShown || outlineSheet.opened
+                enabled: reader.phase === ReaderModel.Ready
+                onClicked: screen.toggleOutline()
+            }
+            ReaderBarButton {
+                objectName: "reader-find"
+                visible: !screen.narrow
+                iconName: "search"
+                tint: reader.textColor
+                tip: qsTr("Find in the article")
+                selected: reader.find.active
+                enabled: reader.phase === ReaderModel.Ready
+                onClicked: reader.find.active ? screen.closeFind() : screen.openFind()
+            }
             TranslateAction {
                 mode: reader.translateMode
                 shown: reader.translationShown
@@ -241,6 +351,22 @@ Rectangle {
                 VelmoMenu {
                     id: moreMenu
                     objectName: "reader-more-menu"
+                    VelmoMenuItem {
+                        objectName: "reader-menu-outline"
+                        visible: screen.narrow
+                        height: screen.narrow ? implicitHeight : 0
+                        text: qsTr("Outline")
+                        enabled: reader.phase === ReaderModel.Ready
+                        onTriggered: Qt.callLater(screen.toggleOutline)
+                    }
+                    VelmoMenuItem {
+                        objectName: "reader-menu-find"
+                        visible: screen.narrow
+                        height: screen.narrow ? implicitHeight : 0
+                        text: qsTr("Find in the article")
+                        enabled: reader.phase === ReaderModel.Ready
+                        onTriggered: Qt.callLater(screen.openFind)
+                    }
                     VelmoMenuItem {
                         objectName: "reader-edit-record"
                         text: qsTr("Edit metadata")
@@ -294,7 +420,11 @@ Rectangle {
             visible: reader.phase === ReaderModel.Ready
             // Full width, so the wheel and the scroll bar work beside the column too; each block
             // centres its text in a column at most 680 wide.
-            anchors { top: parent.top; bottom: percent.top; left: parent.left; right: sidePanel.visible ? sidePanel.left : parent.right }
+            anchors {
+                top: parent.top; bottom: percent.top
+                left: outlineColumn.visible ? outlineColumn.right : parent.left
+                right: sidePanel.visible ? sidePanel.left : parent.right
+            }
             topMargin: 16
             bottomMargin: 16
             clip: true
@@ -431,6 +561,62 @@ Rectangle {
             }
         }
 
+        // The outline beside the text on wide windows.
+        Rectangle {
+            id: outlineColumn
+            objectName: "outline-panel"
+            visible: screen.outlineShown
+            anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
+            width: visible ? 280 : 0
+            color: reader.panelPalette.background
+
+            Rectangle {
+                anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+                width: 1
+                color: reader.panelPalette.border
+            }
+            Text {
+                id: outlineTitle
+                anchors { left: parent.left; right: closeOutline.left; top: parent.top; leftMargin: 16; topMargin: 18 }
+                text: qsTr("Outline")
+                color: reader.panelPalette.ink
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            ReaderBarButton {
+                id: closeOutline
+                objectName: "outline-close"
+                anchors { right: parent.right; rightMargin: 6; verticalCenter: outlineTitle.verticalCenter }
+                iconName: "close"
+                tint: reader.panelPalette.ink
+                tip: qsTr("Close outline")
+                onClicked: { screen.outlineOpen = false; screen.forceActiveFocus() }
+            }
+            OutlineList {
+                id: outlinePanel
+                anchors { left: parent.left; right: parent.right; top: closeOutline.bottom; bottom: parent.bottom }
+                anchors { leftMargin: 8; rightMargin: 9; topMargin: 4; bottomMargin: 8 }
+                model: reader.outline
+                colors: reader.panelPalette
+                onChosen: block => screen.goToHeading(block)
+                Keys.onEscapePressed: screen.forceActiveFocus()
+            }
+        }
+
+        FindBar {
+            id: findBar
+            visible: reader.find.active && reader.phase === ReaderModel.Ready
+            z: 5
+            anchors { top: parent.top; topMargin: 8; right: list.right; rightMargin: 20 }
+            width: Math.min(list.width - 40, 460)
+            find: reader.find
+            colors: reader.panelPalette
+            onCloseRequested: screen.closeFind()
+        }
+
         SidePanel {
             id: sidePanel
             visible: reader.panelShown
@@ -546,6 +732,35 @@ Rectangle {
     }
 
     // --- Sheets and pages ----------------------------------------------------------------------
+
+    // The outline on narrower windows.
+    BottomSheet {
+        id: outlineSheet
+        objectName: "outline-sheet"
+        onOpened: outlineInSheet.takeFocus()
+        onClosed: screen.forceActiveFocus()
+        contentItem: Column {
+            objectName: "outline-sheet-content"
+            spacing: 8
+            Text {
+                width: parent.width
+                leftPadding: 12
+                text: qsTr("Outline")
+                color: VelmoTheme.palette.ink
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            OutlineList {
+                id: outlineInSheet
+                width: parent.width
+                height: Math.min(implicitHeight, screen.height * 0.6)
+                model: reader.outline
+                onChosen: block => screen.goToHeading(block)
+            }
+        }
+    }
 
     function openSettings() {
         settingsSheet.open()

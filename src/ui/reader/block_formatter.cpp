@@ -27,9 +27,10 @@ MarkHighlighter::MarkHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
 { }
 
-void MarkHighlighter::setSegments(QList<MarkedSegment> segments)
+void MarkHighlighter::setSegments(QList<MarkedSegment> segments, QList<BlockMark> found)
 {
     m_segments = std::move(segments);
+    m_found = std::move(found);
     rehighlight();
 }
 
@@ -38,15 +39,20 @@ void MarkHighlighter::highlightBlock(const QString &text)
     // A paragraph of the document: [first, first + length) of the block's text.
     const qint64 first = currentBlock().position();
     const qint64 last = first + text.size();
-    for (const MarkedSegment &segment : std::as_const(m_segments)) {
-        if (!segment.mark || segment.end <= first || segment.start >= last)
-            continue;
+    const auto paint = [&](qint64 start, qint64 end, quint32 color) {
+        if (end <= first || start >= last)
+            return;
         QTextCharFormat format;
-        format.setBackground(QColor::fromRgba(segment.mark->color));
-        const qint64 from = std::max(segment.start, first);
-        const qint64 to = std::min(segment.end, last);
+        format.setBackground(QColor::fromRgba(color));
+        const qint64 from = std::max(start, first);
+        const qint64 to = std::min(end, last);
         setFormat(int(from - first), int(to - from), format);
-    }
+    };
+    for (const MarkedSegment &segment : std::as_const(m_segments))
+        if (segment.mark)
+            paint(segment.start, segment.end, segment.mark->color);
+    for (const BlockMark &match : std::as_const(m_found))
+        paint(match.start, match.end, match.color);
 }
 
 BlockFormatter::BlockFormatter(QObject *parent)
@@ -86,6 +92,16 @@ void BlockFormatter::setMarks(const QVariant &marks)
     m_marks = std::move(list);
     applyMarks();
     Q_EMIT marksChanged();
+}
+
+void BlockFormatter::setFound(const QVariant &found)
+{
+    QList<BlockMark> list = found.value<QList<BlockMark>>();
+    if (list == m_found)
+        return;
+    m_found = std::move(list);
+    applyMarks();
+    Q_EMIT foundChanged();
 }
 
 void BlockFormatter::setLineHeight(double lineHeight)
@@ -180,12 +196,12 @@ void BlockFormatter::applyMarks()
     m_segments = m_marks.isEmpty() ? QList<MarkedSegment>() : segmentMarks(length, m_marks);
     if (!doc)
         return;
-    if (m_segments.isEmpty() && !m_highlighter)
+    if (m_segments.isEmpty() && m_found.isEmpty() && !m_highlighter)
         return; // plain text: no highlighter pass
     if (!m_highlighter)
         m_highlighter = new MarkHighlighter(doc);
     m_formatting = true;
-    m_highlighter->setSegments(m_segments);
+    m_highlighter->setSegments(m_segments, m_found);
     m_formatting = false;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // Paints a block's formatting over the plain-text document of its TextEdit: the line height, the
-// layout of program code (a continuation indent for wrapped lines, tab stops) and the marks (highlights and saved excerpts) as background colours. The text stays plain, so a
-// character offset in the view is the UTF-16 offset that positions and anchors store; only
-// formats change. A block without marks gets no highlighter pass at all.
+// layout of program code (a continuation indent for wrapped lines, tab stops), the marks
+// (highlights and saved excerpts) and over them the find bar's matches, as background colours.
+// The text stays plain, so a character offset in the view is the UTF-16 offset that positions and
+// anchors store; only formats change. A block without marks or matches gets no highlighter pass.
 
 #include "reading/content.h"
 
@@ -26,13 +27,14 @@ class MarkHighlighter : public QSyntaxHighlighter
 {
 public:
     explicit MarkHighlighter(QTextDocument *document);
-    void setSegments(QList<MarkedSegment> segments);
+    void setSegments(QList<MarkedSegment> segments, QList<BlockMark> found);
 
 protected:
     void highlightBlock(const QString &text) override;
 
 private:
     QList<MarkedSegment> m_segments;
+    QList<BlockMark> m_found;
 };
 
 class BlockFormatter : public QObject
@@ -43,6 +45,8 @@ class BlockFormatter : public QObject
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
     // The block's marks (a QList<BlockMark> from the reader's list model).
     Q_PROPERTY(QVariant marks READ marks WRITE setMarks NOTIFY marksChanged)
+    // The find bar's matches in the block (a QList<BlockMark>), painted over the marks.
+    Q_PROPERTY(QVariant found READ found WRITE setFound NOTIFY foundChanged)
     // Line height as a multiple of the font size (1.6 for body text), and that font size in pixels.
     Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY lineHeightChanged)
     Q_PROPERTY(double fontPixelSize READ fontPixelSize WRITE setFontPixelSize NOTIFY lineHeightChanged)
@@ -58,6 +62,8 @@ public:
     void setDocument(QQuickTextDocument *document);
     [[nodiscard]] QVariant marks() const { return QVariant::fromValue(m_marks); }
     void setMarks(const QVariant &marks);
+    [[nodiscard]] QVariant found() const { return QVariant::fromValue(m_found); }
+    void setFound(const QVariant &found);
     [[nodiscard]] double lineHeight() const { return m_lineHeight; }
     void setLineHeight(double lineHeight);
     [[nodiscard]] double fontPixelSize() const { return m_fontPixelSize; }
@@ -75,6 +81,7 @@ public:
 Q_SIGNALS:
     void documentChanged();
     void marksChanged();
+    void foundChanged();
     void lineHeightChanged();
     void preformattedChanged();
 
@@ -86,6 +93,7 @@ private:
 
     QPointer<QQuickTextDocument> m_document;
     QList<BlockMark> m_marks;
+    QList<BlockMark> m_found;
     QList<MarkedSegment> m_segments;
     double m_lineHeight = 1.0;
     double m_fontPixelSize = 0; // 0: the font's own line spacing

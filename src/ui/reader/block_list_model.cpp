@@ -83,18 +83,31 @@ void BlockListModel::setContent(std::shared_ptr<const ArticleContent> content, B
     setMarks(std::move(marks));
 }
 
-void BlockListModel::setMarks(BlockMarks marks)
+QList<int> BlockListModel::changedRows(const BlockMarks &before, const BlockMarks &after)
 {
     QList<int> rows;
-    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it)
-        if (marks.value(it.key()) != it.value())
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.value(it.key()) != it.value())
             rows.append(int(it.key()));
-    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
-        if (!m_marks.contains(it.key()) && !it.value().isEmpty())
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()) && !it.value().isEmpty())
             rows.append(int(it.key()));
-    m_marks = std::move(marks);
     std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void BlockListModel::setMarks(BlockMarks marks)
+{
+    const QList<int> rows = changedRows(m_marks, marks);
+    m_marks = std::move(marks);
     emitRows(rows, {MarksRole, HasMarksRole});
+}
+
+void BlockListModel::setFound(BlockMarks found)
+{
+    const QList<int> rows = changedRows(m_found, found);
+    m_found = std::move(found);
+    emitRows(rows, {FoundRole});
 }
 
 void BlockListModel::setTheme(ReaderTheme theme)
@@ -171,6 +184,8 @@ QVariant BlockListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(m_marks.value(index.row()));
     case HasMarksRole:
         return !m_marks.value(index.row()).isEmpty();
+    case FoundRole:
+        return QVariant::fromValue(m_found.value(index.row()));
     case StyleRole:
         return QVariant::fromValue(styleOf(block));
     case LeadRole:
@@ -192,6 +207,7 @@ QHash<int, QByteArray> BlockListModel::roleNames() const
         {ImageSizeRole, "imageSize"},
         {MarksRole, "marks"},
         {HasMarksRole, "hasMarks"},
+        {FoundRole, "found"},
         {StyleRole, "textStyle"},
         {LeadRole, "lead"},
         {LanguageRole, "language"},

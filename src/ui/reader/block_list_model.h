@@ -3,8 +3,8 @@
 // The reader's list: one row per block of the content on screen (the original or its translated
 // copy), with what a block view needs to draw it. Rows change by identity, never by reset, once
 // the content is shown: switching between original and translation updates the rows whose text
-// differs, new marks update only the rows whose marks changed, and a theme change only the
-// equations (whose tint follows the page).
+// differs, new marks (or matches of the find bar) update only the rows whose marks changed, and a
+// theme change only the equations (whose tint follows the page).
 
 #include "reader_marks.h"
 #include "reading/content.h"
@@ -63,6 +63,7 @@ public:
         StyleRole, // BlockStyle
         LeadRole, // drawn before the text and not part of it: a list item's bullet, a footnote's marker
         LanguageRole, // a code block's language, or ""
+        FoundRole, // QList<BlockMark>: the find bar's matches, painted over the marks
     };
     Q_ENUM(Role)
 
@@ -76,10 +77,12 @@ public:
     // another language) update the rows that differ.
     void setContent(std::shared_ptr<const ArticleContent> content, BlockMarks marks);
     void setMarks(BlockMarks marks);
+    void setFound(BlockMarks found);
     void setTheme(ReaderTheme theme);
 
     [[nodiscard]] const ArticleContent *content() const { return m_content.get(); }
     [[nodiscard]] QList<BlockMark> marksOf(qint64 block) const { return m_marks.value(block); }
+    [[nodiscard]] QList<BlockMark> foundIn(qint64 block) const { return m_found.value(block); }
 
     // The kind a block view draws: "heading", "list_item", "caption", "code", "footnote",
     // "equation", "figure", "table", or "text" for every other type.
@@ -101,9 +104,12 @@ private:
     };
     [[nodiscard]] const ImageInfo &imageOf(int row) const;
     void emitRows(const QList<int> &rows, const QList<int> &roles);
+    // The rows whose marks differ between the two, in order.
+    [[nodiscard]] static QList<int> changedRows(const BlockMarks &before, const BlockMarks &after);
 
     std::shared_ptr<const ArticleContent> m_content;
     BlockMarks m_marks;
+    BlockMarks m_found;
     ReaderTheme m_theme = ReaderTheme::light;
     AssetResolver m_resolveAsset;
     mutable QHash<int, ImageInfo> m_images; // read lazily, once per row shown

@@ -5,6 +5,7 @@
 #include "l10n/api_errors.h"
 #include "l10n/app_localizations.h"
 #include "media_image_provider.h"
+#include "reader_colors.h"
 #include "screen_context.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
@@ -19,36 +20,15 @@
 
 namespace velmo {
 
-namespace {
-
-struct ReaderColors
-{
-    QRgb page;
-    QRgb text;
-    QRgb code; // the box behind program code: a shade off the page
-};
-
-ReaderColors colorsOf(ReaderTheme theme)
-{
-    switch (theme) {
-    case ReaderTheme::sepia:
-        return {0xFFF4ECD8, 0xFF5B4636, 0xFFEADFC4};
-    case ReaderTheme::dark:
-        return {0xFF121212, 0xFFE0E0E0, 0xFF212121};
-    case ReaderTheme::light:
-        break;
-    }
-    return {0xFFFFFFFF, 0xFF1A1A1A, 0xFFF3F4F6};
-}
-
-} // namespace
-
 ReaderModel::ReaderModel(QObject *parent)
     : QObject(parent)
     , m_settings(applicationSettings())
     , m_blocks(new BlockListModel(this))
     , m_selection(new ReaderSelection(this))
+    , m_outline(new OutlineModel(this))
+    , m_find(new ReaderFind(this))
 {
+    connect(m_find, &ReaderFind::marksChanged, this, [this] { m_blocks->setFound(m_find->marks()); });
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &ReaderModel::flush);
     m_flashTimer.setSingleShot(true);
@@ -224,6 +204,10 @@ void ReaderModel::showContent()
     } else {
         m_blocks->setMarks(m_marks);
     }
+    const ReaderColors colors = readerColors(theme());
+    m_find->setColors(colors.match, colors.currentMatch);
+    m_find->setContent(target);
+    m_outline->setContent(target);
 }
 
 void ReaderModel::refreshMarks()
@@ -262,12 +246,26 @@ void ReaderModel::updateVisibleItems(QQuickItem *list)
     onPositions(items);
 }
 
+void ReaderModel::jumpToBlock(int index)
+{
+    const ArticleContent *content = shown();
+    if (!content || m_closed || index < 0 || index >= content->blocks.size())
+        return;
+    noteUserScroll();
+    Q_EMIT jumpRequested(index, 0);
+}
+
 void ReaderModel::onPositions(const QList<VisibleItem> &items)
 {
     m_visible = items;
     const ArticleContent *content = shown();
     if (!m_content || !content || m_closed)
         return;
+    const qint64 reading = OutlineModel::readingBlock(items);
+    if (reading >= 0) {
+        m_outline->setReadingBlock(reading);
+        m_find->setOrigin(reading);
+    }
     if (m_pendingOffset > 0 && !m_userScrolled) {
         restoreLine(items);
         return;
@@ -328,12 +326,12 @@ QString ReaderModel::themeName() const
 
 QColor ReaderModel::pageColor() const
 {
-    return QColor::fromRgba(colorsOf(theme()).page);
+    return QColor::fromRgba(readerColors(theme()).page);
 }
 
 QColor ReaderModel::textColor() const
 {
-    return QColor::fromRgba(colorsOf(theme()).text);
+    return QColor::fromRgba(readerColors(theme()).text);
 }
 
 VelmoPalette ReaderModel::panelPalette() const
@@ -345,7 +343,7 @@ VelmoPalette ReaderModel::panelPalette() const
 
 QColor ReaderModel::codeColor() const
 {
-    return QColor::fromRgba(colorsOf(theme()).code);
+    return QColor::fromRgba(readerColors(theme()).code);
 }
 
 double ReaderModel::fontSize() const
@@ -471,9 +469,14 @@ void ReaderModel::showLanguage(bool translated)
     const qint64 block = m_currentBlock;
     m_selection->clear();
     m_settings->setReadTranslated(translated);
-    // The list now shows the other language: keep the same block at the top.
+    // The list now shows the other language: keep the same block at the top, or the current match
+    // of the find bar in view.
     QTimer::singleShot(0, this, [this, block] {
-        if (!m_closed)
+        if (m_closed)
+            return;
+        if (m_find->current() >= 0)
+            m_find->reveal();
+        else
             Q_EMIT jumpRequested(int(block), 0);
     });
 }

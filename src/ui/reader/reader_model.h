@@ -9,6 +9,8 @@
 
 #include "block_list_model.h"
 #include "data/models.h"
+#include "outline_model.h"
+#include "reader_find.h"
 #include "reader_marks.h"
 #include "reader_selection.h"
 #include "reading/content.h"
@@ -61,6 +63,9 @@ class ReaderModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString percentText READ percentText NOTIFY progressChanged)
     Q_PROPERTY(velmo::BlockListModel *blocks READ blocks CONSTANT)
     Q_PROPERTY(velmo::ReaderSelection *selection READ selection CONSTANT)
+    // The headings of the shown content, the current one following the reading; find in the article.
+    Q_PROPERTY(velmo::OutlineModel *outline READ outline CONSTANT)
+    Q_PROPERTY(velmo::ReaderFind *find READ find CONSTANT)
 
     // Appearance: "light", "sepia" or "dark"; the page and text colours of that theme, and the
     // background of program code.
@@ -152,6 +157,8 @@ public:
     [[nodiscard]] QString percentText() const;
     [[nodiscard]] BlockListModel *blocks() const { return m_blocks; }
     [[nodiscard]] ReaderSelection *selection() const { return m_selection; }
+    [[nodiscard]] OutlineModel *outline() const { return m_outline; }
+    [[nodiscard]] ReaderFind *find() const { return m_find; }
 
     [[nodiscard]] ReaderTheme theme() const;
     [[nodiscard]] QString themeName() const;
@@ -182,6 +189,9 @@ public:
     Q_INVOKABLE void updateVisibleItems(QQuickItem *list);
     // The user scrolled (wheel, drag, keys, scroll bar): from now on positions are progress.
     Q_INVOKABLE void noteUserScroll();
+    // The user goes to block `index` (an entry of the outline): its top at the top of the list,
+    // and from there on positions are progress, as after scrolling.
+    Q_INVOKABLE void jumpToBlock(int index);
 
     // Reader settings, written to the settings (the screen follows their notification).
     Q_INVOKABLE void setTheme(const QString &name);
@@ -315,6 +325,8 @@ private:
 
     BlockListModel *m_blocks;
     ReaderSelection *m_selection;
+    OutlineModel *m_outline;
+    ReaderFind *m_find;
     Durations m_durations;
     QTimer m_flushTimer;
     QTimer m_flashTimer;

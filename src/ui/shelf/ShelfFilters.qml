@@ -13,6 +13,9 @@ Column {
     // The search box is open; at creation, when the query already has text (without the focus).
     property bool searching: screen ? screen.queryText !== "" : false
     property bool focusOnOpen: false
+    // The box offers "Search all text" (the library; not a collection's page).
+    property bool allTextOffered: false
+    readonly property bool allText: allTextOffered && screen !== null && screen.fullText
 
     objectName: "shelf-filters"
     spacing: 10
@@ -24,8 +27,10 @@ Column {
     function closeSearch() {
         field.text = ""
         screen.setQueryText("")
+        screen.fullText = false
         searching = false
     }
+    Component.onCompleted: if (searching && focusOnOpen) field.forceActiveFocus()
 
     component PickerChip: AbstractButton {
         id: chip
@@ -178,9 +183,9 @@ Column {
             objectName: "search"
             visible: filters.searching
             anchors.fill: parent
-            placeholderText: qsTr("Search by title")
+            placeholderText: filters.allText ? qsTr("Search all text") : qsTr("Search by title")
             leftPadding: 44
-            rightPadding: 48
+            rightPadding: 48 + (allTextToggle.visible ? allTextToggle.width + 4 : 0)
             text: filters.screen ? filters.screen.queryText : ""
             onTextEdited: filters.screen.setQueryText(text)
             Keys.onEscapePressed: event => {
@@ -195,7 +200,45 @@ Column {
                 size: 22
                 color: VelmoTheme.palette.inkMuted
             }
+            // Titles only, or every word of the library (its text, records and annotations).
+            AbstractButton {
+                id: allTextToggle
+                objectName: "search-all-text"
+                visible: filters.allTextOffered
+                anchors { right: closeButton.left; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                implicitHeight: 32
+                implicitWidth: toggleLabel.implicitWidth + 24
+                hoverEnabled: true
+                focusPolicy: Qt.TabFocus
+                Accessible.role: Accessible.CheckBox
+                Accessible.checkable: true
+                Accessible.checked: filters.allText
+                Accessible.name: qsTr("Search all text")
+                ToolTip.visible: hovered && TipGuard.clear
+                ToolTip.delay: 600
+                ToolTip.text: qsTr("Search all text (Ctrl+Shift+F)")
+                onClicked: {
+                    filters.focusOnOpen = true
+                    filters.screen.fullText = !filters.screen.fullText
+                }
+                background: Rectangle {
+                    FocusRing { control: allTextToggle; radius: parent.radius + 3 }
+                    radius: height / 2
+                    color: filters.allText ? VelmoTheme.withOpacity(VelmoTheme.palette.primary, 0.15)
+                           : allTextToggle.hovered ? Qt.darker(VelmoTheme.palette.surfaceMuted, 1.05) : VelmoTheme.palette.surfaceMuted
+                }
+                contentItem: Text {
+                    id: toggleLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: qsTr("All text")
+                    color: filters.allText ? VelmoTheme.palette.primary : VelmoTheme.palette.inkMuted
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                }
+            }
             IconButton {
+                id: closeButton
                 objectName: "search-close"
                 anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
                 tip: qsTr("Close search")
@@ -214,6 +257,7 @@ Column {
     Flickable {
         id: stateRow
         objectName: "state-row"
+        visible: !filters.allText
         width: parent.width
         height: 48
         contentWidth: dots.implicitWidth + 16
@@ -259,6 +303,7 @@ Column {
 
     // Journal and topic.
     Flow {
+        visible: !filters.allText
         width: parent.width
         spacing: 6
         PickerChip {

@@ -3,6 +3,7 @@
 #include "cover_image_provider.h"
 #include "data/local_store.h"
 #include "l10n/app_localizations.h"
+#include "reading/citation.h"
 #include "shelf_format.h"
 #include "state/library_controller.h"
 #include "state/settings.h"
@@ -34,7 +35,17 @@ ShelfModel::~ShelfModel() = default;
 
 void ShelfModel::setLibrary(LibraryController *library, AppSettings *settings)
 {
-    m_settings = settings;
+    if (settings != m_settings) {
+        disconnect(m_settingsConnection);
+        m_settings = settings;
+        if (m_settings) {
+            m_settingsConnection = connect(m_settings, &AppSettings::changed, this, [this] {
+                if (m_settings)
+                    setSort(m_settings->shelfSort());
+            });
+            setSort(m_settings->shelfSort());
+        }
+    }
     if (library == m_library)
         return;
     disconnect(m_libraryConnection);
@@ -77,7 +88,7 @@ LocalArticlePtr ShelfModel::at(int row) const
 int ShelfModel::rowOf(const QString &id) const
 {
     const auto placed = m_rowAt.constFind(id);
-    return placed == m_rowAt.cend() ? -1 : findRow(*placed, id);
+    return placed == m_rowAt.cend() ? -1 : findRow(*placed);
 }
 
 QStringList ShelfModel::shownIds() const
@@ -132,50 +143,48 @@ bool ShelfModel::passes(const LocalArticle &entry) const
 void ShelfModel::refilter()
 {
     const int before = count();
-    QList<LocalArticlePtr> wanted;
+    QList<std::pair<LocalArticlePtr, SortKey>> wanted;
     if (m_library) {
         const QList<LocalArticlePtr> all = m_library->articles();
         wanted.reserve(all.size());
         for (const LocalArticlePtr &entry : all)
             if (passes(*entry))
-                wanted.append(entry);
+                wanted.append({entry, keyOf(*entry)});
+        // The library's list is newest first already.
+        if (m_sort != ShelfSort::dateAdded)
+            std::stable_sort(wanted.begin(), wanted.end(),
+                [](const auto &a, const auto &b) { return precedes(a.second, b.second); });
     }
-    // Both lists are in the library's order: walk them together, removing the rows that are no
+    // Both lists are in the shelf's order: walk them together, removing the rows that are no
     // longer wanted and inserting the new ones in runs.
     int row = 0;
     qsizetype next = 0;
     while (row < m_rows.size() || next < wanted.size()) {
-        if (row < m_rows.size() && next < wanted.size() && m_rows.at(row).id == wanted.at(next)->meta.id) {
-            m_rows[row].entry = wanted.at(next);
+        if (row < m_rows.size() && next < wanted.size() && m_rows.at(row).id == wanted.at(next).first->meta.id
+            && m_rows.at(row).key == wanted.at(next).second) {
+            m_rows[row].entry = wanted.at(next).first;
             ++row;
             ++next;
             continue;
         }
         const bool dropOld = next >= wanted.size()
-            || (row < m_rows.size()
-                && newerFirst(m_rows.at(row).createdAt, m_rows.at(row).id, wanted.at(next)->meta.createdAt,
-                    wanted.at(next)->meta.id));
+            || (row < m_rows.size() && !precedes(wanted.at(next).second, m_rows.at(row).key));
         if (dropOld) {
             int last = row;
             while (last + 1 < m_rows.size()
-                && (next >= wanted.size()
-                    || newerFirst(m_rows.at(last + 1).createdAt, m_rows.at(last + 1).id,
-                        wanted.at(next)->meta.createdAt, wanted.at(next)->meta.id)))
+                && (next >= wanted.size() || precedes(m_rows.at(last + 1).key, wanted.at(next).second)))
                 ++last;
             beginRemoveRows({}, row, last);
             m_rows.remove(row, last - row + 1);
             endRemoveRows();
         } else {
             qsizetype end = next + 1;
-            while (end < wanted.size()
-                && (row >= m_rows.size()
-                    || newerFirst(wanted.at(end)->meta.createdAt, wanted.at(end)->meta.id, m_rows.at(row).createdAt,
-                        m_rows.at(row).id)))
+            while (end < wanted.size() && (row >= m_rows.size() || precedes(wanted.at(end).second, m_rows.at(row).key)))
                 ++end;
             beginInsertRows({}, row, row + int(end - next) - 1);
             for (qsizetype i = next; i < end; ++i) {
-                const LocalArticlePtr &entry = wanted.at(i);
-                m_rows.insert(row + int(i - next), Row{entry, entry->meta.createdAt, entry->meta.id});
+                const auto &[entry, key] = wanted.at(i);
+                m_rows.insert(row + int(i - next), Row{entry, key, entry->meta.id});
             }
             endInsertRows();
             row += int(end - next);
@@ -185,31 +194,106 @@ void ShelfModel::refilter()
     m_rowAt.clear();
     m_rowAt.reserve(m_rows.size());
     for (const Row &shown : std::as_const(m_rows))
-        m_rowAt.insert(shown.id, shown.createdAt);
+        m_rowAt.insert(shown.id, shown.key);
     announceCount(before);
+}
+
+// ---- Order --------------------------------------------------------------------------------------
+
+bool ShelfModel::precedes(const SortKey &a, const SortKey &b)
+{
+    if (a.missing != b.missing)
+        return !a.missing;
+    if (a.number != b.number)
+        return a.number < b.number;
+    if (a.text != b.text)
+        return a.text < b.text;
+    return newerFirst(a.createdAt, a.id, b.createdAt, b.id);
+}
+
+ShelfModel::SortKey ShelfModel::keyOf(const LocalArticle &entry) const
+{
+    const Article &meta = entry.meta;
+    SortKey key{false, 0, QString(), meta.createdAt, meta.id};
+    switch (m_sort) {
+    case ShelfSort::dateAdded:
+        break;
+    case ShelfSort::title:
+        key.text = foldedTitle(entry);
+        break;
+    case ShelfSort::firstAuthor: {
+        const std::optional<QString> author = firstAuthor(meta.csl.get());
+        key.missing = !author || author->trimmed().isEmpty();
+        if (!key.missing)
+            key.text = foldText(author->trimmed());
+        break;
+    }
+    case ShelfSort::year: {
+        const std::optional<qint64> year = cslYear(meta.csl.get());
+        key.missing = !year;
+        key.number = year ? -*year : 0;
+        break;
+    }
+    case ShelfSort::lastRead: {
+        // This computer's progress, or the server's when it is newer.
+        std::optional<qint64> read;
+        for (const std::optional<Progress> &progress : {entry.progress, meta.progress})
+            if (progress && progress->updatedAt > 0)
+                read = std::max(read.value_or(0), progress->updatedAt);
+        key.missing = !read;
+        key.number = read ? -*read : 0;
+        break;
+    }
+    }
+    return key;
+}
+
+void ShelfModel::setSort(ShelfSort sort)
+{
+    if (sort == m_sort)
+        return;
+    m_sort = sort;
+    QList<Row> target = m_rows;
+    for (Row &row : target)
+        row.key = keyOf(*row.entry);
+    std::stable_sort(target.begin(), target.end(), [](const Row &a, const Row &b) { return precedes(a.key, b.key); });
+    // Each row of the new order moved up into its place, one move per row out of place.
+    for (int i = 0; i < target.size(); ++i) {
+        if (m_rows.at(i).entry != target.at(i).entry) {
+            int from = i + 1;
+            while (m_rows.at(from).entry != target.at(i).entry)
+                ++from;
+            beginMoveRows({}, from, from, {}, i);
+            m_rows.move(from, i);
+            endMoveRows();
+        }
+        m_rows[i].key = target.at(i).key;
+        m_rowAt.insert(m_rows.at(i).id, m_rows.at(i).key);
+    }
 }
 
 // ---- Following the library ----------------------------------------------------------------------
 
-int ShelfModel::findRow(qint64 createdAt, const QString &id) const
+int ShelfModel::findRow(const SortKey &key) const
 {
-    const int at = insertionRow(createdAt, id);
-    return at < m_rows.size() && m_rows.at(at).id == id ? at : -1;
+    const int at = insertionRow(key);
+    return at < m_rows.size() && m_rows.at(at).id == key.id ? at : -1;
 }
 
-int ShelfModel::insertionRow(qint64 createdAt, const QString &id) const
+int ShelfModel::insertionRow(const SortKey &key) const
 {
     const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), nullptr,
-        [&](const Row &row, std::nullptr_t) { return newerFirst(row.createdAt, row.id, createdAt, id); });
+        [&](const Row &row, std::nullptr_t) { return precedes(row.key, key); });
     return int(at - m_rows.cbegin());
 }
 
 void ShelfModel::insertRow(const LocalArticlePtr &entry)
 {
-    const int row = insertionRow(entry->meta.createdAt, entry->meta.id);
+    const SortKey key = keyOf(*entry);
+    const int row = insertionRow(key);
     beginInsertRows({}, row, row);
-    m_rows.insert(row, Row{entry, entry->meta.createdAt, entry->meta.id});
-    m_rowAt.insert(entry->meta.id, entry->meta.createdAt);
+    m_rows.insert(row, Row{entry, key, entry->meta.id});
+    m_rowAt.insert(entry->meta.id, key);
     endInsertRows();
 }
 
@@ -248,8 +332,26 @@ void ShelfModel::applyChanges(const LibraryChangeSet &changes)
         const LocalArticlePtr entry = m_library->byId(id);
         const int row = rowOf(id);
         const bool wanted = entry && passes(*entry);
-        if (row >= 0 && wanted && m_rows.at(row).createdAt == entry->meta.createdAt) {
+        if (row >= 0 && wanted) {
+            const SortKey key = keyOf(*entry);
             m_rows[row].entry = entry;
+            if (key != m_rows.at(row).key) {
+                // Its place changed (a new title, the last read): one move.
+                m_rows[row].key = key;
+                m_rowAt.insert(id, key);
+                int to = row;
+                while (to > 0 && precedes(key, m_rows.at(to - 1).key))
+                    --to;
+                while (to + 1 < m_rows.size() && precedes(m_rows.at(to + 1).key, key))
+                    ++to;
+                if (to != row) {
+                    beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
+                    m_rows.move(row, to);
+                    endMoveRows();
+                }
+                rowChanged(to);
+                return;
+            }
             rowChanged(row);
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
-// ShelfModel: the filtered articles of a shelf as a list model, in the library's newest-first order.
+// ShelfModel: the filtered articles of a shelf as a list model, in the order the settings choose
+// (newest first by default; a change of it moves rows, never resets).
 // It follows the library controller's change sets: an added, removed or changed article becomes one
 // row insert, remove or dataChanged, found by the article's id (never a reset), so that a sync pass
 // keeps the view's scroll position, open menus and selection. A new query is applied as the
@@ -9,6 +10,7 @@
 // role: one dataChanged per toggled row.
 
 #include "data/ordered_map.h"
+#include "state/settings.h"
 #include "state/shelf_query.h"
 
 #include <QAbstractListModel>
@@ -21,7 +23,6 @@
 
 namespace velmo {
 
-class AppSettings;
 class LibraryController;
 
 class ShelfModel : public QAbstractListModel
@@ -63,6 +64,10 @@ public:
     // Only articles whose id passes this limit show (a collection's articles); none shows all.
     void setScope(std::function<bool(const QString &)> scope);
 
+    [[nodiscard]] ShelfSort sort() const { return m_sort; }
+    // Reorders the shown rows by moves. The library's settings set it (and follow its changes).
+    void setSort(ShelfSort sort);
+
     [[nodiscard]] const ShelfQuery &query() const { return m_query; }
     void setQuery(const ShelfQuery &query);
     [[nodiscard]] bool offline() const { return m_offline; }
@@ -87,19 +92,32 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    // Where an article goes in the order: articles without the value last, then the number
+    // (ascending; orders newest first store it negated), the folded text, and newest first by id.
+    struct SortKey
+    {
+        bool missing = false;
+        qint64 number = 0;
+        QString text;
+        qint64 createdAt = 0;
+        QString id;
+        friend bool operator==(const SortKey &, const SortKey &) = default;
+    };
     struct Row
     {
         LocalArticlePtr entry;
-        qint64 createdAt = 0; // as placed, to find the row again when the entry changes
+        SortKey key; // as placed, to find the row again when the entry changes
         QString id;
     };
+    [[nodiscard]] static bool precedes(const SortKey &a, const SortKey &b);
+    [[nodiscard]] SortKey keyOf(const LocalArticle &entry) const;
 
     void applyChanges(const LibraryChangeSet &changes);
     void refilter();
     [[nodiscard]] bool passes(const LocalArticle &entry) const;
     [[nodiscard]] const QString &foldedTitle(const LocalArticle &entry) const;
-    [[nodiscard]] int findRow(qint64 createdAt, const QString &id) const;
-    [[nodiscard]] int insertionRow(qint64 createdAt, const QString &id) const;
+    [[nodiscard]] int findRow(const SortKey &key) const;
+    [[nodiscard]] int insertionRow(const SortKey &key) const;
     void insertRow(const LocalArticlePtr &entry);
     void removeRowAt(int row);
     void rowChanged(int row, const QList<int> &roles = {});
@@ -114,7 +132,9 @@ private:
     QString m_needle; // the query text, trimmed and folded
     bool m_offline = false;
     QList<Row> m_rows;
-    QHash<QString, qint64> m_rowAt; // createdAt of every shown id, as placed
+    QHash<QString, SortKey> m_rowAt; // the key of every shown id, as placed
+    ShelfSort m_sort = ShelfSort::dateAdded;
+    QMetaObject::Connection m_settingsConnection;
     mutable QHash<QString, QString> m_foldedTitles; // by article id
     OrderedSet<QString> m_selection;
 };

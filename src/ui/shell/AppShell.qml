@@ -50,6 +50,18 @@ Item {
     DestinationKey { sequence: "Ctrl+4"; tab: AppShellModel.References }
     DestinationKey { sequence: "Ctrl+5"; tab: AppShellModel.Profile }
     function openAt(articleId, startBlock) { shellModel.openAt(articleId, startBlock) }
+    // Ctrl+Shift+F, from any destination or page: the library's search of all text.
+    signal searchAllTextRequested()
+    // Home's "Import PDF": the library's import dialog.
+    signal importRequested()
+    Shortcut {
+        sequence: "Ctrl+Shift+F"
+        enabled: shell.visible
+        onActivated: {
+            shell.goTo(AppShellModel.Library)
+            shell.searchAllTextRequested()
+        }
+    }
 
     AppShellModel {
         id: shellModel
@@ -65,18 +77,6 @@ Item {
         id: navigator
         anchors.fill: parent
         initialItem: tabsPage
-    }
-
-    // A "velmo://article/..." link (from exported notes) opens its article at the passage.
-    function takeOpenLink() {
-        const link = VelmoApp.takeOpenLink()
-        if (link.articleId !== undefined)
-            shell.openAt(link.articleId, link.block)
-    }
-    Component.onCompleted: takeOpenLink()
-    Connections {
-        target: VelmoApp
-        function onOpenLinkArrived() { shell.takeOpenLink() }
     }
 
     // "Open" on a message about a file already in the library.
@@ -140,7 +140,17 @@ Item {
 
     Component {
         id: homeTab
-        HomePage { onProfile: shellModel.select(AppShellModel.Profile) }
+        HomePage {
+            root: shell.root
+            bottomInset: shellModel.wide ? 0 : 96
+            onProfile: shellModel.select(AppShellModel.Profile)
+            onOpenAt: (articleId, block) => shell.openAt(articleId, block)
+            onSearchArticles: shellModel.select(AppShellModel.Search)
+            onImportPdf: {
+                shellModel.select(AppShellModel.Library)
+                shell.importRequested()
+            }
+        }
     }
     Component {
         id: searchTab
@@ -155,6 +165,7 @@ Item {
     Component {
         id: libraryTab
         LibraryScreen {
+            id: libraryTabScreen
             root: shell.root
             wide: shellModel.wide
             // Room for the floating bar that narrow windows show over the screen.
@@ -163,6 +174,12 @@ Item {
             onSearch: shellModel.select(AppShellModel.Search)
             // -1: no block given, the reader restores the stored position.
             onOpenArticle: articleId => shell.openAt(articleId, -1)
+            onOpenAt: (articleId, block) => shell.openAt(articleId, block)
+            Connections {
+                target: shell
+                function onSearchAllTextRequested() { libraryTabScreen.searchAllText() }
+                function onImportRequested() { libraryTabScreen.importPdfs() }
+            }
             onSelectionActive: active => shellModel.hideNavigation = active
             onOpenCollection: (collectionId, actions) => navigator.push(collectionPage, {
                 objectName: "collection",

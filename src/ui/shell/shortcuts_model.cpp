@@ -74,6 +74,12 @@ QList<Entry> ownKeys(const QString &screen)
             {{"PgDown", "Space"}, QT_TRANSLATE_NOOP("Shortcuts", "Scroll down a page"), Section::screen},
             {{"PgUp", "Shift+Space"}, QT_TRANSLATE_NOOP("Shortcuts", "Scroll up a page"), Section::screen},
             {{"Home", "End"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to the beginning or the end"), Section::screen},
+            {{"Ctrl+Shift+O"}, QT_TRANSLATE_NOOP("Shortcuts", "Show or hide the outline"), Section::screen},
+            {{"Up", "Down", "Return", "Enter"}, QT_TRANSLATE_NOOP("Shortcuts", "Move in the outline and go to the heading"),
+                Section::screen},
+            {{"Ctrl+F"}, QT_TRANSLATE_NOOP("Shortcuts", "Find in the article"), Section::screen},
+            {{"Return", "F3"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to the next match"), Section::screen},
+            {{"Shift+Return", "Shift+F3"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to the previous match"), Section::screen},
             {{"Ctrl++", "Ctrl+="}, QT_TRANSLATE_NOOP("Shortcuts", "Larger text"), Section::screen},
             {{"Ctrl+-"}, QT_TRANSLATE_NOOP("Shortcuts", "Smaller text"), Section::screen},
             {{"Ctrl+A"}, QT_TRANSLATE_NOOP("Shortcuts", "Select all the text"), Section::screen},
@@ -85,13 +91,21 @@ QList<Entry> ownKeys(const QString &screen)
             {{"Tab"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to the selection's actions"), Section::screen},
             {{"Return", "Enter", "Space"}, QT_TRANSLATE_NOOP("Shortcuts", "Run the selection action in focus"),
                 Section::screen},
-            {{"Esc"}, QT_TRANSLATE_NOOP("Shortcuts", "Clear the selection, or go back without one"),
+            {{"Esc"}, QT_TRANSLATE_NOOP("Shortcuts", "Clear the selection, else close the find bar, else go back"),
                 Section::screen},
             {{"Ctrl+Return", "Ctrl+Enter"}, QT_TRANSLATE_NOOP("Shortcuts", "Save the comment"), Section::screen},
         };
     }
     if (screen == QLatin1String("pdf"))
         return {{{"Esc"}, QT_TRANSLATE_NOOP("Shortcuts", "Close the PDF"), Section::screen}};
+    if (screen == QLatin1String("home")) {
+        return {
+            {{"Left", "Right"}, QT_TRANSLATE_NOOP("Shortcuts", "Move between the articles of a section"),
+                Section::screen},
+            {{"Return", "Enter", "Space"}, QT_TRANSLATE_NOOP("Shortcuts", "Open the article or the passage"),
+                Section::screen},
+        };
+    }
     if (signedOut.contains(screen)) {
         return {{{"Return", "Enter"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to the next field, or send the form"),
             Section::screen}};
@@ -109,6 +123,7 @@ QList<Entry> navigationKeys(const QString &screen)
             {{"Ctrl+3"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to Library"), Section::navigation},
             {{"Ctrl+4"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to References"), Section::navigation},
             {{"Ctrl+5"}, QT_TRANSLATE_NOOP("Shortcuts", "Go to Profile"), Section::navigation},
+            {{"Ctrl+Shift+F"}, QT_TRANSLATE_NOOP("Shortcuts", "Search all the text of the library"), Section::navigation},
         };
     }
     if (shellPages.contains(screen) || screen == QLatin1String("account")) {

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velmo
 
-// The top bar of the main screens: the word mark centred, the profile button at the leading edge,
+// The top bar of the main screens: the word mark centred (moved aside for crowded actions), the profile button at the leading edge,
 // the screen's own actions at the trailing edge, and an optional part underneath.
 Rectangle {
     id: bar
@@ -60,8 +60,10 @@ Rectangle {
             }
         }
 
+        // Centred, unless the actions reach that far (a narrow window): then just before them.
         BrandTitle {
-            anchors.centerIn: parent
+            anchors.verticalCenter: parent.verticalCenter
+            x: Math.max(64, Math.min((parent.width - width) / 2, actionRow.x - width - 12))
             size: 22
         }
 

@@ -1,6 +1,7 @@
 // Account endpoints over real HTTP: registration rules, verification, sign-in with lock-out,
 // rotating refresh tokens, expiry, the profile, deletion, the avatar and password recovery.
 
+#include "accounts/crypto.h"
 #include "server_fixture.h"
 #include "velmo_version.h"
 
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <sodium.h>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -391,6 +394,35 @@ private Q_SLOTS:
         QCOMPARE(seen->size(), 1);
         QCOMPARE(hashParameters(seen->first()), hashParameters(real));
         QVERIFY(seen->first() != real);
+    }
+
+    // The stand-in hash for unknown e-mails is made without hashing, yet libsodium reads it as a real
+    // hash of the cost asked for: checking a password against it does the full work.
+    void unmatchableHashReadsAsARealOne_data()
+    {
+        QTest::addColumn<int>("cost");
+        QTest::addColumn<qulonglong>("ops");
+        QTest::addColumn<qulonglong>("mem");
+        QTest::newRow("interactive") << int(server::crypto::HashCost::interactive)
+                                     << qulonglong(crypto_pwhash_OPSLIMIT_INTERACTIVE)
+                                     << qulonglong(crypto_pwhash_MEMLIMIT_INTERACTIVE);
+        QTest::newRow("minimal") << int(server::crypto::HashCost::minimal) << qulonglong(crypto_pwhash_OPSLIMIT_MIN)
+                                 << qulonglong(crypto_pwhash_MEMLIMIT_MIN);
+    }
+
+    void unmatchableHashReadsAsARealOne()
+    {
+        QFETCH(int, cost);
+        QFETCH(qulonglong, ops);
+        QFETCH(qulonglong, mem);
+        QVERIFY(server::crypto::init());
+        const auto hashCost = server::crypto::HashCost(cost);
+        const QByteArray hash = server::crypto::unmatchableHash(hashCost);
+        QCOMPARE(crypto_pwhash_str_needs_rehash(hash.constData(), ops, size_t(mem)), 0); // -1: unreadable
+        QCOMPARE(hashParameters(hash), hashParameters(server::crypto::hashPassword(QStringLiteral("x"), hashCost)));
+        QVERIFY(hash != server::crypto::unmatchableHash(hashCost));
+        if (hashCost == server::crypto::HashCost::minimal)
+            QVERIFY(!server::crypto::verifyPassword(hash, QString()));
     }
 
     // A made-up reset token costs no password work; a real one changes the password and signs out

@@ -1,7 +1,13 @@
 // The HTTP/1.1 layer on raw sockets: keep-alive, chunked bodies, size limits, malformed requests.
 
 #include "http/http_server.h"
+#include "http/request_log.h"
 #include "server_fixture.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <QDir>
 #include <QTcpSocket>
@@ -9,7 +15,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <semaphore>
 #include <vector>
 
 using namespace velmo;
@@ -41,6 +49,36 @@ QByteArray bodyOf(const QByteArray &response)
 {
     const qsizetype at = response.indexOf("\r\n\r\n");
     return at < 0 ? QByteArray() : response.mid(at + 4);
+}
+
+// Holds "/hold" requests until opened; answers the others at once.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    int waiting = 0;
+Q_SIGNALS:
+    void open();
+};
+
+QCoro::Task<HttpResponse> held(std::shared_ptr<Gate> gate, HttpRequest r)
+{
+    if (r.path == QLatin1String("/hold")) {
+        ++gate->waiting;
+        co_await qCoro(gate.get(), &Gate::open);
+    }
+    co_return HttpResponse::json(200, Json::object());
+}
+
+// Waits (a few seconds at most) until `count` handlers are in at once; answers whether they met.
+QCoro::Task<HttpResponse> meet(std::shared_ptr<std::atomic<int>> inside, int count, HttpRequest)
+{
+    ++*inside;
+    QElapsedTimer waited;
+    waited.start();
+    while (*inside < count && waited.elapsed() < 5000)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    co_return HttpResponse::json(200, Json{{"met", inside->load() >= count}});
 }
 
 } // namespace
@@ -131,24 +169,141 @@ private Q_SLOTS:
         QCOMPARE(response.count("HTTP/1.1 200"), 3);
     }
 
+    // At capacity a newcomer takes the place of the oldest connection that has sent nothing (it is
+    // answered 503); when every connection is busy the newcomer is refused instead.
     void connectionsAreLimited()
     {
+        auto gate = std::make_shared<Gate>();
         HttpLimits limits;
-        limits.maxConnections = 1;
-        HttpServer server(echo, limits);
+        limits.maxConnections = 2;
+        HttpServer server([gate](const HttpRequest &r) { return held(gate, r); }, limits);
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QTcpSocket first;
-        first.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(first.waitForConnected(2000));
-        const auto open
-            = [&server] { return int(server.findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size()); };
-        QTRY_COMPARE(open(), 1); // the server holds the first connection
-        const QByteArray refused = rawExchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+        QTcpSocket silent;
+        silent.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(silent.waitForConnected(2000));
+        QTRY_COMPARE(server.openConnections(), 1);
+        QTcpSocket busy;
+        busy.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(busy.waitForConnected(2000));
+        busy.write("GET /hold HTTP/1.1\r\nHost: x\r\n\r\n");
+        QTRY_COMPARE(gate->waiting, 1);
+
+        QCOMPARE(statusOf(rawExchange(server.port(), "GET /now HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
+        QByteArray closed;
+        QTRY_VERIFY((closed += silent.readAll()).contains("too_many_connections"));
+        QCOMPARE(statusOf(closed), 503);
+
+        QTcpSocket second;
+        second.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(second.waitForConnected(2000));
+        second.write("GET /hold HTTP/1.1\r\nHost: x\r\n\r\n");
+        QTRY_COMPARE(gate->waiting, 2);
+        const QByteArray refused = rawExchange(server.port(), "GET /now HTTP/1.1\r\nConnection: close\r\n\r\n");
         QCOMPARE(statusOf(refused), 503);
         QVERIFY(bodyOf(refused).contains("too_many_connections"));
-        first.disconnectFromHost();
-        QTRY_COMPARE(open(), 0); // and has let it go
-        QCOMPARE(statusOf(rawExchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
+
+        Q_EMIT gate->open();
+        QByteArray answer;
+        QTRY_VERIFY((answer += busy.readAll()).contains("\r\n\r\n"));
+        QCOMPARE(statusOf(answer), 200);
+    }
+
+    // Handlers that may run side by side do, each on its connection's thread; the rest run on the
+    // server's thread.
+    void requestsRunOnSeveralThreadsAtOnce()
+    {
+        constexpr int clients = 4;
+        auto together = std::make_shared<std::atomic<int>>(0);
+        HttpLimits limits;
+        limits.threads = clients;
+        HttpServer server([together](const HttpRequest &r) { return meet(together, clients, r); }, limits);
+        server.setConcurrency([](const HttpRequest &r) { return r.path != QLatin1String("/main"); });
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < clients; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(sockets.back()->waitForConnected(2000));
+            sockets.back()->write("GET /meet HTTP/1.1\r\nHost: x\r\n\r\n");
+        }
+        std::vector<QByteArray> answers;
+        QTRY_COMPARE_WITH_TIMEOUT(headsAnswered(sockets, answers), clients, 10000);
+        for (const QByteArray &a : answers)
+            QVERIFY2(bodyOf(a).contains("\"met\":true"), a.constData()); // all four were in their handlers at once
+        QCOMPARE(server.handlerThreadsSeen(), clients);
+
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(statusOf(rawExchange(server.port(), "GET /main HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
+        QCOMPARE(server.handlerThreadsSeen(), 1); // the server's own
+    }
+
+    // A handler that blocks its thread holds up neither the other threads' connections nor the
+    // requests that take their turn on the server's thread.
+    void slowHandlerDoesNotBlockOthers()
+    {
+        auto release = std::make_shared<std::counting_semaphore<4>>(0);
+        const auto unblock = qScopeGuard([release] { release->release(); }); // also when a check fails
+        HttpLimits limits;
+        limits.threads = 2;
+        HttpServer server(
+            [release](const HttpRequest &r) -> QCoro::Task<HttpResponse> {
+                if (r.path == QLatin1String("/block"))
+                    release->acquire();
+                co_return HttpResponse::json(200, Json{{"path", json::toStd(r.path)}});
+            },
+            limits);
+        server.setConcurrency([](const HttpRequest &r) { return r.path != QLatin1String("/main"); });
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket blocked; // the first connection: the first thread
+        blocked.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(blocked.waitForConnected(2000));
+        blocked.write("GET /block HTTP/1.1\r\nHost: x\r\n\r\n");
+        int seen = 0;
+        QTRY_COMPARE(seen += server.handlerThreadsSeen(), 1);
+        // The second connection goes to the second thread, the third would wait behind the block.
+        QCOMPARE(statusOf(rawExchange(server.port(), "GET /other HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
+        QTcpSocket third;
+        third.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(third.waitForConnected(2000));
+        QCOMPARE(statusOf(rawExchange(server.port(), "GET /main HTTP/1.1\r\nConnection: close\r\n\r\n")), 200);
+        QVERIFY(blocked.bytesAvailable() == 0);
+        release->release();
+        QByteArray answer;
+        QTRY_VERIFY((answer += blocked.readAll()).contains("/block"));
+        QCOMPARE(statusOf(answer), 200);
+    }
+
+    // Every answered request is one line (no query); past its size the log starts again, keeping the
+    // full one beside it.
+    void requestLogRotates()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("logs/requests.log"));
+        constexpr qint64 cap = 4096;
+        auto log = std::make_shared<RequestLog>(path, cap);
+        QVERIFY(log->isOpen());
+        HttpLimits limits;
+        limits.threads = 2;
+        HttpServer server(echo, limits);
+        server.setConcurrency([](const HttpRequest &) { return true; });
+        server.setRequestLog(log);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        constexpr int requests = 120; // about 60 bytes a line: past the cap
+        for (int i = 0; i < requests; ++i)
+            QCOMPARE(statusOf(rawExchange(server.port(),
+                         "GET /r/" + QByteArray::number(i) + "?token=secret HTTP/1.1\r\nConnection: close\r\n\r\n")),
+                200);
+        QFile current(path);
+        QFile previous(path + QStringLiteral(".1"));
+        QVERIFY(current.open(QIODevice::ReadOnly));
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        const QByteArray now = current.readAll();
+        const QByteArray before = previous.readAll();
+        QVERIFY(now.size() <= cap);
+        QVERIFY(before.size() <= cap && before.size() > cap / 2);
+        QVERIFY2(now.contains(" GET /r/" + QByteArray::number(requests - 1) + " 200 "), now.constData());
+        QVERIFY(!now.contains("secret") && !before.contains("secret"));
+        QCOMPARE(int(now.count('\n') + before.count('\n')) <= requests, true);
     }
 
     // Half-sent heads from one address take only that address's share; another client is served
@@ -172,9 +327,7 @@ private Q_SLOTS:
         }
         // The server has taken every connection: it holds the address's share and has refused
         // the rest.
-        const auto held = [&server] {
-            return int(server.findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size());
-        };
+        const auto held = [&server] { return server.openConnections(); };
         const auto refusedSoFar = [&] {
             int n = 0;
             for (int i = 0; i < attempts; ++i) {
