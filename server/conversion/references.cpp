@@ -54,6 +54,21 @@ bool endsWithUnfinishedAddress(const QString &text)
     return address.match(last).hasMatch() && QStringLiteral("/.-_=?&#:~").contains(last.back());
 }
 
+// Joins the next line to a text: a word hyphenated at the line end rejoined, an address broken
+// there kept whole, else a space.
+void joinLine(QString &t, const QString &text)
+{
+    if (t.endsWith(u'-') && t.size() > 1 && t.at(t.size() - 2).isLetter() && !text.isEmpty() && text.front().isLower()
+        && !endsWithUnfinishedAddress(t)) {
+        t.chop(1);
+        t += text;
+    } else if (endsWithUnfinishedAddress(t) && !text.isEmpty() && !text.front().isUpper()) {
+        t += text;
+    } else {
+        t += u' ' + text;
+    }
+}
+
 } // namespace
 
 bool isBibliographyTitle(const QString &text)
@@ -97,9 +112,11 @@ void markReferences(QList<QList<Line>> &pages)
                 Line &l = pages[p][i];
                 if (l.role == LineRole::FigureText || l.text.trimmed().isEmpty())
                     continue;
-                if ((l.role == LineRole::Heading && l.size >= titleSize - 0.5 && !bracketLabel().match(l.text).hasMatch()
-                        && !numberLabel().match(l.text).hasMatch())
-                    || endsList(l)) {
+                // A heading of the title's rank, or a numbered subsection ("13.4 Footnotes") at any size.
+                static const Re subsection(QStringLiteral("^\\s*\\d{1,2}(\\.\\d{1,2})+\\.?\\s+\\p{Lu}"));
+                const bool heading = l.role == LineRole::Heading && !bracketLabel().match(l.text).hasMatch()
+                    && (subsection.match(l.text).hasMatch() || (l.size >= titleSize - 0.5 && !numberLabel().match(l.text).hasMatch()));
+                if (heading || endsList(l)) {
                     stop = true;
                     break;
                 }
@@ -194,39 +211,57 @@ void addReferenceLine(QList<Block> &blocks, const Line &line)
         blocks.append(b);
         return;
     }
-    const QString text = line.text.trimmed();
-    QString &t = cur->text;
-    if (t.endsWith(u'-') && t.size() > 1 && t.at(t.size() - 2).isLetter() && !text.isEmpty() && text.front().isLower()
-        && !endsWithUnfinishedAddress(t)) {
-        t.chop(1);
-        t += text;
-    } else if (endsWithUnfinishedAddress(t) && !text.isEmpty() && !text.front().isUpper()) {
-        t += text; // an address broken at the line end
-    } else {
-        t += u' ' + text;
-    }
+    joinLine(cur->text, line.text.trimmed());
     cur->last = line.box;
 }
 
 QList<Reference> collectReferences(QList<Block> &blocks)
 {
+    // Without a label, a year or an address a block is no entry but text after the list (a running
+    // head, the authors' addresses, a page the list ran into): a paragraph again, the lines of one
+    // page that follow each other joined while the sentence goes on.
+    QList<ParsedReference> parsed;
+    QList<Block> kept;
+    kept.reserve(blocks.size());
+    bool joinable = false; // the last block kept is text that was taken for an entry
+    for (Block &b : blocks) {
+        if (b.type != QLatin1String("reference")) {
+            kept.append(std::move(b));
+            joinable = false;
+            continue;
+        }
+        ParsedReference entry = parseReference(b.text);
+        if (entry.label || entry.csl.contains("issued") || entry.csl.contains("DOI") || entry.csl.contains("URL")) {
+            parsed.append(std::move(entry));
+            kept.append(std::move(b));
+            joinable = false;
+            continue;
+        }
+        static const QString ends = QStringLiteral(".!?:;");
+        Block &last = kept.isEmpty() ? b : kept.last();
+        if (joinable && last.page == b.page && !last.text.isEmpty() && !ends.contains(last.text.back())) {
+            joinLine(last.text, b.text);
+            last.last = b.last;
+            continue;
+        }
+        b.type = QStringLiteral("paragraph");
+        kept.append(std::move(b));
+        joinable = true;
+    }
+    blocks = std::move(kept);
+
     QList<Reference> refs;
+    qsizetype next = 0;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (blocks[i].type != QLatin1String("reference"))
             continue;
-        ParsedReference parsed = parseReference(blocks[i].text);
-        // Without a label, a year or an address it is no entry: text after the list (a running
-        // head, the authors' addresses).
-        if (!parsed.label && !parsed.csl.contains("issued") && !parsed.csl.contains("DOI") && !parsed.csl.contains("URL")) {
-            blocks[i].type = QStringLiteral("paragraph");
-            continue;
-        }
+        ParsedReference entry = std::move(parsed[next++]);
         Reference r;
         r.id = QStringLiteral("r%1").arg(refs.size() + 1);
         r.block = i;
-        r.printedLabel = parsed.label.has_value();
-        r.label = parsed.label ? parsed.label : authorYearLabel(parsed.csl);
-        r.csl = std::move(parsed.csl);
+        r.printedLabel = entry.label.has_value();
+        r.label = entry.label ? entry.label : authorYearLabel(entry.csl);
+        r.csl = std::move(entry.csl);
         refs.append(std::move(r));
     }
     return refs;

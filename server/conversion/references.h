@@ -39,7 +39,8 @@ void markReferences(QList<QList<Line>> &pages);
 // the line joins the entry being read.
 void addReferenceLine(QList<Block> &blocks, const Line &line);
 
-// The reference blocks read into CSL, in order; a block that reads as no entry becomes a paragraph.
+// The reference blocks read into CSL, in order; a block that reads as no entry becomes a paragraph
+// (joined to such a paragraph before it while its sentence goes on), so block indices may change.
 [[nodiscard]] QList<Reference> collectReferences(QList<Block> &blocks);
 
 // The content's "references" array.

@@ -142,6 +142,9 @@ private slots:
             pdf.text(f.body, 10, 90, y, u"Second line of the entry, indented."_qs);
             y += 12;
         }
+        // Text after the list that reads as no entry: one paragraph again, not a block per line.
+        pdf.text(f.body, 10, 72, y + 12, u"The authors thank the readers of an early draft for"_qs);
+        pdf.text(f.body, 10, 72, y + 24, u"their patient comments on the proofs."_qs);
         QTemporaryDir dir;
         const ConversionOutput out = convertPdf(test::writePdf(dir.path(), pdf.finish()), {.figures = false, .cover = false});
         QVERIFY(!out.error);
@@ -151,6 +154,11 @@ private slots:
         QCOMPARE(refs[2]["label"].get<std::string>(), "Smith and Lee 2019b");
         const Json &blocks = out.content["blocks"];
         QVERIFY(text(blocks[refs[4]["block"].get<size_t>()]).endsWith(u"Second line of the entry, indented."_qs));
+        const Json *thanks = blockStarting(out.content, u"The authors thank"_qs);
+        QVERIFY(thanks);
+        QCOMPARE((*thanks)["type"].get<std::string>(), "paragraph");
+        QCOMPARE(text(*thanks),
+            u"The authors thank the readers of an early draft for their patient comments on the proofs."_qs);
         const Json *intro = blockStarting(out.content, u"Smith and Jones (2019)"_qs);
         QVERIFY(intro);
         QCOMPARE(linksOf(*intro), (QStringList{u"Smith and Jones (2019)=r2"_qs, u"Brown, 2018=r1"_qs,
