@@ -8,6 +8,7 @@
 // costs, counting every thread of the conversion and the pdftotext processes. It stays meaningful
 // when other work shares the machine, where wall times swing widely.
 
+#include "conversion/layout.h"
 #include "conversion/pdf_converter.h"
 #include "pdf_samples.h"
 #include "server_fixture.h"
@@ -182,6 +183,41 @@ void BM_UploadToReady(benchmark::State &state)
 
 } // namespace
 
+// The layout stage alone on one page's words: two columns of text (a usual page), and thousands of
+// tiny words strewn over the page (a bad input: no columns, no rows).
+std::vector<velmo::server::PdfWord> pageWords(bool strewn)
+{
+    std::vector<velmo::server::PdfWord> words;
+    if (strewn) {
+        quint32 seed = 7;
+        for (int i = 0; i < 6000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double x = (seed >> 8) % 5400 / 10.0 + 36;
+            const double y = (seed >> 4) % 7200 / 10.0 + 36;
+            words.push_back({QStringLiteral("w"), QRectF(x, y, 1.2, 1.5), true, {}, 1.5, y + 1.2});
+        }
+        return words;
+    }
+    for (int column = 0; column < 2; ++column)
+        for (int row = 0; row < 60; ++row)
+            for (int w = 0; w < 9; ++w) {
+                const double x = 72 + column * 240 + w * 25;
+                const double y = 72 + row * 11;
+                words.push_back({QStringLiteral("word%1").arg(w), QRectF(x, y, 22, 9), true, {}, 10, y + 7});
+            }
+    return words;
+}
+
+void BM_Layout(benchmark::State &state)
+{
+    const std::vector<velmo::server::PdfWord> words = pageWords(state.range(0) == 1);
+    const QList<velmo::server::PdfWord> list(words.cbegin(), words.cend());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(velmo::server::conversion::layoutLines(list, 1));
+    state.counters["words"] = double(list.size());
+}
+
+BENCHMARK(BM_Layout)->ArgName("strewn")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadToReady)->ArgName("spare")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertWithoutCover)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -124,9 +124,12 @@ QList<qsizetype> brokenJoints(const QList<Block> &blocks)
 int controlCharacters(const QList<Block> &blocks)
 {
     int count = 0;
-    for (const Block &b : blocks)
+    for (const Block &b : blocks) {
+        // A code block's lines are its own: its line breaks are the format's.
+        const bool code = b.type == u"code";
         for (QChar c : b.text)
-            count += c.unicode() <= 0x1f || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+            count += (c.unicode() <= 0x1f && !(code && c == u'\n')) || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+    }
     return count;
 }
 

@@ -265,13 +265,92 @@ FigurePage figurePageOf(int pageIndex, const QList<Line> &lines, bool *candidate
     return figurePage;
 }
 
-void markFigureText(QList<QList<Line>> &pages, const QList<QList<Figure>> &figures)
+namespace {
+
+bool holdsAny(const QRectF &box, const QList<QPointF> &points)
 {
-    for (qsizetype p = 0; p < pages.size() && p < figures.size(); ++p)
-        for (Line &line : pages[p])
-            if (std::any_of(figures[p].cbegin(), figures[p].cend(),
-                    [&](const Figure &f) { return f.box.contains(line.box.center()); }))
+    return std::any_of(points.cbegin(), points.cend(), [&](const QPointF &p) { return box.contains(p); });
+}
+
+} // namespace
+
+QList<QRectF> figureRegions(QList<QRectF> boxes, const QList<Line> &lines)
+{
+    QList<QPointF> prose; // the centres of running text's lines
+    QList<const Line *> labels;
+    for (const Line &l : lines) {
+        if (isProse(l))
+            prose.append(l.box.center());
+        else
+            labels.append(&l);
+    }
+    // Labels: short lines (tick labels, axis titles, legends, panel letters) next to the figure or
+    // next to a label already taken (a few steps away at most), as long as the region holds no
+    // running text.
+    for (QRectF &box : boxes) {
+        bool grew = true;
+        for (int step = 0; grew && step < 8; ++step) {
+            grew = false;
+            for (const Line *label : std::as_const(labels)) {
+                const Line &l = *label;
+                if (box.contains(l.box))
+                    continue;
+                const double reach = std::max(l.box.height(), 4.0);
+                if (!box.adjusted(-reach, -reach, reach, reach).intersects(l.box))
+                    continue;
+                const bool beside = l.box.bottom() > box.top() && l.box.top() < box.bottom();
+                if (!beside && l.box.width() > 0.6 * box.width())
+                    continue; // a line of text above or below, not a label
+                const QRectF grown = box.united(l.box);
+                if (grown == box || holdsAny(grown, prose))
+                    continue;
+                box = grown;
+                grew = true;
+            }
+        }
+    }
+    // Panels: regions next to each other, with nothing but labels between them, are one figure (a
+    // caption between them is running text, and keeps them apart).
+    std::sort(boxes.begin(), boxes.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (qsizetype i = 0; i < boxes.size() && !merged; ++i) {
+            for (qsizetype j = i + 1; j < boxes.size() && !merged; ++j) {
+                const QRectF &a = boxes[i];
+                const QRectF &b = boxes[j];
+                const double across = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+                const double down = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+                const bool stacked = across >= 0.5 * std::min(a.width(), b.width()) && -down <= 36.0;
+                const bool sideBySide = down >= 0.5 * std::min(a.height(), b.height()) && -across <= 36.0;
+                if (!stacked && !sideBySide)
+                    continue;
+                const QRectF both = a.united(b);
+                if (holdsAny(both, prose))
+                    continue;
+                boxes[i] = both;
+                boxes.removeAt(j);
+                merged = true;
+            }
+        }
+    }
+    return boxes;
+}
+
+void markFigureText(QList<QList<Line>> &pages, QList<QList<Figure>> &figures)
+{
+    for (qsizetype p = 0; p < pages.size() && p < figures.size(); ++p) {
+        for (Line &line : pages[p]) {
+            if (isProse(line))
+                continue;
+            for (Figure &f : figures[p]) {
+                if (!f.box.contains(line.box.center()))
+                    continue;
                 line.role = LineRole::FigureText;
+                f.text += (f.text.isEmpty() ? QString() : u" "_qs) + line.text;
+                break;
+            }
+        }
+    }
 }
 
 } // namespace velmo::server::conversion

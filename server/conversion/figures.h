@@ -40,8 +40,14 @@ struct FigurePage
 // is kept when it is still tall enough, so that paragraphs and captions stay text, not picture.
 [[nodiscard]] QList<QRectF> detectFigures(const QImage &image, const QList<QRectF> &textBoxes, const QList<QRectF> &proseBoxes);
 
-// Marks the lines that lie inside a figure of their page as its text (role FigureText).
-void markFigureText(QList<QList<Line>> &pages, const QList<QList<Figure>> &figures);
+// The whole region of each figure: grown to take its labels (tick labels, axis titles, legends,
+// panel letters: short lines beside it), and panels next to each other merged into one figure
+// unless a caption stands between them. A region never comes to hold running text.
+[[nodiscard]] QList<QRectF> figureRegions(QList<QRectF> boxes, const QList<Line> &lines);
+
+// Marks the lines that lie inside a figure of their page, running text aside, as its text (role
+// FigureText), and gives the figure their text (for search).
+void markFigureText(QList<QList<Line>> &pages, QList<QList<Figure>> &figures);
 
 // Cuts the figures found on a page out of it as PNG files.
 void cutFiguresOfPage(PdfPageReader &reader, int pageIndex, const QList<QRectF> &boxes, QList<CutFigure> &cut);

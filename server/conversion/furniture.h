@@ -8,8 +8,10 @@ namespace velmo::server::conversion {
 
 [[nodiscard]] bool isPageNumber(const QString &text);
 
-// Takes running heads and page numbers out of the pages: the first and last lines of pages that
-// repeat across the document (numbers aside), and lone page numbers there.
+// Takes running heads and feet, stamps and page numbers out of the pages: lines of a page's head
+// and foot (its outer rows set apart from the text) that repeat at the same height across the
+// document (numbers aside) or stand where such heads stand, short lines repeated at the same place
+// on half of the pages, and lone page numbers in the head or foot.
 void removePageFurniture(QList<QList<Line>> &pages);
 
 } // namespace velmo::server::conversion

@@ -85,7 +85,7 @@ void markHeadings(QList<QList<Line>> &pages, double bodySize)
     for (QList<Line> &lines : pages) {
         const Line *previous = nullptr;
         for (Line &line : lines) {
-            if (line.role == LineRole::FigureText) {
+            if (line.role != LineRole::Text) {
                 previous = nullptr;
                 continue;
             }

@@ -18,6 +18,7 @@ struct PagesRead
 {
     QList<std::pair<int, QList<Line>>> lines; // the lines of each page read, by page index
     QList<CutFigure> figures;
+    QList<CutFigure> equations; // displayed formulas, cut as figures are
 };
 
 

@@ -18,7 +18,11 @@ namespace velmo::server::conversion {
 enum class LineRole {
     Text,
     Heading,
-    FigureText, // inside a figure (a chart's words): kept with the figure, never a heading or a caption
+    FigureText, // inside a figure (a chart's words): the figure's text, out of the reading flow
+    TableText,  // a table's cells: the table's text for search, out of the flow
+    Equation,   // part of a displayed formula: the formula's picture stands for it
+    Code,       // program code or output, kept line by line
+    Footnote,   // a note at the page's foot: follows the paragraph that holds its marker
     Reference,          // the first line of a bibliography entry
     ReferenceContinued, // a later line of the entry above
 };
@@ -52,7 +56,12 @@ struct Line
     FontTraits traits;
     double baseline = 0; // of its first word
     int rotation = 0;    // quarter turns, as poppler reads the page
+    int region = 0;      // of its page, in reading order (a column, a full-width block, a box)
     LineRole role = LineRole::Text;
+    // A footnote's first line: its marker as printed, and the index on its page of the line that
+    // holds the marker in the text (-1 where none was found).
+    QString noteMarker;
+    int noteAnchor = -1;
 };
 
 struct Figure
@@ -60,6 +69,8 @@ struct Figure
     QRectF box; // points
     int page = 0;
     QString image;
+    QString type = QStringLiteral("figure"); // "figure", "table" or "equation"
+    QString text; // the words inside it (labels, cells), for search
 };
 
 struct Block
@@ -71,6 +82,7 @@ struct Block
     double size = 0;
     QRectF last;      // the block's last line
     double markerX = 0; // left edge of a list item's first line
+    QString marker;     // a footnote's marker
 };
 
 [[nodiscard]] double median(QList<double> values);

@@ -2,13 +2,17 @@
 
 #include "conversion/bibliographic_record.h"
 #include "conversion/citations.h"
+#include "conversion/code.h"
+#include "conversion/equations.h"
 #include "conversion/figures.h"
+#include "conversion/footnotes.h"
 #include "conversion/furniture.h"
 #include "conversion/headings.h"
 #include "conversion/page_reading.h"
 #include "conversion/page_text.h"
 #include "conversion/paragraphs.h"
 #include "conversion/references.h"
+#include "conversion/tables.h"
 #include "storage/disk_files.h"
 #include "storage/storage.h"
 
@@ -61,14 +65,17 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         read.append(future.result());
     QList<QList<Line>> pages(pageCount);
     QList<CutFigure> figuresCut;
+    QList<CutFigure> equationsCut;
     for (PagesRead &share : read) {
         for (auto &[page, lines] : share.lines)
             pages[page] = std::move(lines);
         figuresCut.append(std::move(share.figures));
+        equationsCut.append(std::move(share.equations));
     }
     // Figures are numbered in page order.
-    std::stable_sort(figuresCut.begin(), figuresCut.end(),
-        [](const CutFigure &a, const CutFigure &b) { return a.pageIndex < b.pageIndex; });
+    auto byPage = [](const CutFigure &a, const CutFigure &b) { return a.pageIndex < b.pageIndex; };
+    std::stable_sort(figuresCut.begin(), figuresCut.end(), byPage);
+    std::stable_sort(equationsCut.begin(), equationsCut.end(), byPage);
     qsizetype wordCount = 0;
     for (const QList<Line> &lines : std::as_const(pages))
         wordCount += lines.size();
@@ -92,15 +99,31 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         figures[cut.pageIndex].append(Figure{cut.box, cut.pageIndex + 1, name});
         out.assets.append({name, cut.png});
     }
-    for (QList<Figure> &found : figures)
-        std::sort(found.begin(), found.end(), [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
+    QList<QList<Figure>> equations(pageCount);
+    int equationNumber = 0;
+    for (const CutFigure &cut : std::as_const(equationsCut)) {
+        const QString name = QStringLiteral("p%1-eq%2.png").arg(cut.pageIndex + 1).arg(++equationNumber);
+        equations[cut.pageIndex].append(Figure{cut.box, cut.pageIndex + 1, name, QStringLiteral("equation"), {}});
+        out.assets.append({name, cut.png});
+    }
 
-    // Text inside a figure (its labels) stays text beside the picture: the picture's words are
-    // still found, selected and translated, and nothing a crop took by mistake is lost.
+    // Text inside a figure (its labels) leaves the reading flow for the figure block's text, where
+    // search still finds it; running text is never a figure's. A table's cells and a formula's
+    // symbols leave the flow too: their picture stands for them.
     markFigureText(pages, figures);
+    markEquationText(pages, equations);
+    markTableText(pages, figures);
+    for (qsizetype p = 0; p < pageCount; ++p) {
+        figures[p].append(equations[p]);
+        std::sort(figures[p].begin(), figures[p].end(),
+            [](const Figure &a, const Figure &b) { return a.box.top() < b.box.top(); });
+    }
 
-    // 4. Headings, judged against the body's size.
-    markHeadings(pages, bodySizeOf(pages));
+    // 4. Headings, judged against the body's size; code and footnotes.
+    const double bodySize = bodySizeOf(pages);
+    markHeadings(pages, bodySize);
+    markCode(pages, bodySize);
+    markFootnotes(pages, bodySize);
 
     // The reference list's entries.
     markReferences(pages);
@@ -137,12 +160,15 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
         Json block = Json::object();
         block["index"] = index++;
         block["type"] = json::toStd(b.type);
-        block["text"] = b.image ? Json(nullptr) : Json(json::toStd(b.text));
+        // A figure's labels, a table's cells and a formula's symbols ride along with their picture, for search.
+        block["text"] = b.image && b.text.isEmpty() ? Json(nullptr) : Json(json::toStd(b.text));
         block["image"] = b.image ? Json(json::toStd(*b.image)) : Json(nullptr);
         if (b.type == QLatin1String("heading"))
             block["level"] = headingLevels.levelOf(b.size);
         else
             block["level"] = nullptr;
+        if (!b.marker.isEmpty())
+            block["marker"] = json::toStd(b.marker);
         block["page"] = b.page;
         block["weight"] = weight;
         if (const auto links = citations.constFind(index - 1); links != citations.cend())

@@ -90,7 +90,7 @@ void markReferences(QList<QList<Line>> &pages)
     for (qsizetype p = pages.size() - 1; p >= 0 && titlePage < 0; --p)
         for (qsizetype i = pages[p].size() - 1; i >= 0; --i) {
             const Line &l = pages[p][i];
-            if (l.role != LineRole::FigureText && isBibliographyTitle(l.text)) {
+            if ((l.role == LineRole::Text || l.role == LineRole::Heading) && isBibliographyTitle(l.text)) {
                 titlePage = p;
                 titleIndex = i;
                 break;
@@ -110,7 +110,8 @@ void markReferences(QList<QList<Line>> &pages)
             bool stop = false;
             for (; i < pages[p].size(); ++i) {
                 Line &l = pages[p][i];
-                if (l.role == LineRole::FigureText || l.text.trimmed().isEmpty())
+                // Figure and table text, formulas, code and notes keep what the stages before made of them.
+                if ((l.role != LineRole::Text && l.role != LineRole::Heading) || l.text.trimmed().isEmpty())
                     continue;
                 // A heading of the title's rank, or a numbered subsection ("13.4 Footnotes") at any size.
                 static const Re subsection(QStringLiteral("^\\s*\\d{1,2}(\\.\\d{1,2})+\\.?\\s+\\p{Lu}"));

@@ -26,15 +26,14 @@ FlatText flatten(const ArticleContent &content)
     FlatText flat;
     qsizetype size = content.blocks.isEmpty() ? 0 : content.blocks.size() - 1;
     for (const Block &block : content.blocks)
-        size += block.text ? block.text->size() : 0;
+        size += block.textOrEmpty().size();
     flat.raw.reserve(size);
     flat.starts.reserve(content.blocks.size());
     for (const Block &block : content.blocks) {
         if (!flat.starts.isEmpty())
             flat.raw += QLatin1Char('\n');
         flat.starts.append(flat.raw.size());
-        if (block.text)
-            flat.raw += *block.text;
+        flat.raw += block.textOrEmpty();
     }
     return flat;
 }
@@ -160,16 +159,15 @@ QString textAt(const ArticleContent &content, const Anchor &anchor)
         return QString();
     QString result;
     for (qint64 k = anchor.startBlock; k <= anchor.endBlock; ++k) {
-        const Block &block = content.blocks[k];
-        const qint64 length = block.text ? block.text->size() : 0;
+        const QString text = content.blocks[k].textOrEmpty();
+        const qint64 length = text.size();
         const qint64 from = k == anchor.startBlock ? anchor.startOffset : 0;
         const qint64 to = k == anchor.endBlock ? anchor.endOffset : length;
         if (from < 0 || to > length || to < from)
             return QString();
         if (k > anchor.startBlock)
             result += QLatin1Char('\n');
-        if (block.text)
-            result += QStringView(*block.text).sliced(from, to - from);
+        result += QStringView(text).sliced(from, to - from);
     }
     return result;
 }

@@ -28,7 +28,8 @@ struct Block
 
     // Figures, tables and equations: drawn as images, no addressable characters.
     [[nodiscard]] bool isMedia() const;
-    [[nodiscard]] QString textOrEmpty() const { return text.value_or(QString()); }
+    // The text positions count in: none for media, whose text (a table's cells) is for search.
+    [[nodiscard]] QString textOrEmpty() const { return isMedia() ? QString() : text.value_or(QString()); }
 
     // Strict: a missing required key or a value of the wrong JSON type throws DecodeError.
     [[nodiscard]] static Block fromJson(const Json &json);

@@ -83,6 +83,7 @@ private slots:
         QCOMPARE(velmo::corpus::controlCharacters(make({u"paragraph:1:tab\there\nline"_qs})), 2);
         QCOMPARE(velmo::corpus::controlCharacters(make({u"paragraph:1:\u0085\u009f\u007f ok \u00a0"_qs})), 3);
         QCOMPARE(velmo::corpus::controlCharacters(make({u"paragraph:1:plain text"_qs})), 0);
+        QCOMPARE(velmo::corpus::controlCharacters(make({u"code:1:x <- 1\n  y\tz"_qs})), 1);
     }
 
     void furniture_data()

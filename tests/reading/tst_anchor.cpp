@@ -44,6 +44,7 @@ private slots:
     void readsTextAtAnchor_data();
     void readsTextAtAnchor();
     void refindsStoredAnchor();
+    void mediaTextIsNoPosition();
 };
 
 void TestAnchor::normalizesWithIndexMap_data()
@@ -214,5 +215,16 @@ void TestAnchor::refindsStoredAnchor()
     QCOMPARE(describe(refindAnchor(content, {1, 0, 1, 5}, QStringLiteral("vanished"))), "none");
 }
 
+// A table's cells ride along for search; positions and quotes never count them.
+void TestAnchor::mediaTextIsNoPosition()
+{
+    ArticleContent content = contentOf({QStringLiteral("one"), QStringLiteral("North 12"), QStringLiteral("two")});
+    content.blocks[1].type = QStringLiteral("table");
+    content.blocks[1].image = QStringLiteral("t.png");
+    QCOMPARE(textAt(content, Anchor{0, 0, 2, 3}), QStringLiteral("one\n\ntwo"));
+    QCOMPARE(textAt(content, Anchor{1, 0, 1, 5}), QString());
+}
+
 QTEST_GUILESS_MAIN(TestAnchor)
 #include "tst_anchor.moc"
+

@@ -97,6 +97,12 @@ private Q_SLOTS:
         QCOMPARE(model->startBlock(), block);
         QTRY_VERIFY(reader->property("positioned").toBool());
         QTRY_COMPARE(model->currentBlock(), block);
+        // The searched words are found in the reader, the match at the passage current.
+        QObject *find = model->property("find").value<QObject *>();
+        QVERIFY(find);
+        QTRY_VERIFY(find->property("active").toBool());
+        QCOMPARE(find->property("query").toString(), QStringLiteral("blue carbon"));
+        QTRY_COMPARE(find->property("currentBlock").toInt(), block);
         VERIFY_NO_QML_WARNINGS(harness);
     }
 };

@@ -24,7 +24,7 @@ Rectangle {
     signal search()
     signal openArticle(string articleId)
     // A passage found by the text search: the reader opens at its block.
-    signal openAt(string articleId, int block)
+    signal openAt(string articleId, int block, string findText)
     // A selection started (true) or ended (false).
     signal selectionActive(bool active)
     // A collection's page should open, with the article actions it shares.
@@ -38,7 +38,7 @@ Rectangle {
         id: libraryModel
         root: libraryScreen.root
         onOpenRequested: id => libraryScreen.openArticle(id)
-        onOpenAtRequested: (id, block) => libraryScreen.openAt(id, block)
+        onOpenAtRequested: (id, block, findText) => libraryScreen.openAt(id, block, findText)
         onSearchRequested: libraryScreen.search()
         // Opened once the menu that asked has closed, like the delete question.
         onEditRecordRequested: id => Qt.callLater(() => libraryScreen.editRecord(id))

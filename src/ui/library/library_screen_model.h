@@ -212,7 +212,7 @@ Q_SIGNALS:
     void selectingChanged(bool selecting);
     void openRequested(const QString &articleId);
     // A result of the text search: the reader opens at this block (-1: the stored position).
-    void openAtRequested(const QString &articleId, int block);
+    void openAtRequested(const QString &articleId, int block, const QString &findText);
     // The screen opens the bibliographic record dialog for the article.
     void editRecordRequested(const QString &articleId);
     void searchRequested();

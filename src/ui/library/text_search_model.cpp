@@ -8,6 +8,8 @@
 #include "state/library_indexer.h"
 #include "widgets/screen_context.h"
 
+#include <QRegularExpression>
+
 namespace velmo {
 
 TextSearchModel::TextSearchModel(QObject *parent)
@@ -60,7 +62,12 @@ void TextSearchModel::setQuery(const QString &text)
 
 void TextSearchModel::open(const QString &articleId, int block)
 {
-    Q_EMIT openAtRequested(articleId, block);
+    // The reader finds the query's first phrase, else its first word, and shows it at the passage.
+    static const QRegularExpression phrase(QStringLiteral("\"([^\"]+)\""));
+    const QRegularExpressionMatch quoted = phrase.match(m_query);
+    const QString findText = quoted.hasMatch() ? quoted.captured(1).simplified()
+                                               : m_query.simplified().remove(u'"').section(u' ', 0, 0);
+    Q_EMIT openAtRequested(articleId, block, findText);
 }
 
 void TextSearchModel::run()

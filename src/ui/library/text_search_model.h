@@ -63,7 +63,8 @@ Q_SIGNALS:
     void rootChanged();
     void queryChanged();
     void answered();
-    void openAtRequested(const QString &articleId, int block);
+    // `findText`: what the reader looks for there (the query's phrase or first word).
+    void openAtRequested(const QString &articleId, int block, const QString &findText);
 
 private:
     void run();

@@ -19,6 +19,8 @@ Rectangle {
     property string articleId
     // The block to open at (from an excerpt), or -1 for the stored position.
     property int startBlock: -1
+    // Found and shown when the article opens (the words of a library search result), or empty.
+    property string findText: ""
     // Where the PDF page is pushed; without one the screen pushes nothing.
     property StackView navigator: null
     readonly property alias model: reader
@@ -79,6 +81,12 @@ Rectangle {
             list.positionViewAtIndex(reader.initialIndex, ListView.Beginning)
         positioned = true
         report()
+        // Opened from a search result: its words are found, the first at the passage marked.
+        if (findText.length > 0)
+            Qt.callLater(() => {
+                reader.find.query = findText
+                reader.find.active = true
+            })
     }
 
     function report() {

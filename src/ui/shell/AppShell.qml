@@ -50,6 +50,8 @@ Item {
     DestinationKey { sequence: "Ctrl+4"; tab: AppShellModel.References }
     DestinationKey { sequence: "Ctrl+5"; tab: AppShellModel.Profile }
     function openAt(articleId, startBlock) { shellModel.openAt(articleId, startBlock) }
+    // A search result: the reader opens at the block and finds the searched words.
+    function openAtFinding(articleId, startBlock, findText) { shellModel.openAt(articleId, startBlock, findText) }
     // Ctrl+Shift+F, from any destination or page: the library's search of all text.
     signal searchAllTextRequested()
     // Home's "Import PDF": the library's import dialog.
@@ -66,10 +68,11 @@ Item {
     AppShellModel {
         id: shellModel
         availableWidth: shell.width
-        onOpenReaderRequested: (articleId, startBlock) => navigator.push(readerPage, {
+        onOpenReaderRequested: (articleId, startBlock, findText) => navigator.push(readerPage, {
             objectName: "reader",
             articleId: articleId,
-            startBlock: startBlock
+            startBlock: startBlock,
+            findText: findText
         })
     }
 
@@ -174,7 +177,7 @@ Item {
             onSearch: shellModel.select(AppShellModel.Search)
             // -1: no block given, the reader restores the stored position.
             onOpenArticle: articleId => shell.openAt(articleId, -1)
-            onOpenAt: (articleId, block) => shell.openAt(articleId, block)
+            onOpenAt: (articleId, block, findText) => shell.openAtFinding(articleId, block, findText)
             Connections {
                 target: shell
                 function onSearchAllTextRequested() { libraryTabScreen.searchAllText() }

@@ -43,9 +43,9 @@ void AppShellModel::select(int index)
     updateBar(wasVisible);
 }
 
-void AppShellModel::openAt(const QString &articleId, int startBlock)
+void AppShellModel::openAt(const QString &articleId, int startBlock, const QString &findText)
 {
-    Q_EMIT openReaderRequested(articleId, startBlock);
+    Q_EMIT openReaderRequested(articleId, startBlock, findText);
 }
 
 void AppShellModel::updateBar(bool wasVisible)

@@ -46,14 +46,15 @@ public:
     // tabs is ignored.
     Q_INVOKABLE void select(int index);
     // Asks the window to push the reader on the article at a block ("reader" route).
-    Q_INVOKABLE void openAt(const QString &articleId, int startBlock);
+    // `findText`: shown found in the reader (a search result's words), or empty.
+    Q_INVOKABLE void openAt(const QString &articleId, int startBlock, const QString &findText = {});
 
 Q_SIGNALS:
     void selectionChanged();
     void availableWidthChanged();
     void layoutChanged();
     void barVisibleChanged();
-    void openReaderRequested(const QString &articleId, int startBlock);
+    void openReaderRequested(const QString &articleId, int startBlock, const QString &findText);
 
 private:
     void updateBar(bool wasVisible);
