@@ -111,11 +111,14 @@ QStringList namesOfLine(QString text)
 // The lines of names under the title (several lines when names are set in rows).
 QStringList namesUnderTitle(const QList<Line> &firstPage, qsizetype after)
 {
+    // Names set in blocks over their affiliations (JSS, ACM) come as name rows between affiliation rows.
     QStringList names;
-    for (qsizetype i = after + 1; i < firstPage.size() && i <= after + 6; ++i) {
+    for (qsizetype i = after + 1; i < firstPage.size() && i <= after + 8; ++i) {
         const QStringList line = namesOfLine(firstPage[i].plain);
         if (line.isEmpty()) {
-            if (!names.isEmpty() || i > after + 3)
+            const QString text = firstPage[i].plain;
+            const bool between = isAffiliation(text) || text.contains(u'@');
+            if ((!names.isEmpty() && !between) || (names.isEmpty() && i > after + 3))
                 break;
             continue;
         }
