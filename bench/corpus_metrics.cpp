@@ -299,3 +299,159 @@ OrderScore scoreOrder(const QStringList &anchors, const QStringList &converted)
 }
 
 } // namespace velmo::corpus
+
+namespace velmo::corpus {
+
+namespace {
+
+// The labels a bracketed marker names: its numbers and number ranges expanded, and its words.
+QStringList markerLabels(const QString &marker)
+{
+    QStringList labels;
+    static const QRegularExpression part(QStringLiteral("(\\d+)\\s*[\\-\\x{2013}]\\s*(\\d+)|[^\\[\\],;\\s]+"));
+    auto it = part.globalMatch(marker);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(1).isEmpty()) {
+            labels.append(m.captured(0));
+            continue;
+        }
+        for (int n = m.captured(1).toInt(); n <= m.captured(2).toInt() && n - m.captured(1).toInt() <= 100; ++n)
+            labels.append(QString::number(n));
+    }
+    return labels;
+}
+
+} // namespace
+
+ReferenceScore scoreReferences(const Json &content)
+{
+    ReferenceScore score;
+    QHash<QString, const Json *> byId;
+    if (content.contains("references") && content["references"].is_array()) {
+        for (const Json &r : content["references"])
+            byId.insert(json::toQString(r["id"].get<std::string>()), &r);
+        score.entries = int(content["references"].size());
+    }
+    for (const Json &block : content["blocks"]) {
+        if (!block.contains("links") || !block["text"].is_string())
+            continue;
+        const QString text = json::toQString(block["text"].get<std::string>());
+        for (const Json &link : block["links"]) {
+            const QString marker = text.mid(link["start"].get<qsizetype>(),
+                link["end"].get<qsizetype>() - link["start"].get<qsizetype>());
+            for (const Json &id : link["refs"]) {
+                ++score.linkedRefs;
+                const Json *r = byId.value(json::toQString(id.get<std::string>()));
+                if (!r)
+                    continue;
+                const Json &csl = (*r)["csl"];
+                const bool printed = marker.startsWith(u'[') && (*r)["label"].is_string();
+                if (printed) {
+                    score.rightRefs += markerLabels(marker).contains(json::toQString((*r)["label"].get<std::string>()));
+                    continue;
+                }
+                const char *key = csl.contains("author") && !csl["author"].empty() && csl["author"][0].contains("family")
+                    ? "family"
+                    : "literal";
+                const bool author = csl.contains("author") && !csl["author"].empty() && csl["author"][0].contains(key)
+                    && marker.contains(json::toQString(csl["author"][0][key].get<std::string>()));
+                const bool year = csl.contains("issued")
+                    && marker.contains(QString::number(csl["issued"]["date-parts"][0][0].get<int>()));
+                score.rightRefs += (author || marker.front().isDigit()) && year;
+            }
+        }
+    }
+    return score;
+}
+
+} // namespace velmo::corpus
+
+namespace velmo::corpus {
+
+namespace {
+
+struct EntryFields
+{
+    QStringList authors;
+    QString title;
+    int year = 0;
+    QString doi;
+};
+
+EntryFields parsedFields(const Json &csl)
+{
+    EntryFields f;
+    if (csl.contains("author"))
+        for (const Json &a : csl["author"])
+            f.authors << folded(json::toQString(a.value("family", a.value("literal", std::string()))));
+    if (csl.contains("title") && csl["title"].is_string())
+        f.title = folded(json::toQString(csl["title"].get<std::string>()));
+    if (csl.contains("issued"))
+        f.year = csl["issued"]["date-parts"][0][0].get<int>();
+    if (csl.contains("DOI") && csl["DOI"].is_string())
+        f.doi = json::toQString(csl["DOI"].get<std::string>()).toLower();
+    return f;
+}
+
+EntryFields trueFields(const Json &e)
+{
+    EntryFields f;
+    if (e.contains("authors") && e["authors"].is_array())
+        for (const Json &a : e["authors"])
+            f.authors << folded(json::toQString(a.get<std::string>()));
+    if (e.contains("title") && e["title"].is_string())
+        f.title = folded(json::toQString(e["title"].get<std::string>()));
+    if (e.contains("year") && e["year"].is_number())
+        f.year = e["year"].get<int>();
+    if (e.contains("doi") && e["doi"].is_string())
+        f.doi = json::toQString(e["doi"].get<std::string>()).toLower();
+    return f;
+}
+
+} // namespace
+
+EntryScore scoreEntries(const Json &content, const Json &truthEntries)
+{
+    EntryScore score;
+    QList<EntryFields> parsed;
+    if (content.contains("references"))
+        for (const Json &r : content["references"])
+            parsed << parsedFields(r["csl"]);
+    QList<bool> used(parsed.size(), false);
+    for (const Json &t : truthEntries) {
+        const EntryFields want = trueFields(t);
+        qsizetype match = -1;
+        for (qsizetype i = 0; i < parsed.size() && match < 0; ++i)
+            if (!used[i] && !want.title.isEmpty() && parsed[i].title == want.title)
+                match = i;
+        for (qsizetype i = 0; i < parsed.size() && match < 0; ++i)
+            if (!used[i] && !want.authors.isEmpty() && !parsed[i].authors.isEmpty()
+                && parsed[i].authors.front() == want.authors.front() && parsed[i].year == want.year)
+                match = i;
+        if (match >= 0)
+            used[match] = true;
+        const EntryFields got = match >= 0 ? parsed[match] : EntryFields{};
+        auto field = [&](bool present, bool has, bool equal) {
+            if (!present)
+                return;
+            if (has && equal)
+                ++score.truePositives;
+            else if (has) {
+                ++score.falsePositives;
+                ++score.falseNegatives;
+            } else {
+                ++score.falseNegatives;
+            }
+        };
+        field(!want.authors.isEmpty(), !got.authors.isEmpty(), got.authors == want.authors);
+        field(!want.title.isEmpty(), !got.title.isEmpty(), got.title == want.title);
+        field(want.year != 0, got.year != 0, got.year == want.year);
+        field(!want.doi.isEmpty(), !got.doi.isEmpty(), got.doi == want.doi);
+    }
+    // Parsed entries matched to none are not judged: the truth holds the entries a .bib gave, which
+    // need not be all of the list.
+    return score;
+}
+
+} // namespace velmo::corpus

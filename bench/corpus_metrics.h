@@ -79,3 +79,35 @@ struct OrderScore
 [[nodiscard]] OrderScore scoreOrder(const QStringList &anchors, const QStringList &converted);
 
 } // namespace velmo::corpus
+
+namespace velmo::corpus {
+
+// The reference list and the citations linked to it, from the content's "references" and the
+// blocks' "links". A link is right when its marker names each entry it leads to: the entry's
+// printed label among the marker's numbers and labels ("[3-5]" names 3, 4 and 5), else the
+// entry's first author and year in the marker's text.
+struct ReferenceScore
+{
+    int entries = 0;
+    int linkedRefs = 0; // entries named by the links, with repeats
+    int rightRefs = 0;
+};
+[[nodiscard]] ReferenceScore scoreReferences(const Json &content);
+
+} // namespace velmo::corpus
+
+namespace velmo::corpus {
+
+// The parsed entries' fields against the truth's entries (authors in order, title, year, DOI):
+// each true entry is matched to a parsed one by its title, else by first author and year; a field
+// right is a true positive, a field wrong counts against both, one missing against recall. Parsed
+// entries matched to none are not judged (the truth need not hold the whole list).
+struct EntryScore
+{
+    int truePositives = 0;
+    int falsePositives = 0;
+    int falseNegatives = 0;
+};
+[[nodiscard]] EntryScore scoreEntries(const Json &content, const Json &truthEntries);
+
+} // namespace velmo::corpus

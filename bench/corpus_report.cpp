@@ -7,8 +7,9 @@
 // the paper's source, and word order against that source (tools/corpus/README.md defines each).
 //
 //   velmo-corpus-report [--papers DIR] [--truth FILE] [--runs N] [--only NAME] [--dump NAME]
-//                       [--outline NAME] [--explain NAME] [--no-figures] [--no-cover]
+//                       [--outline NAME] [--explain NAME] [--links NAME] [--no-figures] [--no-cover]
 //
+// --links prints one paper's reference entries (their records) and each citation linked to them.
 // --explain prints the blocks that one paper's broken joints, furniture and fragments count.
 // --dump prints one paper's blocks (type, level, page, text); --outline its PDF bookmarks, a
 // starting point for recording the headings by hand.
@@ -153,6 +154,7 @@ int main(int argc, char **argv)
     args.addOption({u"outline"_qs, u"print the bookmarks of one paper"_qs, u"NAME"_qs});
     args.addOption({u"explain"_qs, u"print the blocks one paper's broken joints, furniture and fragments count"_qs,
                     u"NAME"_qs});
+    args.addOption({u"links"_qs, u"print one paper's reference entries and the citations linked to them"_qs, u"NAME"_qs});
     args.addOption({u"no-figures"_qs, u"convert without looking for figures (where the time goes)"_qs});
     args.addOption({u"no-cover"_qs, u"convert without the cover"_qs});
     args.process(app);
@@ -182,6 +184,30 @@ int main(int argc, char **argv)
         show("broken joints (the block, then the next one)", corpus::brokenJoints(blocks), true);
         show("furniture", corpus::furnitureBlocks(blocks), false);
         show("fragments", corpus::fragments(blocks), false);
+        return 0;
+    }
+    if (args.isSet(u"links"_qs)) {
+        const auto conv = server::convertPdf(papers.filePath(args.value(u"links"_qs) + u".pdf"_qs));
+        QHash<QString, QString> labels;
+        if (conv.content.contains("references"))
+            for (const Json &r : conv.content["references"]) {
+                const QString id = json::toQString(r["id"].get<std::string>());
+                labels.insert(id, r["label"].is_string() ? json::toQString(r["label"].get<std::string>()) : u"-"_qs);
+                out << id << " [" << labels[id] << "] " << QString::fromStdString(r["csl"].dump()) << '\n';
+            }
+        for (const Json &b : conv.content["blocks"]) {
+            if (!b.contains("links"))
+                continue;
+            const QString text = blockText(b);
+            for (const Json &l : b["links"]) {
+                QStringList to;
+                for (const Json &id : l["refs"])
+                    to << labels.value(json::toQString(id.get<std::string>()));
+                out << "#" << b["index"].get<int>() << " \""
+                    << text.mid(l["start"].get<qsizetype>(), l["end"].get<qsizetype>() - l["start"].get<qsizetype>())
+                    << "\" -> " << to.join(u"; "_qs) << '\n';
+            }
+        }
         return 0;
     }
     if (args.isSet(u"dump"_qs)) {
@@ -236,7 +262,12 @@ int main(int argc, char **argv)
     double sumWords = 0, sumOrder = 0, convWall = 0, convCpu = 0, textWall = 0, textCpu = 0;
     QStringList structure;
     Structure sum;
+    QStringList referenceRows;
+    int refPapers = 0, refClose = 0, refTrue = 0, refFound = 0, citeTrue = 0, citeLinked = 0, citeRight = 0;
+    corpus::EntryScore fieldSum;
+    int fieldPapers = 0;
     int headTrue = 0, headFound = 0, headEmitted = 0, titles = 0, authorsOk = 0, years = 0, dois = 0, recorded = 0;
+    int venuesRecorded = 0, venuesOk = 0;
     for (const QString &file : std::as_const(files)) {
         const QString name = file.chopped(4);
         const QString path = papers.filePath(file);
@@ -321,6 +352,21 @@ int main(int argc, char **argv)
                 ? json::toQString(csl["container-title"].get<std::string>())
                 : QString();
             venueCell = venue.isEmpty() ? u"-"_qs : venue.left(30);
+            if (t.contains("container")) {
+                // The venue as recorded: container, volume, issue and pages, each where page 1 prints it.
+                ++venuesRecorded;
+                bool all = true;
+                for (const auto &[key, cslKey] : {std::pair{"container", "container-title"}, {"volume", "volume"},
+                         {"issue", "issue"}, {"pages", "page"}}) {
+                    const QString want = t[key].is_string() ? folded(json::toQString(t[key].get<std::string>())) : QString();
+                    const QString got = csl.contains(cslKey) && csl[cslKey].is_string()
+                        ? folded(json::toQString(csl[cslKey].get<std::string>()))
+                        : QString();
+                    all = all && (want.isEmpty() || want == got);
+                }
+                venuesOk += all;
+                venueCell = (all ? u"yes: "_qs : u"no: "_qs) + venueCell;
+            }
         }
         out << "| " << name << " | " << pages << " | " << refWords.size() << " | "
             << QString::number(wordRecall * 100, 'f', 1) << " % | " << QString::number(orderRecall * 100, 'f', 1)
@@ -344,6 +390,39 @@ int main(int argc, char **argv)
         const auto code = corpus::scoreItems(blocks, u"code"_qs, strings(t, "code"));
         const auto notes = corpus::scoreItems(blocks, u"footnote"_qs, strings(t, "footnotes"));
         const auto order = corpus::scoreOrder(strings(t, "order"), convWords);
+        const auto refs = corpus::scoreReferences(result.content);
+        const int trueRefs = t.contains("references") && t["references"].is_number() ? t["references"].get<int>() : -1;
+        const int trueCites = t.contains("citations") && t["citations"].is_number() ? t["citations"].get<int>() : -1;
+        const bool close = trueRefs > 0 && std::abs(refs.entries - trueRefs) <= std::max(0.02 * trueRefs, 0.0);
+        QString fieldCell = u"-"_qs;
+        if (t.contains("entries") && t["entries"].is_array() && !t["entries"].empty()) {
+            const auto f = corpus::scoreEntries(result.content, t["entries"]);
+            fieldSum.truePositives += f.truePositives;
+            fieldSum.falsePositives += f.falsePositives;
+            fieldSum.falseNegatives += f.falseNegatives;
+            ++fieldPapers;
+            fieldCell = QString::number(2.0 * f.truePositives
+                    / std::max(1, 2 * f.truePositives + f.falsePositives + f.falseNegatives), 'f', 2)
+                + QStringLiteral(" (%1)").arg(t["entries"].size());
+        }
+        referenceRows << QStringLiteral("| %1 | %2 / %3 | %4 | %5 / %6 | %7 | %8 |\n")
+                             .arg(name, trueRefs >= 0 ? QString::number(trueRefs) : u"-"_qs)
+                             .arg(refs.entries)
+                             .arg(trueRefs > 0 ? (close ? u"yes"_qs : u"no"_qs) : u"-"_qs,
+                                  trueCites >= 0 ? QString::number(trueCites) : u"-"_qs)
+                             .arg(refs.linkedRefs)
+                             .arg(share(refs.rightRefs, refs.linkedRefs), fieldCell);
+        if (trueRefs > 0) {
+            ++refPapers;
+            refClose += close;
+            refTrue += trueRefs;
+            refFound += refs.entries;
+        }
+        if (trueCites > 0) {
+            citeTrue += trueCites;
+            citeLinked += std::min(refs.linkedRefs, trueCites);
+        }
+        citeRight += refs.rightRefs;
         const int joints = int(corpus::brokenJoints(blocks).size()), control = corpus::controlCharacters(blocks),
                   furniture = int(corpus::furnitureBlocks(blocks).size()),
                   frags = int(corpus::fragments(blocks).size());
@@ -397,7 +476,8 @@ int main(int argc, char **argv)
     out << "Headings (papers with recorded truth): " << headFound << " of " << headTrue << " found, " << headEmitted
         << " emitted.\n";
     out << "Records (" << recorded << " recorded): title " << titles << ", all authors in order " << authorsOk
-        << ", year " << years << ", DOI " << dois << ".\n";
+        << ", year " << years << ", DOI " << dois << "; venue (container, volume, issue, pages) " << venuesOk << " of "
+        << venuesRecorded << ".\n";
     out << "Time over the corpus: conversion " << QString::number(convWall, 'f', 0) << " ms wall, "
         << QString::number(convCpu, 'f', 0) << " ms cpu; pdftotext " << QString::number(textWall, 'f', 0)
         << " ms wall, " << QString::number(textCpu, 'f', 0) << " ms cpu (" << QString::number(start.wallMs, 'f', 1)
@@ -420,5 +500,21 @@ int main(int argc, char **argv)
         << sum.footnotes.found << " of " << sum.footnotes.truth << " (" << sum.footnotes.emitted
         << " emitted).\nWord order against the source: " << share(sum.order.inOrder, sum.order.compared) << " ("
         << sum.order.compared << " of " << sum.order.anchors << " anchors compared).\n";
+    out << "\n| paper | reference entries: true / found | within 2 % | citations: true / linked | links right "
+           "| entry field F1 (true entries) |\n";
+    out << "|---|---|---|---|---|---|\n";
+    int linkedAll = 0;
+    for (const QString &row : std::as_const(referenceRows))
+        out << row;
+    for (const QString &row : std::as_const(referenceRows))
+        linkedAll += row.section(u'|', 4, 4).section(u'/', 1, 1).trimmed().toInt();
+    out << "\nReference entries within 2 % of the truth on " << refClose << " of " << refPapers << " papers ("
+        << refFound << " found, " << refTrue << " true). Citations linked " << share(citeLinked, citeTrue) << " ("
+        << citeLinked << " of " << citeTrue << "), links right " << share(citeRight, linkedAll)
+        << ". Entry field F1 (authors, title, year, DOI) on " << fieldPapers << " papers: "
+        << QString::number(2.0 * fieldSum.truePositives
+                   / std::max(1, 2 * fieldSum.truePositives + fieldSum.falsePositives + fieldSum.falseNegatives),
+               'f', 3)
+        << ".\n";
     return 0;
 }

@@ -109,7 +109,7 @@ bool VelmoServer::start(QString *error)
     m_articles = std::make_unique<ArticlesService>(
         m_config, *m_store, *m_files, *m_removals, *m_conversions, m_network);
     m_annotations = std::make_unique<AnnotationsService>(m_config, *m_store);
-    m_exports = std::make_unique<ExportsService>(m_config.exportTools, m_config.exportThreads, *m_store);
+    m_exports = std::make_unique<ExportsService>(m_config.exportTools, m_config.exportThreads, *m_store, *m_files);
     m_references = std::make_unique<ReferencesService>(*m_store, m_exports->workers());
     addRoutes();
 

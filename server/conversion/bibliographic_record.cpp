@@ -1,5 +1,6 @@
 #include "conversion/bibliographic_record.h"
 
+#include "conversion/front_matter.h"
 #include "conversion/headings.h"
 #include "conversion/text_patterns.h"
 
@@ -16,7 +17,10 @@ bool plausibleTitle(const QString &title)
     const QString t = title.trimmed();
     static const QRegularExpression junk(QStringLiteral("(^microsoft word|\\.(docx?|pdf|tex|dvi|indd)$|^untitled$)"),
                                          QRegularExpression::CaseInsensitiveOption);
-    return t.size() >= 4 && !junk.match(t).hasMatch();
+    // An identifier is no title ("doi:10.1016/...", an address).
+    static const QRegularExpression identifier(QStringLiteral("^(doi:|10\\.\\d{4,}/|https?://|urn:|arXiv:)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return t.size() >= 4 && !junk.match(t).hasMatch() && !identifier.match(t).hasMatch();
 }
 
 Json personName(const QString &raw)
@@ -107,11 +111,14 @@ QStringList namesOfLine(QString text)
 // The lines of names under the title (several lines when names are set in rows).
 QStringList namesUnderTitle(const QList<Line> &firstPage, qsizetype after)
 {
+    // Names set in blocks over their affiliations (JSS, ACM) come as name rows between affiliation rows.
     QStringList names;
-    for (qsizetype i = after + 1; i < firstPage.size() && i <= after + 6; ++i) {
+    for (qsizetype i = after + 1; i < firstPage.size() && i <= after + 8; ++i) {
         const QStringList line = namesOfLine(firstPage[i].plain);
         if (line.isEmpty()) {
-            if (!names.isEmpty() || i > after + 3)
+            const QString text = firstPage[i].plain;
+            const bool between = isAffiliation(text) || text.contains(u'@');
+            if ((!names.isEmpty() && !between) || (names.isEmpty() && i > after + 3))
                 break;
             continue;
         }
@@ -144,7 +151,13 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
         }
     }
     qsizetype titleLine = -1; // the title's last line on page 1
-    if (titleBlock >= 0) {
+    std::optional<TitleLines> visible = visibleTitle(firstPage);
+    // Names set larger than the title (sizes read from bitmap fonts can say so) are no title.
+    if (visible && !namesOfLine(firstPage[visible->first].plain).isEmpty())
+        visible.reset();
+    if (visible) {
+        titleLine = visible->last;
+    } else if (titleBlock >= 0) {
         for (qsizetype i = 0; i < firstPage.size(); ++i)
             if (firstPage[i].box == blocks[titleBlock].last)
                 titleLine = i;
@@ -158,14 +171,35 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
     // The title's lines without their marks (a footnote mark after the last word).
     QString titleText;
     if (titleLine >= 0) {
-        qsizetype firstLine = titleLine;
-        while (titleBlock >= 0 && firstLine > 0
+        qsizetype firstLine = visible ? visible->first : titleLine;
+        while (!visible && titleBlock >= 0 && firstLine > 0
             && std::abs(firstPage[firstLine - 1].size - firstPage[titleLine].size) < 1.0
             && firstPage[firstLine].box.top() - firstPage[firstLine - 1].box.bottom()
                 <= firstPage[titleLine].box.height())
             --firstLine;
         for (qsizetype i = firstLine; i <= titleLine; ++i)
             titleText += (titleText.isEmpty() ? QString() : u" "_qs) + QString(firstPage[i].plain).replace(u'\t', u' ');
+    }
+    // The metadata's title only where page 1 prints it too, or prints none.
+    auto folded = [](const QString &t) {
+        QString out;
+        for (const QChar c : t.normalized(QString::NormalizationForm_KC))
+            if (c.isLetterOrNumber())
+                out += c.toLower();
+        return out;
+    };
+    // Agreeing: most of its words are printed on page 1 (a logo or a formula may break a few).
+    if (plausibleTitle(title) && !titleText.isEmpty()) {
+        QString pageText;
+        for (const Line &l : firstPage)
+            pageText += l.text + u' ';
+        const QString page = folded(pageText);
+        const QStringList words = title.split(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}]+")), Qt::SkipEmptyParts);
+        qsizetype printed = 0;
+        for (const QString &w : words)
+            printed += page.contains(folded(w));
+        if (words.isEmpty() || printed * 5 < words.size() * 4)
+            title.clear();
     }
     if (!plausibleTitle(title))
         title = !titleText.isEmpty() ? titleText.simplified()
@@ -190,15 +224,36 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
 
     // Year: a copyright, publication or version line of the first pages, else a year in the front
     // matter (the lines around the title and names; the body's citations are other works' years).
+    const std::optional<Venue> venue = venueOf(firstPage);
     std::optional<int> year;
+    if (venue && venue->year)
+        year.emplace(*venue->year);
     const int thisYear = QDate::currentDate().year() + 1;
-    static const QRegularExpression stamped(
-        QStringLiteral("(\\x{00A9}|\\(c\\)|copyright|published|publicado|publicada|received|"
-                       "recebido|accepted|aceito|version|vers\\x{00E3}o|versi\\x{00F3}n|"
-                       "compiled|typeset)[\\s\\S]{0,70}?\\b((19|20)\\d{2})\\b"),
+    // A copyright or publication line before a version, and both before the dates of the review.
+    static const QRegularExpression published(
+        QStringLiteral("(\\x{00A9}|\\(c\\)|copyright|published|publicado|publicada|"
+                       "version|vers\\x{00E3}o|versi\\x{00F3}n|compiled|typeset)[\\s\\S]{0,70}?\\b((19|20)\\d{2})\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reviewed(
+        QStringLiteral("(accepted|aceito|received|recebido)[\\s\\S]{0,70}?\\b((19|20)\\d{2})\\b"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression anyYear(QStringLiteral("\\b((19|20)\\d{2})\\b"));
-    if (auto m = stamped.match(firstPagesText); m.hasMatch() && m.captured(2).toInt() <= thisYear) {
+    const QRegularExpressionMatch stampedMatch = [&] {
+        const auto m = published.match(firstPagesText);
+        if (m.hasMatch() && m.captured(2).toInt() <= thisYear)
+            return m;
+        // The latest date of the review (accepted after received).
+        QRegularExpressionMatch latest;
+        auto it = reviewed.globalMatch(firstPagesText);
+        while (it.hasNext()) {
+            const auto r = it.next();
+            if (r.captured(2).toInt() <= thisYear && (!latest.hasMatch() || r.captured(2).toInt() >= latest.captured(2).toInt()))
+                latest = r;
+        }
+        return latest;
+    }();
+    if (!year && stampedMatch.hasMatch()) {
+        const QRegularExpressionMatch &m = stampedMatch;
         year = m.captured(2).toInt();
         // A range such as "2001-2022" names the latest edition last.
         static const QRegularExpression range(QStringLiteral("^\\s*[-\\x{2013}\\x{2014}]\\s*((19|20)\\d{2})\\b"));
@@ -237,12 +292,30 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
         doi = d;
     }
 
-    // Journal: a line that names one.
+    if (!doi) {
+        // The metadata's, or the XMP packet's (prism:doi, dc:identifier).
+        static const QRegularExpression metaDoi(QStringLiteral("(10\\.\\d{4,9}/[^\\s\"<>]+)"));
+        for (const QString &source : {doc.info(QStringLiteral("doi")), doc.info(QStringLiteral("Subject")), doc.metadata()}) {
+            if (const auto m = metaDoi.match(source); m.hasMatch()) {
+                QString d = m.captured(1);
+                while (!d.isEmpty() && QStringLiteral(".,;:)]}").contains(d.back()))
+                    d.chop(1);
+                doi = d;
+                break;
+            }
+        }
+    }
+
+    // Journal: the venue line, else a line that names one.
+    if (venue)
+        b.journal = venue->container;
     static const QRegularExpression journalPattern(QStringLiteral("^((International |European |American |Brazilian )?"
                                                                   "(Journal|Proceedings|Revista|Annals|Anais|Transactions|"
                                                                   "Cadernos|Letters)\\b[^\\n,\\d]{0,120})"),
                                                    QRegularExpression::CaseInsensitiveOption);
     for (const QString &line : firstPagesText.split(u'\n')) {
+        if (b.journal)
+            break;
         const auto m = journalPattern.match(line.trimmed());
         if (m.hasMatch()) {
             b.journal = m.captured(1).trimmed();
@@ -261,7 +334,18 @@ Biblio gatherBiblio(const Poppler::Document &doc, const QList<Block> &blocks, co
     }
 
     Json &csl = b.csl;
-    csl["type"] = b.journal ? "article-journal" : "article";
+    static const QRegularExpression proceedings(QStringLiteral("\\b(Proceedings|Conference|Workshop|Symposium)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    csl["type"] = !b.journal ? "article" : proceedings.match(*b.journal).hasMatch() ? "paper-conference" : "article-journal";
+    if (venue) {
+        if (!venue->volume.isEmpty())
+            csl["volume"] = json::toStd(venue->volume);
+        if (!venue->issue.isEmpty())
+            csl["issue"] = json::toStd(venue->issue);
+        if (!venue->pages.isEmpty())
+            csl["page"] = json::toStd(venue->pages);
+    }
+    b.topics = keywordsOf(firstPage);
     if (!title.isEmpty()) {
         csl["title"] = json::toStd(title);
         b.title = title;

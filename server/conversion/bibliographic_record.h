@@ -7,6 +7,7 @@
 #include "data/json.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,7 @@ struct Biblio
     std::optional<QString> title;
     std::optional<QString> journal;
     std::optional<QString> publisher;
+    QStringList topics; // the paper's keywords
 };
 
 

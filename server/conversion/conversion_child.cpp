@@ -47,6 +47,7 @@ void writeResult(const QString &staging, const ConversionOutput &out)
     result["title"] = optionalText(out.title);
     result["publisher"] = optionalText(out.publisher);
     result["journal"] = optionalText(out.journal);
+    result["topics"] = json::fromStringList(out.topics);
     QFile file(staging + QStringLiteral("/result.json"));
     const QByteArray bytes = json::dump(result);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())

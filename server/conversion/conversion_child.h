@@ -42,6 +42,7 @@ struct ConversionResult
     std::optional<QString> title;
     std::optional<QString> publisher;
     std::optional<QString> journal;
+    QStringList topics; // the paper's keywords
     bool hasCover = false;
 };
 

@@ -318,6 +318,15 @@ ConversionResult acceptConversion(const ChildExit &exit, const QString &staging,
         result.title = optionalText(summary, "title");
         result.publisher = optionalText(summary, "publisher");
         result.journal = optionalText(summary, "journal");
+        if (const auto topics = summary.find("topics"); topics != summary.end()) {
+            if (!topics->is_array())
+                throw std::invalid_argument("topics is not a list");
+            for (const Json &t : *topics) {
+                if (!t.is_string())
+                    throw std::invalid_argument("a topic is not text");
+                result.topics.append(json::toQString(t.get<std::string>()));
+            }
+        }
 
         // The content must open in the reader, and every image it names must be there.
         QFile contentFile(root.filePath(QStringLiteral("content.json")));

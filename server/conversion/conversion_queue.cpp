@@ -220,6 +220,8 @@ bool ConversionQueue::record(const FinishedConversion &done)
                     a.title = out.title;
                     a.journal = out.journal;
                     a.publisher = out.publisher;
+                    if (!out.topics.isEmpty())
+                        a.topics = out.topics;
                 }
             }
             m_store.updateArticle(r);

@@ -23,6 +23,8 @@ enum class LineRole {
     Equation,   // part of a displayed formula: the formula's picture stands for it
     Code,       // program code or output, kept line by line
     Footnote,   // a note at the page's foot: follows the paragraph that holds its marker
+    Reference,          // the first line of a bibliography entry
+    ReferenceContinued, // a later line of the entry above
 };
 
 // A word of a line as set on the page: what headings, code and formulas are told apart by.

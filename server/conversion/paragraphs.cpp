@@ -2,6 +2,7 @@
 
 #include "conversion/code.h"
 #include "conversion/hyphenation.h"
+#include "conversion/references.h"
 #include "conversion/text_patterns.h"
 
 #include <QHash>
@@ -143,6 +144,7 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
             = !heading && !code && (bullet.hasMatch() || numberedPattern().match(line.text).hasMatch());
         const bool caption = !heading && !label && !code && captionPattern().match(line.text).hasMatch();
         Block *cur = blocks.isEmpty() || blocks.last().image || blocks.last().type == QLatin1String("footnote")
+                             || blocks.last().type == QLatin1String("reference")
                          ? nullptr
                          : &blocks.last();
         bool startNew = cur == nullptr;
@@ -253,6 +255,12 @@ QList<Block> assembleBlocks(const QList<QList<Line>> &pages, const QList<QList<F
             if (line.role == LineRole::Equation || line.role == LineRole::TableText || line.role == LineRole::Footnote
                 || line.role == LineRole::FigureText)
                 continue;
+            // A bibliography's lines make its entries.
+            if (isReferenceRole(line.role)) {
+                flushWaiting();
+                addReferenceLine(blocks, line);
+                continue;
+            }
             addLine(line);
             for (Note &n : notes)
                 if (n.anchor == int(i)) {

@@ -1,6 +1,7 @@
 #include "conversion/pdf_converter.h"
 
 #include "conversion/bibliographic_record.h"
+#include "conversion/citations.h"
 #include "conversion/code.h"
 #include "conversion/equations.h"
 #include "conversion/contents.h"
@@ -11,6 +12,7 @@
 #include "conversion/page_reading.h"
 #include "conversion/page_text.h"
 #include "conversion/paragraphs.h"
+#include "conversion/references.h"
 #include "conversion/tables.h"
 #include "storage/disk_files.h"
 #include "storage/storage.h"
@@ -125,10 +127,17 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     markCode(pages, bodySize);
     markFootnotes(pages, bodySize);
 
+    // The reference list's entries.
+    markReferences(pages);
+
     // 5. Blocks, heading levels, tables.
     QList<Block> blocks = assembleBlocks(pages, figures);
     const HeadingLevels headingLevels(blocks);
     markTables(blocks);
+
+    // The entries read into records, and the citations that name them.
+    const QList<Reference> references = collectReferences(blocks);
+    const QHash<qsizetype, QList<CitationLink>> citations = linkCitations(blocks, references);
 
     // 6. Bibliographic record from the metadata and the first pages.
     QString firstPagesText;
@@ -141,6 +150,7 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
     out.title = biblio.title;
     out.journal = biblio.journal;
     out.publisher = biblio.publisher;
+    out.topics = biblio.topics;
 
     // 7. The content object.
     Json list = Json::array();
@@ -163,12 +173,16 @@ ConversionOutput convertPdf(const QString &pdfPath, const ConversionOptions &opt
             block["marker"] = json::toStd(b.marker);
         block["page"] = b.page;
         block["weight"] = weight;
+        if (const auto links = citations.constFind(index - 1); links != citations.cend())
+            block["links"] = linksJson(*links);
         list.push_back(std::move(block));
     }
     out.content = Json::object();
     out.content["title"] = out.title ? Json(json::toStd(*out.title)) : Json(nullptr);
     out.content["total_weight"] = total;
     out.content["blocks"] = std::move(list);
+    if (!references.isEmpty())
+        out.content["references"] = referencesJson(references);
 
     // 8. The cover.
     out.cover = cover.isValid() ? cover.result() : QByteArray();

@@ -26,6 +26,7 @@ struct ConversionOutput
     std::optional<QString> title;
     std::optional<QString> publisher;
     std::optional<QString> journal;
+    QStringList topics; // the paper's keywords
 };
 
 struct ConversionOptions

@@ -2,6 +2,7 @@
 #include "export/exports_service.h"
 
 #include <QCoroFuture>
+#include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <QtConcurrent>
@@ -30,12 +31,30 @@ QByteArray contentDisposition(const QString &name, ExportFormat format)
     return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(fileName);
 }
 
+// The page of each block of a converted article's content, by block index (0: not known).
+QList<int> blockPages(const QString &contentFile)
+{
+    QList<int> pages;
+    QFile file(contentFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return pages;
+    try {
+        const Json content = json::parse(file.readAll());
+        for (const Json &block : content.at("blocks"))
+            pages.append(block.contains("page") && block["page"].is_number_integer() ? block["page"].get<int>() : 0);
+    } catch (const std::exception &) {
+        return {}; // an unreadable content: the quotes go without their pages
+    }
+    return pages;
+}
+
 } // namespace
 
-ExportsService::ExportsService(ExportTools tools, int threads, Store &store, QObject *parent)
+ExportsService::ExportsService(ExportTools tools, int threads, Store &store, ArticleFiles &files, QObject *parent)
     : QObject(parent)
     , m_tools(std::move(tools))
     , m_store(store)
+    , m_files(files)
 {
     m_workers.setMaxThreadCount(std::max(1, threads));
 }
@@ -86,6 +105,7 @@ std::optional<std::pair<ExportInput, QString>> ExportsService::exportInput(
     input.style = work->style;
     input.comments = comments;
     QHash<QString, QString> refIds; // article id -> reference id
+    QHash<QString, QList<int>> pagesOf; // article id -> the page of each block
     for (const Excerpt &excerpt : std::as_const(excerpts)) {
         QString refId = refIds.value(excerpt.articleId);
         if (refId.isEmpty()) {
@@ -96,6 +116,10 @@ std::optional<std::pair<ExportInput, QString>> ExportsService::exportInput(
             if (const std::optional<ArticleRecord> article = m_store.article(userId, excerpt.articleId)) {
                 record = article->article.csl.get();
                 title = article->article.displayTitle();
+                if (article->contentDir)
+                    pagesOf.insert(excerpt.articleId,
+                        blockPages(m_files.conversionDir(excerpt.articleId, *article->contentDir)
+                            + QStringLiteral("/content.json")));
             } else {
                 const Json &source = excerpt.source.get();
                 if (const Json *csl = source.is_object() ? json::member(source, "csl") : nullptr)
@@ -104,7 +128,13 @@ std::optional<std::pair<ExportInput, QString>> ExportsService::exportInput(
             }
             input.references.append(cleanCslItem(record, refId, title));
         }
-        input.quotes.append(ExportQuote{excerpt.text, excerpt.comment, refId});
+        // The page of the excerpt's first block, where the article's content still tells it.
+        const QList<int> pages = pagesOf.value(excerpt.articleId);
+        const qint64 block = excerpt.anchor.startBlock;
+        std::optional<int> page;
+        if (block >= 0 && block < pages.size() && pages[block] > 0)
+            page = pages[block];
+        input.quotes.append(ExportQuote{excerpt.text, excerpt.comment, refId, page});
     }
     return std::pair{std::move(input), work->name};
 }

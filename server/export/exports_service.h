@@ -20,7 +20,8 @@ class ExportsService : public QObject
 {
     Q_OBJECT
 public:
-    ExportsService(ExportTools tools, int threads, Store &store, QObject *parent = nullptr);
+    // `files`: where articles' contents are, for the page of each quote.
+    ExportsService(ExportTools tools, int threads, Store &store, ArticleFiles &files, QObject *parent = nullptr);
     ~ExportsService() override;
 
     // The export workers (reference formatting runs there too).
@@ -37,6 +38,7 @@ private:
 
     ExportTools m_tools;
     Store &m_store;
+    ArticleFiles &m_files;
     QThreadPool m_workers;
 };
 

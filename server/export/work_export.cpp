@@ -240,10 +240,15 @@ Json div(const char *cssClass, Json blocks)
         {"c", Json::array({Json::array({"", Json::array({cssClass}), Json::array()}), std::move(blocks)})}};
 }
 
-Json citation(const QString &refId)
+// A citation of the record, with the page as its locator (", p. 349", which citeproc reads as one).
+Json citation(const QString &refId, std::optional<int> page)
 {
     const std::string id = json::toStd(refId);
-    Json cite = Json{{"citationId", id}, {"citationPrefix", Json::array()}, {"citationSuffix", Json::array()},
+    Json suffix = Json::array();
+    if (page)
+        suffix = Json::array({Json{{"t", "Str"}, {"c", ","}}, Json{{"t", "Space"}}, Json{{"t", "Str"}, {"c", "p."}},
+            Json{{"t", "Space"}}, Json{{"t", "Str"}, {"c", std::to_string(*page)}}});
+    Json cite = Json{{"citationId", id}, {"citationPrefix", Json::array()}, {"citationSuffix", std::move(suffix)},
         {"citationMode", Json{{"t", "NormalCitation"}}}, {"citationNoteNum", 0}, {"citationHash", 0}};
     return Json{{"t", "Cite"},
         {"c",
@@ -498,7 +503,7 @@ Json pandocDocument(const ExportInput &input)
         Json quoted = Json{{"t", "Quoted"}, {"c", Json::array({Json{{"t", "DoubleQuote"}}, inlines(quote.text)})}};
         Json excerpt = Json::array({Json{{"t", "BlockQuote"},
             {"c",
-                Json::array({para(Json::array({std::move(quoted), Json{{"t", "Space"}}, citation(quote.refId)}))})}}});
+                Json::array({para(Json::array({std::move(quoted), Json{{"t", "Space"}}, citation(quote.refId, quote.page)}))})}}});
         if (input.comments && quote.comment && !quote.comment->trimmed().isEmpty()) {
             Json line = Json::array(
                 {Json{{"t", "Strong"}, {"c", inlines(QString::fromUtf8(words.comment))}}, Json{{"t", "Space"}}});

@@ -29,6 +29,7 @@ struct ExportQuote
     QString text;
     std::optional<QString> comment;
     QString refId; // the id of its record in ExportInput::references
+    std::optional<int> page; // the PDF page it was taken from: the citation's locator
 };
 
 struct ExportInput

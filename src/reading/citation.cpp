@@ -2,9 +2,12 @@
 
 #include "reading/anchor.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
+#include <string_view>
+#include <tuple>
 
 namespace velmo {
 
@@ -27,6 +30,15 @@ QString textMember(const Json &object, const char *key)
 {
     const Json *value = find(object, key);
     return value && value->is_string() ? toQString(value->get_ref<const std::string &>()).trimmed() : QString();
+}
+
+// A member that CSL allows as text or number ("volume": 12).
+QString scalarMember(const Json &object, const char *key)
+{
+    const Json *value = find(object, key);
+    if (value && value->is_number_integer())
+        return QString::number(value->get<qint64>());
+    return textMember(object, key);
 }
 
 // The first element of the first date list, whatever its shape; null when there is none.
@@ -79,6 +91,14 @@ QStringList authorNames(const Json &csl)
 }
 
 } // namespace
+
+QString leadAuthors(const Json &csl)
+{
+    const QStringList names = authorNames(csl);
+    if (names.size() > 2)
+        return names.first() + QStringLiteral(" et al.");
+    return names.join(QStringLiteral(" & "));
+}
 
 std::optional<QString> firstAuthor(const Json &csl)
 {
@@ -175,10 +195,17 @@ BiblioFields startingFields(const Json &csl, const QString &displayTitle)
     if (fields.title.isEmpty())
         fields.title = displayTitle;
     fields.venue = textMember(csl, "container-title");
+    fields.type = textMember(csl, "type");
+    fields.doi = textMember(csl, "DOI");
+    fields.volume = scalarMember(csl, "volume");
+    fields.issue = scalarMember(csl, "issue");
+    fields.pages = scalarMember(csl, "page");
+    fields.publisher = textMember(csl, "publisher");
+    fields.url = textMember(csl, "URL");
     return fields;
 }
 
-Json toCsl(const BiblioFields &fields)
+Json toCsl(const BiblioFields &fields, const BiblioFields &start)
 {
     Json csl = Json::object();
     const QString title = fields.title.trimmed();
@@ -214,6 +241,19 @@ Json toCsl(const BiblioFields &fields)
     const QString venue = fields.venue.trimmed();
     if (!venue.isEmpty())
         csl["container-title"] = toStd(venue);
+    for (const auto &[key, value, before] : {std::tuple{"type", &fields.type, &start.type}, {"DOI", &fields.doi, &start.doi},
+             {"volume", &fields.volume, &start.volume}, {"issue", &fields.issue, &start.issue},
+             {"page", &fields.pages, &start.pages}, {"publisher", &fields.publisher, &start.publisher},
+             {"URL", &fields.url, &start.url}}) {
+        QString text = value->trimmed();
+        if (key == std::string_view("DOI"))
+            text.remove(QRegularExpression(QStringLiteral("^(https?://(dx\\.)?doi\\.org/|doi:\\s*)"),
+                QRegularExpression::CaseInsensitiveOption));
+        if (!text.isEmpty())
+            csl[key] = toStd(text);
+        else if (!before->trimmed().isEmpty())
+            csl[key] = nullptr;
+    }
     if (fields.replace)
         csl["_replace"] = true;
     return csl;

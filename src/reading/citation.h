@@ -25,6 +25,8 @@ namespace velmo {
 
 // The family name (or the literal name) of the first author who has one; none without.
 [[nodiscard]] std::optional<QString> firstAuthor(const Json &csl);
+// The first authors as a line names them: "Silva", "Silva & Souza", "Silva et al."; "" without one.
+[[nodiscard]] QString leadAuthors(const Json &csl);
 
 // "Silva; Souza, 2021" (ABNT), "Silva & Souza, 2021" (APA, IEEE), "WHO, s.d.": the names part
 // (or the short title when no author has a name) and the year. `csl` null or not an object counts
@@ -43,6 +45,13 @@ struct BiblioFields
     QString title;
     QString venue;
     bool replace = false; // discard the other automatically gathered data
+    QString type; // a CSL type ("article-journal", "paper-conference", ...); "" leaves the record's
+    QString doi;
+    QString volume;
+    QString issue;
+    QString pages;
+    QString publisher;
+    QString url;
 
     friend bool operator==(const BiblioFields &, const BiblioFields &) = default;
 };
@@ -53,8 +62,9 @@ struct BiblioFields
 // The same for an article: its record and its display title.
 [[nodiscard]] BiblioFields startingFields(const Article &article);
 
-// The record the editor saves: only "title", "author", "issued", "container-title" and "_replace",
-// in this order, each only when it has a value.
-[[nodiscard]] Json toCsl(const BiblioFields &fields);
+// The record the editor saves: "title", "author", "issued", "container-title", then "type", "DOI",
+// "volume", "issue", "page", "publisher", "URL" and "_replace", in this order, each only when it has
+// a value; a field that `start` had and the editor emptied is sent as null (the server removes it).
+[[nodiscard]] Json toCsl(const BiblioFields &fields, const BiblioFields &start = {});
 
 } // namespace velmo

@@ -156,6 +156,46 @@ private slots:
         QCOMPARE(s.emitted, 4);
     }
 
+    // A link is right when its marker names the entry: a label among the marker's numbers and
+    // ranges, else the entry's first author (or team) and year in its text.
+    void references()
+    {
+        const velmo::Json content = velmo::json::parse(QByteArrayLiteral(R"({"blocks": [
+            {"text": "See [2-3] and [4], as Smith (2020) and R Core Team (2019) did.", "links": [
+                {"start": 4, "end": 9, "refs": ["r1", "r2"]}, {"start": 14, "end": 17, "refs": ["r3"]},
+                {"start": 22, "end": 34, "refs": ["r4"]}, {"start": 39, "end": 56, "refs": ["r5"]}]}],
+            "references": [
+                {"id": "r1", "label": "2", "csl": {}}, {"id": "r2", "label": "3", "csl": {}},
+                {"id": "r3", "label": "5", "csl": {}},
+                {"id": "r4", "label": null, "csl": {"author": [{"family": "Smith"}], "issued": {"date-parts": [[2021]]}}},
+                {"id": "r5", "label": null, "csl": {"author": [{"literal": "R Core Team"}], "issued": {"date-parts": [[2019]]}}}]})"));
+        const auto s = scoreReferences(content);
+        QCOMPARE(s.entries, 5);
+        QCOMPARE(s.linkedRefs, 5);
+        QCOMPARE(s.rightRefs, 3); // [4] is not entry 5, and Smith's entry is of 2021
+    }
+
+    // Entries matched by title, else first author and year; a field wrong counts against both
+    // precision and recall, one missing or unprinted (null) only against recall or not at all.
+    void entryFields()
+    {
+        const velmo::Json content = velmo::json::parse(QByteArrayLiteral(R"({"blocks": [], "references": [
+            {"id": "r1", "csl": {"title": "Sorting networks", "author": [{"family": "Batcher"}], "issued": {"date-parts": [[1968]]}}},
+            {"id": "r2", "csl": {"title": "Other words", "author": [{"family": "Knuth"}], "issued": {"date-parts": [[1973]]},
+                                 "DOI": "10.1/X"}},
+            {"id": "r3", "csl": {"title": "Not in the truth"}}]})"));
+        const velmo::Json truth = velmo::json::parse(QByteArrayLiteral(R"([
+            {"authors": ["Batcher"], "title": "Sorting Networks.", "year": 1968, "doi": "10.1/b"},
+            {"authors": ["Knuth"], "title": "The Art of Computer Programming", "year": 1973, "doi": "10.1/x"},
+            {"authors": null, "title": "Missing entry", "year": null, "doi": null}])"));
+        const auto s = scoreEntries(content, truth);
+        // Batcher: authors, title, year right, DOI missing; Knuth (by author and year): authors,
+        // year, DOI right, title wrong; the missing entry: its title.
+        QCOMPARE(s.truePositives, 6);
+        QCOMPARE(s.falsePositives, 1);
+        QCOMPARE(s.falseNegatives, 3);
+    }
+
     void composedAccents()
     {
         // "Introdução" as a PDF's text may give it: c and a with combining cedilla and tilde.

@@ -30,6 +30,7 @@ private slots:
     void incompleteRecords_data();
     void incompleteRecords();
     void startingFieldsFromRecord();
+    void moreFieldsBuiltOnSave();
     void recordBuiltOnSave_data();
     void recordBuiltOnSave();
 };
@@ -173,7 +174,14 @@ void TestCitation::startingFieldsFromRecord()
         "issued": {"date-parts": [[2019, 4]]}, "DOI": "10.1/x"})"));
     QCOMPARE(startingFields(article),
         (BiblioFields{QStringLiteral("Silva, Ana\n\nJoão\nLima"), QStringLiteral("2019"), QStringLiteral("A title"),
-            QStringLiteral("Journal of Tests"), false}));
+            QStringLiteral("Journal of Tests"), false, QString(), QStringLiteral("10.1/x")}));
+
+    // Type, volume, issue, pages, publisher and address; CSL's numbers read as text.
+    article.csl = SharedJson(csl(R"({"type": "paper-conference", "volume": 12, "issue": "3", "page": "1-10",
+        "publisher": "ACM", "URL": "https:/)" R"(/example.org/p"})"));
+    const BiblioFields venue = startingFields(article);
+    QCOMPARE((QStringList{venue.type, venue.volume, venue.issue, venue.pages, venue.publisher, venue.url}),
+        (QStringList{"paper-conference", "12", "3", "1-10", "ACM", "https:/" "/example.org/p"}));
 
     // No record: empty fields and the article's display title.
     article.csl = SharedJson();
@@ -219,6 +227,29 @@ void TestCitation::recordBuiltOnSave()
     QFETCH(BiblioFields, fields);
     QFETCH(QByteArray, record);
     QCOMPARE(json::dump(toCsl(fields)), record);
+}
+
+// The fields beyond the first four: each sent when filled, a DOI without its resolver, and a field
+// the record had and the editor emptied sent as null so that the server removes it.
+void TestCitation::moreFieldsBuiltOnSave()
+{
+    BiblioFields start;
+    start.doi = QStringLiteral("10.1/old");
+    start.pages = QStringLiteral("1-2");
+    start.type = QStringLiteral("book");
+    BiblioFields edited = start;
+    edited.doi = QStringLiteral(" https://doi.org/10.1002/bimj.200810425 ");
+    edited.pages.clear();
+    edited.volume = QStringLiteral("50");
+    edited.issue = QStringLiteral("3");
+    edited.publisher = QStringLiteral("Wiley");
+    edited.url = QStringLiteral("https://example.org/a");
+    const QByteArray sent = QByteArrayLiteral("{\"type\":\"book\",\"DOI\":\"10.1002/bimj.200810425\",\"volume\":\"50\","
+                                              "\"issue\":\"3\",\"page\":null,\"publisher\":\"Wiley\","
+                                              "\"URL\":\"https:/" "/example.org/a\"}");
+    QCOMPARE(json::dump(toCsl(edited, start)), sent);
+    // Empty and empty before: nothing sent.
+    QCOMPARE(json::dump(toCsl(BiblioFields{}, BiblioFields{})), QByteArray("{}"));
 }
 
 QTEST_GUILESS_MAIN(TestCitation)

@@ -128,6 +128,13 @@ VELMO_SHOT_SCENE(references)
     stage.shoot(window, QStringLiteral("references-delete-confirm"));
     escape(stage, window);
 
+    // The record dialog with the venue's fields: type, volume, issue, pages, publisher, DOI and link.
+    QMetaObject::invokeMethod(
+        need(window, QStringLiteral("work-view")), "editRecord", Q_ARG(QVariant, articles.at(0)->meta.id));
+    stage.settle(400);
+    stage.shoot(window, QStringLiteral("references-record-dialog"));
+    escape(stage, window);
+
     // The record dialog of an article the server does not know: its save fails.
     auto ghost = std::make_shared<velmo::LocalArticle>(*withoutYear(articles.at(1)));
     ghost->meta.id = QStringLiteral("not-on-the-server");

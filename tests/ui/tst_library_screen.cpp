@@ -536,6 +536,13 @@ private Q_SLOTS:
         m_controller->library().noteChanged(failed->meta.id);
         m_controller->notifyListeners();
         QTRY_COMPARE(textOf(window, "row-progress-p2"), QStringLiteral("PDF has no selectable text (scanned?)"));
+        // The first authors and the year after the title, once the record has them.
+        LocalArticlePtr recorded = m_controller->byId(QStringLiteral("p1"));
+        recorded->meta.csl = SharedJson(Json::parse(R"({"author": [{"family": "Hothorn"}, {"family": "Bretz"},
+            {"family": "Westfall"}], "issued": {"date-parts": [[2008]]}})"));
+        m_controller->library().noteChanged(recorded->meta.id);
+        m_controller->notifyListeners();
+        QTRY_COMPARE(textOf(window, "row-byline-p1"), QStringLiteral("Hothorn et al., 2008"));
         QTest::keyClick(QmlHarness::windowOf(window), Qt::Key_F5);
         QTRY_VERIFY_WITH_TIMEOUT(isShown(window, "offline-banner"), 10000);
         QVERIFY(isShown(window, "row-p1")); // the shelf stays

@@ -207,6 +207,53 @@ private Q_SLOTS:
         VERIFY_SCROLLS_TO_LAST_ENTRY(excerpts, way);
     }
 
+    // The record editor by keyboard and mouse: the type chosen from its list, DOI, volume, issue and
+    // pages typed, a field the record had emptied; "Save" sends each of them.
+    void recordDialogEditsTheVenue()
+    {
+        ReferencesRig rig;
+        QObject *window = openRecordDialog(rig);
+        QVERIFY(window);
+        QmlHarness::saveShot(window, QStringLiteral("references-record-dialog"));
+
+        std::optional<velmo::Json> sent;
+        rig.fake.hook = [&sent](const velmo::test::RecordedRequest &request) -> std::optional<velmo::test::Reply> {
+            if (request.method != "PUT" || !request.decodedPath().endsWith(QLatin1String("/csl")))
+                return std::nullopt;
+            sent = request.json();
+            velmo::Json a = velmo::test::FakeVelmo::article(QStringLiteral("a2"), 10);
+            a["csl"] = request.json();
+            return velmo::test::Reply::json(200, a);
+        };
+        // The list opens on a click; the arrow keys and Enter choose in it.
+        QQuickItem *type = QmlHarness::find(window, QStringLiteral("biblio-type"));
+        QmlHarness::click(type);
+        QTRY_VERIFY(type->property("popup").value<QObject *>()->property("opened").toBool());
+        QWindow *keys = QmlHarness::windowOf(window);
+        QTest::keyClick(keys, Qt::Key_Down);
+        QTest::keyClick(keys, Qt::Key_Down);
+        QTest::keyClick(keys, Qt::Key_Return);
+        QTRY_COMPARE(type->property("currentIndex").toInt(), 2);
+        // Each field brought into sight by the wheel, then typed into.
+        auto *form = QmlHarness::find(window, QStringLiteral("biblio-form"))->property("contentItem").value<QQuickItem *>();
+        QVERIFY(form);
+        for (const auto &[name, text] : {std::pair{"biblio-volume", "12"}, {"biblio-issue", "3"}, {"biblio-pages", "45-67"},
+                 {"biblio-doi", "doi:10.1000/abc.1"}}) {
+            QQuickItem *field = QmlHarness::find(window, QString::fromLatin1(name));
+            QVERIFY(velmo::test::wheelUntil(form, velmo::test::WheelKind::notches,
+                [&] { return velmo::test::inSight(form, field); }));
+            typeInto(field, QString::fromLatin1(text));
+        }
+        tap(window, QStringLiteral("biblio-save"));
+        QTRY_VERIFY(sent.has_value());
+        QCOMPARE(QString::fromStdString(sent->value("type", std::string())), QStringLiteral("paper-conference"));
+        QCOMPARE(QString::fromStdString(sent->value("DOI", std::string())), QStringLiteral("10.1000/abc.1"));
+        QCOMPARE(QString::fromStdString(sent->value("volume", std::string())), QStringLiteral("12"));
+        QCOMPARE(QString::fromStdString(sent->value("issue", std::string())), QStringLiteral("3"));
+        QCOMPARE(QString::fromStdString(sent->value("page", std::string())), QStringLiteral("45-67"));
+        QTRY_VERIFY(!QmlHarness::find(window, QStringLiteral("biblio-dialog")));
+    }
+
     // A dialog with long content: the record editor in a short window scrolls to its last field by
     // the wheel, the touchpad and its scroll bar (its fields keep the keys for themselves).
     void recordDialogScrollsToItsEnd_data()
@@ -220,15 +267,8 @@ private Q_SLOTS:
     {
         QFETCH(velmo::test::ScrollWay, way);
         ReferencesRig rig;
-        const velmo::Work work = rig.annotations.createWork(QStringLiteral("Thesis"), velmo::CitationStyle::abnt);
-        const velmo::Excerpt lima = rig.excerpt(QStringLiteral("a2"), 1, 0, work.id, QStringLiteral("Machines read."));
-        QObject *window = show(rig, 1200);
+        QObject *window = openRecordDialog(rig);
         QVERIFY(window);
-        tap(window, QStringLiteral("work-tile-") + work.id);
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = QmlHarness::find(window, QStringLiteral("excerpt-") + lima.id)) && card->isVisible());
-        tap(card, QStringLiteral("excerpt-incomplete"));
-        QTRY_VERIFY(isShown(window, QStringLiteral("biblio-authors")));
         // The window made short under the open dialog.
         QQuickWindow *w = QmlHarness::windowOf(window);
         w->resize(1200, 420);
@@ -433,6 +473,25 @@ private Q_SLOTS:
     }
 
 private:
+    // The record dialog of an article with an incomplete record, opened from its excerpt's card.
+    QObject *openRecordDialog(ReferencesRig &rig)
+    {
+        const velmo::Work work = rig.annotations.createWork(QStringLiteral("Thesis"), velmo::CitationStyle::abnt);
+        const velmo::Excerpt lima = rig.excerpt(QStringLiteral("a2"), 1, 0, work.id, QStringLiteral("Machines read."));
+        QObject *window = show(rig, 1200);
+        if (!window)
+            return nullptr;
+        tap(window, QStringLiteral("work-tile-") + work.id);
+        QQuickItem *card = nullptr;
+        if (!QTest::qWaitFor([&] {
+                card = QmlHarness::find(window, QStringLiteral("excerpt-") + lima.id);
+                return card && card->isVisible();
+            }))
+            return nullptr;
+        tap(card, QStringLiteral("excerpt-incomplete"));
+        return QTest::qWaitFor([&] { return isShown(window, QStringLiteral("biblio-authors")); }) ? window : nullptr;
+    }
+
     QObject *show(ReferencesRig &rig, int width)
     {
         const QByteArray qml = "import QtQuick\nimport QtQuick.Controls.Basic\nimport Velmo\n"

@@ -217,6 +217,32 @@ private Q_SLOTS:
         QCOMPARE(shelf::tileName(meta), name);
     }
 
+    // The list row's line after the title: up to two family names, "et al." after the first of three
+    // or more, then the year.
+    void byline_data()
+    {
+        QTest::addColumn<QString>("csl");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no record") << "null" << "";
+        QTest::newRow("one") << R"({"author": [{"family": "Silva"}], "issued": {"date-parts": [[2021]]}})"
+                             << "Silva, 2021";
+        QTest::newRow("two") << R"({"author": [{"family": "Silva"}, {"literal": "WHO"}]})" << "Silva & WHO";
+        QTest::newRow("three")
+            << R"({"author": [{"family": "Hothorn"}, {"family": "Bretz"}, {"family": "Westfall"}],
+                   "issued": {"date-parts": [[2008]]}})"
+            << "Hothorn et al., 2008";
+        QTest::newRow("year only") << R"({"issued": {"date-parts": [[1999]]}})" << "1999";
+    }
+    void byline()
+    {
+        QFETCH(QString, csl);
+        QFETCH(QString, line);
+        Article meta;
+        meta.filename = QStringLiteral("Deep nets.pdf");
+        meta.csl = SharedJson(Json::parse(csl.toStdString()));
+        QCOMPARE(shelf::byline(meta), line);
+    }
+
     void columns_data()
     {
         QTest::addColumn<double>("width");

@@ -16,7 +16,9 @@ import gzip
 import json
 import os
 import re
+import subprocess
 import sys
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -470,7 +472,35 @@ def derive_latex(text, folder):
     top = min(raw_levels) if raw_levels else 1
     truth["levels"] = [lv - top + 1 for lv in raw_levels]
     truth["order"] = anchors(words(" ".join(prose_parts)))
+    truth["references"], truth["citations"] = cited(codeless)
     return truth
+
+
+CITE = re.compile(r"\\(cite|citep|citet|citealp|citealt|Cite|Citep|Citet|parencite|textcite|autocite|citeauthor|"
+                  r"citeyear|citeyearpar|nocite)\*?(?:\s*\[[^\]]*\]){0,2}\s*\{([^}]*)\}")
+
+
+def cited(text):
+    """The entries the bibliography prints (the keys cited, \\nocite's too; \\bibitem's of a written
+    list) and the citations in the text that name a year or a label (\\citeauthor's do not)."""
+    items = re.findall(r"\\bibitem\b", text)
+    keys = []
+    markers = 0
+    everything = False
+    for m in CITE.finditer(text):
+        names = [k.strip() for k in m.group(2).split(",") if k.strip()]
+        if "*" in names:
+            everything = True
+        for k in names:
+            if k not in keys and k != "*":
+                keys.append(k)
+        if m.group(1) not in ("nocite", "citeauthor"):
+            markers += len(names)
+    if items:
+        return len(items), markers
+    if not keys or everything:
+        return None, markers or None
+    return len(keys), markers
 
 
 def bibliography_name(preamble):
@@ -520,6 +550,14 @@ def derive_rmd(text):
     top = min(raw) if raw else 1
     truth["levels"] = [lv - top + 1 for lv in raw]
     truth["order"] = anchors(words(" ".join(text_parts)))
+    keys = []
+    markers = 0
+    for part in prose:
+        for m in re.finditer(r"(?<![\w@])-?@([A-Za-z][\w:.#$%&+?<>~/-]*\w)", part):
+            markers += 1
+            if m.group(1) not in keys:
+                keys.append(m.group(1))
+    truth["references"], truth["citations"] = (len(keys) or None), (markers or None)
     return truth
 
 
@@ -550,7 +588,127 @@ def manifest(path):
     return rows
 
 
-DERIVED = ("headings", "levels", "code", "equations", "footnotes", "order")
+# Papers without their source whose package ships the .bib their reference list was made from.
+BIBS = {name: "r-cran-rcpp/usr/lib/R/site-library/Rcpp/bib/Rcpp.bib"
+        for name in ("rcpp-introduction", "rcpp-jss", "rcpp-attributes", "rcpp-extending", "rcpp-libraries",
+                     "rcpp-modules", "rcpp-package", "rcpp-sugar", "rcpp-faq", "rcppgsl", "rcpparmadillo",
+                     "rcppeigen", "nanotime", "rprotobuf")}
+BIBS["annoy"] = "r-cran-rcppannoy/usr/lib/R/site-library/RcppAnnoy/rmd/rcppannoy.bib"
+
+
+def bib_entries(text):
+    """The entries of a .bib file: {"key", "authors" (family names), "title", "year", "doi"}; @String
+    abbreviations expanded, braces and TeX accents dropped."""
+    strings = {}
+    entries = []
+    for m in re.finditer(r"@(\w+)\s*\{", text):
+        kind = m.group(1).lower()
+        body, end = braced(text, m.end() - 1)
+        if kind == "string":
+            k, _, v = body.partition("=")
+            v = v.strip()
+            strings[k.strip().lower()] = v[1:-1] if len(v) >= 2 and v[0] in '"{' else v
+            continue
+        if kind in ("comment", "preamble"):
+            continue
+        key, _, rest = body.partition(",")
+        fields = {}
+        i = 0
+        while True:
+            f = re.compile(r"\s*([A-Za-z-]+)\s*=\s*").match(rest, i)
+            if not f:
+                break
+            name, j = f.group(1).lower(), f.end()
+            parts = []
+            while j < len(rest):
+                if rest[j] == "{":
+                    v, j = braced(rest, j)
+                    parts.append(v)
+                elif rest[j] == '"':
+                    k = rest.index('"', j + 1)
+                    parts.append(rest[j + 1:k])
+                    j = k + 1
+                else:
+                    w = re.compile(r"[\w.+-]+").match(rest, j)
+                    if not w:
+                        break
+                    parts.append(strings.get(w.group(0).lower(), w.group(0)))
+                    j = w.end()
+                t = re.compile(r"\s*#\s*").match(rest, j)
+                if not t:
+                    break
+                j = t.end()
+            fields[name] = re.sub(r"\s+", " ", "".join(parts)).strip()
+            c = re.compile(r"\s*,").match(rest, j)
+            if not c:
+                break
+            i = c.end()
+        def clean(v):
+            # TeX's accents as the letters they print ("Fran{\\c{c}}ois" is "François").
+            marks = {"'": "\u0301", "`": "\u0300", "^": "\u0302", '"': "\u0308", "~": "\u0303", "c": "\u0327",
+                     "v": "\u030C", "=": "\u0304", ".": "\u0307", "u": "\u0306", "H": "\u030B"}
+            v = re.sub(r"\\([`'^\"~=.uvHc])\s*\{?(\w)\}?", lambda m: m.group(2) + marks[m.group(1)], v)
+            v = unicodedata.normalize("NFC", v)
+            return re.sub(r"[{}]", "", v).replace("\\&", "&").strip()
+        authors = []
+        for raw in re.split(r"\s+and\s+", fields.get("author", "")):
+            a = clean(raw).strip()
+            if not a or a.lower() == "others":
+                continue
+            # "{R Core Team}": a name as a whole.
+            whole = raw.strip().startswith("{") and raw.strip().endswith("}") and "," not in raw
+            family = a if whole else a.split(",")[0].strip() if "," in a else a.split()[-1]
+            authors.append(family)
+        year = re.search(r"\d{4}", fields.get("year", ""))
+        entries.append({"key": key.strip(), "authors": authors, "title": clean(fields.get("title", "")),
+                        "year": int(year.group(0)) if year else None, "doi": fields.get("doi") or None})
+    return entries
+
+
+def folded_text(text):
+    return re.sub(r"[^0-9a-z]", "", unicodedata.normalize("NFKD", text).encode("ascii", "ignore").decode().lower())
+
+
+def printed_entries(pdf, bib):
+    """The .bib's entries that the paper's reference list prints: those whose title, folded, is in
+    the text after the paper's last bibliography heading."""
+    text = subprocess.run(["pdftotext", "-enc", "UTF-8", pdf, "-"], capture_output=True, text=True).stdout
+    at = max((m.start() for m in re.finditer(r"(?m)^\s*(References|Bibliography)\s*$", text)), default=-1)
+    if at < 0:
+        return []
+    tail = folded_text(text[at:])
+    printed = []
+    for e in bib:
+        title = folded_text(e["title"])
+        if len(title) < 8 or title not in tail:
+            continue
+        # Only what the list prints: the .bib may be newer than the paper (a later year, more
+        # authors, a DOI the style leaves out). The names and year stand before the title (author-
+        # year styles) or after it; the DOI after it.
+        where = tail.index(title)
+        before, after = tail[max(0, where - 300):where], tail[where + len(title):where + len(title) + 300]
+        entry = {"authors": e["authors"], "title": e["title"], "year": e["year"], "doi": e["doi"]}
+        near = before[-120:] + after[:160]
+        if not all(folded_text(a) in before for a in e["authors"]) or \
+                (e["authors"] and folded_text(e["authors"][-1]) not in before[-200:]):
+            entry["authors"] = None
+        if e["year"] and str(e["year"]) not in near:
+            entry["year"] = None
+        if e["doi"] and folded_text(e["doi"]) not in after:
+            entry["doi"] = None
+        printed.append(entry)
+    # Two .bib entries of one title (a package and its paper) are one printed entry: the one whose
+    # fields the list shows.
+    best = {}
+    for entry in printed:
+        key = folded_text(entry["title"])
+        score = sum(entry[k] is not None for k in ("authors", "year", "doi"))
+        if key not in best or score > best[key][0]:
+            best[key] = (score, entry)
+    return [entry for entry in printed if best[folded_text(entry["title"])][1] is entry]
+
+
+DERIVED = ("headings", "levels", "code", "equations", "footnotes", "order", "references", "citations")
 
 
 def main():
@@ -587,6 +745,18 @@ def main():
         if not args.write:
             summary = {k: (len(v) if isinstance(v, list) else v) for k, v in derived.items()}
             print(row["name"], json.dumps(summary))
+    for name, bib in BIBS.items():
+        if args.only and name != args.only:
+            continue
+        pdf = os.path.join(args.cache, "papers", name + ".pdf")
+        path = os.path.join(args.cache, "unpacked", bib)
+        if not (os.path.isfile(pdf) and os.path.isfile(path)):
+            continue
+        entry = truth.setdefault(name, {})
+        if "entries" not in entry.get("keep", []):
+            entry["entries"] = printed_entries(pdf, bib_entries(read_source(path)))
+        if not args.write:
+            print(name, json.dumps({"entries": len(entry["entries"])}))
     if args.write:
         with open(args.truth, "w", encoding="utf-8") as f:
             json.dump(truth, f, ensure_ascii=False, indent=2)

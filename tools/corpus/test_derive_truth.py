@@ -94,6 +94,24 @@ class DeriveTruth(unittest.TestCase):
         for absent in ("hidden", "unplaced", "options", "details", "theta", "after", "where", "mathrm"):
             self.assertNotIn(absent, order)
 
+    def test_references_and_citations(self):
+        # A written list: its \\bibitem's; the source cites nothing.
+        self.assertEqual(self.truth["references"], 1)
+        self.assertEqual(derive_truth.cited(r"\citet{a} and \citep[p. 2]{b,a}; \citeauthor{c} \nocite{d}"), (4, 3))
+        self.assertEqual(derive_truth.cited(r"\nocite{*}\cite{a}"), (None, 1))
+
+    def test_bib_entries(self):
+        bib = r"""@String{RCoreTeam = "{R Core Team}" }
+@Article{a, author = {Fran{\c{c}}ois, Romain and Dirk Eddelbuettel and others},
+  title = "{Rcpp}: Seamless {R}", year = 2011, doi = {10.18637/jss.v040.i08}}
+@Manual{b, author = RCoreTeam, title = {Writing R extensions}, year = {2021}}
+"""
+        a, b = derive_truth.bib_entries(bib)
+        self.assertEqual(a, {"key": "a", "authors": ["François", "Eddelbuettel"], "title": "Rcpp: Seamless R",
+                             "year": 2011, "doi": "10.18637/jss.v040.i08"})
+        self.assertEqual(b["authors"], ["R Core Team"])
+        self.assertEqual(b["year"], 2021)
+
     def test_rmd(self):
         path = os.path.join(self.dir.name, "note.Rmd")
         with open(path, "w", encoding="utf-8") as f:

@@ -5,7 +5,8 @@ import QtQuick.Templates as T
 import Velmo
 
 // Edits an article's bibliographic record: authors (one per line, "family, given"), year, title,
-// journal or venue, and whether to discard the other automatically gathered data. "Save" replaces
+// journal or venue, type, volume, issue, pages, publisher, DOI and link, and whether to discard the
+// other automatically gathered data. The title opens scrolled to its start. "Save" replaces
 // the record on the server; a failure shows under the form and can be retried. finished(saved)
 // follows closing: true after a save, false after "Cancel", Escape or a click outside.
 //
@@ -33,7 +34,10 @@ VelmoDialog {
         savedRecord = false
         biblio.load()
     }
-    onOpened: authorsField.forceActiveFocus()
+    onOpened: {
+        titleField.cursorPosition = 0
+        authorsField.forceActiveFocus()
+    }
     onClosed: {
         finished(savedRecord)
         if (destroyOnClose)
@@ -116,6 +120,7 @@ VelmoDialog {
                 }
                 Text { Layout.topMargin: 6; text: qsTr("Title"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
                 InputField {
+                    id: titleField
                     objectName: "biblio-title"
                     Layout.fillWidth: true
                     text: biblio.title
@@ -129,6 +134,135 @@ VelmoDialog {
                     text: biblio.venue
                     onTextChanged: biblio.venue = text
                     Accessible.name: qsTr("Journal / venue")
+                }
+                Text { Layout.topMargin: 6; text: qsTr("Type"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                ComboBox {
+                    id: typeChoice
+                    objectName: "biblio-type"
+                    Layout.fillWidth: true
+                    // In the order of BiblioDialogModel::typeValues.
+                    model: [qsTr("Other"), qsTr("Journal article"), qsTr("Conference paper"), qsTr("Book chapter"),
+                        qsTr("Book"), qsTr("Report"), qsTr("Thesis"), qsTr("Preprint")]
+                    currentIndex: biblio.typeIndex
+                    onActivated: index => biblio.typeIndex = index
+                    Accessible.name: qsTr("Type")
+                    font.pixelSize: 15
+                    background: Rectangle {
+                        FocusRing { control: typeChoice; radius: parent.radius + 3 }
+                        implicitHeight: 48
+                        radius: 12
+                        color: VelmoTheme.palette.surfaceMuted
+                        border.width: typeChoice.visualFocus ? 1.5 : 1
+                        border.color: typeChoice.visualFocus ? VelmoTheme.palette.primary : VelmoTheme.palette.border
+                    }
+                    contentItem: Text {
+                        leftPadding: 14
+                        rightPadding: typeChoice.indicator.width + 4
+                        text: typeChoice.displayText
+                        font: typeChoice.font
+                        color: VelmoTheme.palette.ink
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                    indicator: VelmoIcon {
+                        x: typeChoice.width - width - 10
+                        y: (typeChoice.height - height) / 2
+                        name: "arrow-drop-down"
+                        color: VelmoTheme.palette.inkMuted
+                    }
+                    delegate: ItemDelegate {
+                        required property int index
+                        required property string modelData
+                        width: typeChoice.width
+                        highlighted: typeChoice.highlightedIndex === index
+                        contentItem: Text {
+                            text: modelData
+                            color: VelmoTheme.palette.ink
+                            font.pixelSize: 15
+                            elide: Text.ElideRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            color: parent.highlighted ? VelmoTheme.palette.surfaceMuted : VelmoTheme.palette.surface
+                        }
+                    }
+                    popup.background: Rectangle {
+                        radius: 10
+                        color: VelmoTheme.palette.surface
+                        border.color: VelmoTheme.palette.border
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    spacing: 8
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        spacing: 6
+                        Text { text: qsTr("Volume"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                        InputField {
+                            objectName: "biblio-volume"
+                            Layout.fillWidth: true
+                            text: biblio.volume
+                            onTextChanged: biblio.volume = text
+                            Accessible.name: qsTr("Volume")
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        spacing: 6
+                        Text { text: qsTr("Issue"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                        InputField {
+                            objectName: "biblio-issue"
+                            Layout.fillWidth: true
+                            text: biblio.issue
+                            onTextChanged: biblio.issue = text
+                            Accessible.name: qsTr("Issue")
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1.4
+                        spacing: 6
+                        Text { text: qsTr("Pages"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                        InputField {
+                            objectName: "biblio-pages"
+                            Layout.fillWidth: true
+                            text: biblio.pages
+                            onTextChanged: biblio.pages = text
+                            Accessible.name: qsTr("Pages")
+                        }
+                    }
+                }
+                Text { Layout.topMargin: 6; text: qsTr("Publisher"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                InputField {
+                    objectName: "biblio-publisher"
+                    Layout.fillWidth: true
+                    text: biblio.publisher
+                    onTextChanged: biblio.publisher = text
+                    Accessible.name: qsTr("Publisher")
+                }
+                Text { Layout.topMargin: 6; text: qsTr("DOI"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                InputField {
+                    objectName: "biblio-doi"
+                    Layout.fillWidth: true
+                    text: biblio.doi
+                    onTextChanged: biblio.doi = text
+                    placeholderText: "10.1000/xyz123"
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                    Accessible.name: qsTr("DOI")
+                }
+                Text { Layout.topMargin: 6; text: qsTr("Link"); color: VelmoTheme.palette.inkMuted; font.pixelSize: 12 }
+                InputField {
+                    objectName: "biblio-url"
+                    Layout.fillWidth: true
+                    text: biblio.url
+                    onTextChanged: biblio.url = text
+                    placeholderText: "https://"
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                    Accessible.name: qsTr("Link")
                 }
                 RowLayout {
                     Layout.fillWidth: true

@@ -17,6 +17,7 @@ Item {
     required property string rowProgress
     required property string error // why its conversion failed, when it did
     required property string sourceLabel
+    required property string byline
     required property var topics
     required property url coverUrl
     required property bool selected
@@ -83,6 +84,15 @@ Item {
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
             maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "row-byline-" + row.articleId
+            visible: row.byline !== ""
+            Layout.fillWidth: true
+            text: row.byline
+            color: VelmoTheme.palette.ink
+            font.pixelSize: 13
             elide: Text.ElideRight
         }
         Text {

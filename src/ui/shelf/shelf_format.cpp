@@ -123,6 +123,16 @@ QString tileName(const Article &article)
     return source.isEmpty() ? title : title + QStringLiteral(" — ") + source.join(QStringLiteral(", "));
 }
 
+QString byline(const Article &article)
+{
+    QStringList parts;
+    if (const QString authors = leadAuthors(article.csl.get()); !authors.isEmpty())
+        parts.append(authors);
+    if (const std::optional<qint64> year = cslYear(article.csl.get()))
+        parts.append(QString::number(*year));
+    return parts.join(QStringLiteral(", "));
+}
+
 QString sourceLabel(const Article &article, const AppLocalizations &l10n)
 {
     if (article.journal && article.publisher)

@@ -48,6 +48,8 @@ namespace shelf {
 // The name of a tile for tooltips and screen readers: the display title, then the first author
 // and the year of its record where known: "Title — Silva, 2021".
 [[nodiscard]] QString tileName(const Article &article);
+// The list row's line after the title: first author(s) and year ("Silva & Souza, 2021"), or "".
+[[nodiscard]] QString byline(const Article &article);
 
 // Columns of the cover grid for an available width (after its side padding).
 [[nodiscard]] int columnsFor(double width);

@@ -435,6 +435,8 @@ QVariant ShelfModel::data(const QModelIndex &index, int role) const
         return m_selection.contains(meta.id);
     case TileNameRole:
         return shelf::tileName(meta);
+    case BylineRole:
+        return shelf::byline(meta);
     default:
         return {};
     }
@@ -446,6 +448,7 @@ QHash<int, QByteArray> ShelfModel::roleNames() const
         {IdRole, "articleId"},
         {TitleRole, "title"},
         {TileNameRole, "tileName"},
+        {BylineRole, "byline"},
         {StateRole, "readingState"},
         {StateKeyRole, "stateKey"},
         {StatusRole, "status"},

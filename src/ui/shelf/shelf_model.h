@@ -51,6 +51,7 @@ public:
         CoverUrlRole, // file URL with the cover's stamp, or empty
         SelectedRole,
         TileNameRole, // title, first author and year, for tooltips and screen readers
+        BylineRole, // first author(s) and year, after the title in the list
     };
     Q_ENUM(Role)
 

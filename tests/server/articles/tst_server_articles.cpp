@@ -111,7 +111,7 @@ private Q_SLOTS:
     {
         ServerFixture f;
         const Account a = f.signUp(QStringLiteral("ana@example.org"));
-        const QByteArray pdf = makeArticlePdf();
+        const QByteArray pdf = makeArticlePdf({.lines = {{u"Keywords: reading, machine translation, attention."_qs}}});
         const HttpResult up = f.upload(a.access, pdf, QStringLiteral("dir/../reading paper.pdf"));
         QCOMPARE(up.status, 201);
         const Json created = up.json();
@@ -143,6 +143,8 @@ private Q_SLOTS:
         QCOMPARE_JSON(csl["container-title"], "Journal of Reading Studies");
         QCOMPARE_JSON(article["journal"], "Journal of Reading Studies");
         QCOMPARE_JSON(article["csl_incomplete"], false);
+        // The keywords are the article's topics.
+        QCOMPARE_JSON(article["topics"], Json::array({"reading", "machine translation", "attention"}));
 
         // Content in reading order.
         const HttpResult content = f.get(QStringLiteral("/articles/%1/content").arg(id), a.access);

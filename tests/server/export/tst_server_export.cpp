@@ -132,21 +132,25 @@ private Q_SLOTS:
     void exportsEveryStyleInBothFormats_data()
     {
         QTest::addColumn<QString>("style");
-        QTest::addColumn<QString>("citation"); // the in-text citation of Silva & Souza
+        QTest::addColumn<QString>("citation"); // the in-text citation of Silva & Souza, with the quote's page
+        QTest::addColumn<QString>("unpaged"); // Lima's: the article is gone, and its pages with it
         QTest::addColumn<QStringList>("bibliography"); // texts of the reference list, in order
         QTest::addColumn<QString>("commentLabel");
         QTest::newRow("abnt") << "abnt"
-                              << "(SILVA; SOUZA, 2021)"
+                              << "(SILVA; SOUZA, 2021, p. 1)"
+                              << "(LIMA, 2019)"
                               << QStringList{"Referências", "LIMA, C. Machines that read. Reading Review, 2019.",
                                      "SILVA, A.; SOUZA, B. Learning to read. Journal of Reading, 2021."}
                               << "Comentário:";
         QTest::newRow("apa") << "apa"
-                             << "(Silva & Souza, 2021)"
+                             << "(Silva & Souza, 2021, p. 1)"
+                             << "(Lima, 2019)"
                              << QStringList{"References", "Lima, C. (2019). Machines that read. Reading Review.",
                                     "Silva, A., & Souza, B. (2021). Learning to read. Journal of Reading."}
                              << "Comment:";
         QTest::newRow("ieee") << "ieee"
-                              << "[1]"
+                              << "[1, p. 1]"
+                              << "[2]"
                               << QStringList{"References",
                                      "[1] A. Silva and B. Souza, “Learning to read,” Journal of Reading, 2021.",
                                      "[2] C. Lima, “Machines that read,” Reading Review, 2019."}
@@ -157,6 +161,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, style);
         QFETCH(QString, citation);
+        QFETCH(QString, unpaged);
         QFETCH(QStringList, bibliography);
         QFETCH(QString, commentLabel);
         ServerFixture f;
@@ -183,6 +188,7 @@ private Q_SLOTS:
                 const qsizetype third = text.indexOf(quoteLima);
                 QVERIFY2(first > 0 && first < second && second < third, qPrintable(text));
                 QVERIFY2(text.contains(citation), qPrintable(text));
+                QVERIFY2(text.contains(quoteLima + QStringLiteral("\u201D ") + unpaged), qPrintable(text));
                 QCOMPARE(text.contains(commentLabel + QStringLiteral(" Use in the introduction.")), comments);
                 QCOMPARE(text.contains(QStringLiteral("Compare with chapter 3.")), comments);
                 // Each cited article once in the reference list, after the quotes.
@@ -284,7 +290,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QByteArray>("item");
         QTest::newRow("identifiers in capitals kept, other capitals dropped")
-            << QByteArray("{\"title\":\"T\",\"DOI\":\"10.1/x\",\"URL\":\"https:\/\/x.org\",\"ISSN\":\"1234-5678\",\"Title\":\"no\"}")
+            << QByteArray("{\"title\":\"T\",\"DOI\":\"10.1/x\",\"URL\":\"https://x.org\",\"ISSN\":\"1234-5678\",\"Title\":\"no\"}")
             << QByteArray("{\"id\":\"r\",\"type\":\"article-journal\",\"title\":\"T\",\"DOI\":\"10.1/x\",\"URL\":\"https://x.org\",\"ISSN\":\"1234-5678\"}");
         QTest::newRow("kept")
             << QByteArray(
