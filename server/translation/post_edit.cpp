@@ -24,7 +24,8 @@ struct Rule
 const QHash<QString, QString> &tableOf(const QString &pivot)
 {
     static const QHash<QString, QString> catalan{
-        {u"lineal"_qs, u"linear"_qs}, {u"lineals"_qs, u"lineares"_qs}, {u"nexe"_qs, u"ligação"_qs},
+        {u"lineal"_qs, u"linear"_qs}, {u"lineals"_qs, u"lineares"_qs}, {u"lineais"_qs, u"lineares"_qs},
+        {u"nexe"_qs, u"ligação"_qs},
         {u"fitat"_qs, u"ajustado"_qs}, {u"fitats"_qs, u"ajustados"_qs}, {u"canonades"_qs, u"tubulações"_qs},
         {u"espaiar"_qs, u"espaçar"_qs}, {u"reptes"_qs, u"desafios"_qs}, {u"reptos"_qs, u"desafios"_qs},
         {u"grafs"_qs, u"grafos"_qs}, {u"fondària"_qs, u"profundidade"_qs}, {u"apropament"_qs, u"abordagem"_qs},

@@ -21,6 +21,8 @@ private slots:
                                         << u"A autocorrelação dos dados."_qs;
         QTest::newRow("catalan capital") << u"catalan"_qs << u"Covariància estimada"_qs << u"Covariância estimada"_qs;
         QTest::newRow("catalan table") << u"catalan"_qs << u"o modelo lineal"_qs << u"o modelo linear"_qs;
+        QTest::newRow("catalan adjective, Portuguese plural") << u"catalan"_qs << u"Modelos Mistos Lineais"_qs
+                                                              << u"Modelos Mistos Lineares"_qs;
         QTest::newRow("catalan gerund") << u"catalan"_qs << u"censurant os dados"_qs << u"censurando os dados"_qs;
         QTest::newRow("spanish suffix") << u"spanish"_qs << u"testes de permutación"_qs << u"testes de permutação"_qs;
         QTest::newRow("portuguese stays") << u"catalan"_qs << u"O modelo ajustado é linear."_qs
