@@ -4,6 +4,7 @@
 #include "reading/citation.h"
 #include "reading/content.h"
 #include "references/citation_keys.h"
+#include "references/ris.h"
 
 #include <QFile>
 #include <QHash>
@@ -14,18 +15,6 @@
 namespace velmo {
 
 namespace {
-
-QString field(const Json &csl, const char *key)
-{
-    const auto it = csl.find(key);
-    if (it == csl.end())
-        return {};
-    if (it->is_string())
-        return json::toQString(it->get<std::string>());
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
-    return {};
-}
 
 struct Person
 {
@@ -42,8 +31,8 @@ QList<Person> authorsOf(const Json &csl)
     for (const Json &a : *it) {
         if (!a.is_object())
             continue;
-        const QString literal = field(a, "literal");
-        Person p{literal.isEmpty() ? field(a, "family") : literal, literal.isEmpty() ? field(a, "given") : QString()};
+        const QString literal = cslField(a, "literal");
+        Person p{literal.isEmpty() ? cslField(a, "family") : literal, literal.isEmpty() ? cslField(a, "given") : QString()};
         if (!p.family.isEmpty())
             out.append(p);
     }
@@ -108,7 +97,7 @@ QList<NoteQuote> inReadingOrder(QList<NoteQuote> quotes)
 
 QString displayTitle(const ArticleNotes &notes)
 {
-    const QString title = field(notes.csl, "title");
+    const QString title = cslField(notes.csl, "title");
     return title.isEmpty() ? notes.title : title;
 }
 
@@ -165,15 +154,15 @@ QString formattedReference(const Json &csl, const QString &fallbackTitle, Citati
     const QList<Person> people = authorsOf(csl);
     const std::optional<qint64> year = cslYear(csl);
     const QString yearText = year ? QString::number(*year) : (style == CitationStyle::abnt ? u"[s.d.]"_qs : u"n.d."_qs);
-    QString title = field(csl, "title");
+    QString title = cslField(csl, "title");
     if (title.isEmpty())
         title = fallbackTitle;
-    const QString container = field(csl, "container-title");
-    const QString volume = field(csl, "volume");
-    const QString issue = field(csl, "issue");
-    const QString pages = field(csl, "page");
-    const QString doi = field(csl, "DOI");
-    const QString publisher = field(csl, "publisher");
+    const QString container = cslField(csl, "container-title");
+    const QString volume = cslField(csl, "volume");
+    const QString issue = cslField(csl, "issue");
+    const QString pages = cslField(csl, "page");
+    const QString doi = cslField(csl, "DOI");
+    const QString publisher = cslField(csl, "publisher");
     QStringList names;
     QString out;
     switch (style) {
@@ -266,7 +255,7 @@ QString articleNotesMarkdown(const ArticleNotes &notes)
     }
     if (const std::optional<qint64> year = cslYear(notes.csl))
         out += QStringLiteral("year: %1\n").arg(*year);
-    if (const QString doi = field(notes.csl, "DOI"); !doi.isEmpty())
+    if (const QString doi = cslField(notes.csl, "DOI"); !doi.isEmpty())
         out += QStringLiteral("doi: ") + yamlString(doi) + u'\n';
     if (!notes.citationKey.isEmpty())
         out += QStringLiteral("citekey: ") + yamlString(notes.citationKey) + u'\n';
@@ -350,7 +339,7 @@ QList<ArticleNotes> notesOfWork(
             } else {
                 // A deleted article: the record its excerpt saved.
                 const Json &source = e.source.get();
-                a.title = field(source, "title");
+                a.title = cslField(source, "title");
                 if (source.contains("csl") && source["csl"].is_object())
                     a.csl = source["csl"];
             }

@@ -34,17 +34,6 @@ QString cslTypeOfRis(const QString &ty)
     return map.value(ty, u"article"_qs);
 }
 
-QString text(const Json &csl, const char *key)
-{
-    const auto it = csl.find(key);
-    if (it == csl.end())
-        return {};
-    if (it->is_string())
-        return json::toQString(it->get<std::string>());
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
-    return {};
-}
 
 QString line(const char *tag, const QString &value)
 {
@@ -58,9 +47,9 @@ QString nameOf(const Json &person)
         return {};
     if (const auto literal = person.find("literal"); literal != person.end() && literal->is_string())
         return json::toQString(literal->get<std::string>());
-    const QString family = text(person, "family");
-    const QString given = text(person, "given");
-    const QString particle = text(person, "non-dropping-particle");
+    const QString family = cslField(person, "family");
+    const QString given = cslField(person, "given");
+    const QString particle = cslField(person, "non-dropping-particle");
     const QString fullFamily = particle.isEmpty() ? family : particle + u' ' + family;
     return given.isEmpty() ? fullFamily : fullFamily + QStringLiteral(", ") + given;
 }
@@ -104,9 +93,21 @@ QString yearOf(const Json &csl)
 
 } // namespace
 
+QString cslField(const Json &csl, const char *key)
+{
+    const auto it = csl.find(key);
+    if (it == csl.end())
+        return {};
+    if (it->is_string())
+        return json::toQString(it->get<std::string>());
+    if (it->is_number_integer())
+        return QString::number(it->get<qint64>());
+    return {};
+}
+
 QString risRecord(const Json &csl, const QString &key)
 {
-    QString out = line("TY", risTypeOfCsl().value(text(csl, "type"), u"GEN"_qs));
+    QString out = line("TY", risTypeOfCsl().value(cslField(csl, "type"), u"GEN"_qs));
     if (!key.isEmpty())
         out += line("ID", key);
     for (const auto &[role, tag] : {std::pair{"author", "AU"}, std::pair{"editor", "ED"}}) {
@@ -116,20 +117,20 @@ QString risRecord(const Json &csl, const QString &key)
                 if (const QString n = nameOf(p); !n.isEmpty())
                     out += line(tag, n);
     }
-    if (const QString t = text(csl, "title"); !t.isEmpty())
+    if (const QString t = cslField(csl, "title"); !t.isEmpty())
         out += line("TI", t);
-    if (const QString c = text(csl, "container-title"); !c.isEmpty()) {
+    if (const QString c = cslField(csl, "container-title"); !c.isEmpty()) {
         out += line("T2", c);
-        if (text(csl, "type") == QLatin1String("article-journal"))
+        if (cslField(csl, "type") == QLatin1String("article-journal"))
             out += line("JO", c);
     }
     if (const QString y = yearOf(csl); !y.isEmpty())
         out += line("PY", y);
     for (const auto &[field, tag] : {std::pair{"volume", "VL"}, std::pair{"issue", "IS"}}) {
-        if (const QString v = text(csl, field); !v.isEmpty())
+        if (const QString v = cslField(csl, field); !v.isEmpty())
             out += line(tag, v);
     }
-    if (const QString pages = text(csl, "page"); !pages.isEmpty()) {
+    if (const QString pages = cslField(csl, "page"); !pages.isEmpty()) {
         static const QRegularExpression dash(QStringLiteral("\\s*[-\\x{2013}\\x{2014}]+\\s*"));
         const QStringList ends = pages.split(dash, Qt::SkipEmptyParts);
         out += line("SP", ends.value(0));
@@ -139,10 +140,10 @@ QString risRecord(const Json &csl, const QString &key)
     for (const auto &[field, tag] : {std::pair{"publisher", "PB"}, std::pair{"publisher-place", "CY"},
              std::pair{"ISSN", "SN"}, std::pair{"ISBN", "SN"}, std::pair{"DOI", "DO"}, std::pair{"URL", "UR"},
              std::pair{"abstract", "AB"}}) {
-        if (const QString v = text(csl, field); !v.isEmpty())
+        if (const QString v = cslField(csl, field); !v.isEmpty())
             out += line(tag, v);
     }
-    for (const QString &k : text(csl, "keyword").split(u',', Qt::SkipEmptyParts))
+    for (const QString &k : cslField(csl, "keyword").split(u',', Qt::SkipEmptyParts))
         out += line("KW", k.trimmed());
     out += QStringLiteral("ER  - \r\n");
     return out;

@@ -13,6 +13,9 @@
 
 namespace velmo {
 
+// A member of a CSL item as text: a string as it is, a whole number written out; else empty.
+[[nodiscard]] QString cslField(const Json &csl, const char *key);
+
 // One record, lines ending in CR LF as the format asks; `key` goes into ID when not empty.
 [[nodiscard]] QString risRecord(const Json &csl, const QString &key = {});
 
