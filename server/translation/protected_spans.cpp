@@ -27,7 +27,7 @@ const QList<QRegularExpression> &patterns()
         const QString name = QStringLiteral("\\p{Lu}[\\p{L}'\\x{2019}\\-]+");
         // "Smith", "Smith and Lee", "Smith & Lee", "Smith et al.", "van der Berg"
         const QString names = QStringLiteral("(?:(?:van|von|de|der|den|da|do|dos|la|le|di)\\s+)*") + name
-            + QStringLiteral("(?:\\s+(?:et\\s+al\\.?|(?:and|&)\\s+(?:(?:van|von|de|der|da|la|di)\\s+)*") + name
+            + QStringLiteral("(?:\\s+et\\s+al\\.?|,?\\s+(?:(?:and|&)\\s+(?:(?:van|von|de|der|da|la|di)\\s+)*") + name
             + QStringLiteral(")|,\\s+") + name + QStringLiteral(")*");
         const QStringList sources{
             // addresses

@@ -55,6 +55,9 @@ private slots:
         QTest::newRow("author-year citation")
             << u"Models of this kind are common (Smith et al., 2020; Lee and Park 2019a) in ecology."_qs
             << QStringList{u"(Smith et al., 2020; Lee and Park 2019a)"_qs};
+        QTest::newRow("citation with a serial comma")
+            << u"The party package (Hothorn, Hornik, and Zeileis 2006) provides mob()."_qs
+            << QStringList{u"(Hothorn, Hornik, and Zeileis 2006)"_qs, u"mob()"_qs};
         QTest::newRow("textual citation") << u"As Chambers and Hastie (1992) showed, it works."_qs
                                           << QStringList{u"Chambers and Hastie (1992)"_qs};
         QTest::newRow("function call") << u"Call plot(fit) to see the residuals of lm(y ~ x, data = d)."_qs
