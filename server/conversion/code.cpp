@@ -1,9 +1,25 @@
 #include "conversion/code.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
 namespace velmo::server::conversion {
+
+namespace {
+
+// An address set in a fixed-width font (a URL, a DOI, an e-mail address, or the rest of a URL
+// broken at the line's end) belongs to the sentence around it, not to code.
+bool isAddress(const QString &word)
+{
+    static const QRegularExpression address(QStringLiteral(
+        "^(?:<?(?:https?|ftp)://\\S+|www\\.\\S+|(?:doi:)?10\\.\\d{4,9}/\\S+|[\\w.+-]+@[\\w-]+(?:\\.[\\w-]+)+"
+        "|[\\w.~%-]+(?:/[\\w.~%#?=&-]*)+)[.,;:)>]*$"));
+    return address.match(word).hasMatch();
+}
+
+} // namespace
 
 bool isCodeLine(const Line &line, double bodySize)
 {
@@ -11,7 +27,7 @@ bool isCodeLine(const Line &line, double bodySize)
     qsizetype fixed = 0, all = 0;
     for (const LineWord &w : line.words) {
         all += w.text.size();
-        fixed += w.traits.monospace ? w.text.size() : 0;
+        fixed += w.traits.monospace && !isAddress(w.text) ? w.text.size() : 0;
     }
     return line.rotation == 0 && all > 0 && fixed >= 0.6 * double(all) && line.size < 1.3 * std::max(bodySize, 1.0);
 }

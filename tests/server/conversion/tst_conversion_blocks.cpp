@@ -146,6 +146,14 @@ private slots:
         }) << QStringList{u"paragraph: The measurements were taken..."_qs, u"paragraph: A second paragraph. ..."_qs,
                           u"paragraph: A third paragraph. ..."_qs};
 
+        // An address in a typewriter font, broken at the line's end, is part of its sentence.
+        QTest::newRow("address in a fixed-width font is prose") << Build([](PdfBuilder &pdf, const Fonts &f) {
+            pdf.newPage();
+            const double y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem + u" It was published in the Journal of Soft-"_qs, 15);
+            pdf.text(f.body, 10, 72, y + 12, u"ware, see"_qs);
+            pdf.text(f.tt, 10, 120, y + 12, u"https://www.jstatsoft.org/"_qs);
+            pdf.text(f.tt, 10, 72, y + 24, u"article/view/v067i01/."_qs);
+        }) << QStringList{u"paragraph: The measurements were taken..."_qs};
         QTest::newRow("verbatim code keeps lines and indentation") << Build([](PdfBuilder &pdf, const Fonts &f) {
             pdf.newPage();
             double y = pdf.paragraph(f.body, 10, 72, 100, 468, 12, lorem + u" The function is"_qs, 15);
