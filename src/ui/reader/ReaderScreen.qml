@@ -160,7 +160,8 @@ Rectangle {
         const p = item.pointAt(reader.find.currentStart)
         const y = item.y + p.y
         const line = reader.fontSize * 1.6
-        const top = list.contentY + (findBar.visible ? findBar.height + 16 : 0)
+        // The bar is shown whenever find is on, also in the frame that turns it on.
+        const top = list.contentY + (reader.find.active ? findBar.height + 16 : 0)
         if (y < top || y + line > list.contentY + list.height)
             list.contentY = clampedContentY(y - list.height / 3)
         report()
