@@ -1147,6 +1147,18 @@
         <source>Translation ready: now showing Portuguese.</source>
         <translation>Tradução pronta: agora em português.</translation>
     </message>
+    <message>
+        <source>The article is no longer in the library</source>
+        <translation>O artigo não está mais na estante</translation>
+    </message>
+    <message>
+        <source>Could not save “%1”: %2</source>
+        <translation>Não foi possível salvar “%1”: %2</translation>
+    </message>
+    <message>
+        <source>Saved “%1”</source>
+        <translation>“%1” foi salvo</translation>
+    </message>
 </context>
 <context>
     <name>ReaderScreen</name>
@@ -1205,6 +1217,22 @@
     <message>
         <source>Close outline</source>
         <translation>Fechar o sumário</translation>
+    </message>
+    <message>
+        <source>Export notes (Markdown)</source>
+        <translation>Exportar notas (Markdown)</translation>
+    </message>
+    <message>
+        <source>Save the notes</source>
+        <translation>Salvar as notas</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salvar</translation>
+    </message>
+    <message>
+        <source>Markdown (*.md)</source>
+        <translation>Markdown (*.md)</translation>
     </message>
 </context>
 <context>

@@ -365,6 +365,30 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), shown ? 1 : 0);
     }
 
+    // The article's notes go to a Markdown file where the user chose: the quotes in reading order,
+    // with a link back; a save that cannot be written says why and writes nothing.
+    void notesAreSavedAsMarkdown()
+    {
+        ReaderRig rig;
+        rig.addSample(QStringLiteral("a1"));
+        auto model = openReader(rig, QStringLiteral("a1"));
+        rig.annotations.addHighlight(QStringLiteral("a1"), Anchor{5, 0, 5, 7}, QStringLiteral("Block 5"));
+        rig.annotations.addHighlight(QStringLiteral("a1"), Anchor{2, 0, 2, 7}, QStringLiteral("Block 2"));
+        QTemporaryDir dir;
+        QVERIFY(model->saveNotes(QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes")))));
+        QCOMPARE(Messages::instance()->last(), QStringLiteral("Saved “notes.md”"));
+        QFile file(dir.filePath(QStringLiteral("notes.md")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString md = QString::fromUtf8(file.readAll());
+        QVERIFY2(md.startsWith(QLatin1String("---\ntitle: ")), qPrintable(md));
+        QVERIFY(md.indexOf(QLatin1String("> Block 2")) < md.indexOf(QLatin1String("> Block 5")));
+        QVERIFY(md.contains(QLatin1String("velmo://article/a1?block=5")));
+        // The next dialog suggests the folder the notes went to.
+        QCOMPARE(QFileInfo(model->suggestedNotesFile().toLocalFile()).absolutePath(), dir.path());
+        QVERIFY(!model->saveNotes(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/notes.md")))));
+        QVERIFY(Messages::instance()->last().startsWith(QStringLiteral("Could not save “notes.md”")));
+    }
+
     // Highlights and excerpts become marks of the blocks they cover (excerpts first), re-found by
     // their text when the stored anchor went stale, in the colours of the theme.
     void marksFollowAnnotationsAndTheme()

@@ -386,6 +386,15 @@ Rectangle {
                         }).open())
                     }
                     VelmoMenuItem {
+                        objectName: "reader-export-notes"
+                        text: qsTr("Export notes (Markdown)")
+                        enabled: screen.library !== null
+                        onTriggered: Qt.callLater(() => {
+                            notesDialog.selectedFile = reader.suggestedNotesFile()
+                            notesDialog.open()
+                        })
+                    }
+                    VelmoMenuItem {
                         objectName: "reader-reconvert"
                         text: qsTr("Reconvert")
                         enabled: !reader.busy
@@ -815,5 +824,16 @@ Rectangle {
             if (yes)
                 reader.reconvert()
         }
+    }
+
+    FilePicker {
+        id: notesDialog
+        objectName: "notes-save-dialog"
+        title: qsTr("Save the notes")
+        acceptLabel: qsTr("Save")
+        fileMode: FilePicker.SaveFile
+        nameFilters: [qsTr("Markdown (*.md)")]
+        defaultSuffix: "md"
+        onAccepted: reader.saveNotes(selectedFile)
     }
 }

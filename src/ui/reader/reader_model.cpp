@@ -1,5 +1,6 @@
 #include "reader_model.h"
 
+#include "app/file_places.h"
 #include "app/messages.h"
 #include "data/local_store.h"
 #include "l10n/api_errors.h"
@@ -9,8 +10,11 @@
 #include "screen_context.h"
 #include "state/annotations_controller.h"
 #include "state/library_controller.h"
+#include "references/markdown_notes.h"
 #include "state/settings.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlEngine>
@@ -455,6 +459,44 @@ void ReaderModel::loadTranslation()
     m_translatedAt.reset();
     m_translatedContent.reset();
     runDetached(m_library->discardTranslation(m_articleId), "discarding a stale translation");
+}
+
+QUrl ReaderModel::suggestedNotesFile() const
+{
+    QString name = title().trimmed();
+    for (const QChar c : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
+        name.replace(c, u'-');
+    if (name.isEmpty())
+        name = QStringLiteral("notes");
+    return QUrl::fromLocalFile(QDir(startFolder(m_settings)).filePath(name + QStringLiteral(".md")));
+}
+
+bool ReaderModel::saveNotes(const QUrl &file)
+{
+    if (!m_library || !m_settings)
+        return false;
+    const AppLocalizations &l10n = interfaceL10n(*m_settings);
+    const std::optional<ArticleNotes> notes
+        = notesOfArticle(m_library->library(), m_articleId, m_library->store().contentFile(m_articleId));
+    const QString path = savePath(file, QStringLiteral("md"));
+    std::optional<QString> error;
+    if (!notes) {
+        error = text(QT_TRANSLATE_NOOP("ReaderModel", "The article is no longer in the library"));
+    } else if (path.isEmpty()) {
+        error = notALocalFile(file, l10n);
+    } else {
+        QByteArray bytes = articleNotesMarkdown(*notes).toUtf8();
+        QBuffer markdown(&bytes);
+        error = saveCopy(markdown, path, l10n);
+    }
+    const QString name = path.isEmpty() ? file.fileName() : QFileInfo(path).fileName();
+    if (error) {
+        Messages::instance()->show(text(QT_TRANSLATE_NOOP("ReaderModel", "Could not save “%1”: %2")).arg(name, *error));
+        return false;
+    }
+    rememberFolderOf(m_settings, path);
+    Messages::instance()->show(text(QT_TRANSLATE_NOOP("ReaderModel", "Saved “%1”")).arg(name));
+    return true;
 }
 
 void ReaderModel::toggleTranslation()

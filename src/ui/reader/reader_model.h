@@ -200,6 +200,10 @@ public:
     // One point larger (+1) or smaller (-1), within the setting's range.
     Q_INVOKABLE void stepFontSize(int step);
 
+    // Notes as Markdown: the article's highlights and excerpts, from this computer's library. The
+    // file a save dialog suggests, and writing them there (a message says how it went).
+    [[nodiscard]] Q_INVOKABLE QUrl suggestedNotesFile() const;
+    Q_INVOKABLE bool saveNotes(const QUrl &file);
     Q_INVOKABLE void toggleTranslation();
     Q_INVOKABLE void requestTranslation();
     Q_INVOKABLE void reconvert();
