@@ -168,7 +168,8 @@ private slots:
             textBlock(0, u"heading"_qs, u"Introduction"_qs),
             textBlock(1, u"paragraph"_qs,
                 u"Chambers and Hastie (1992) fit models in the Monte Carlo way. Call plot(fit) to see them, "
-                "as in [3]. The Monte Carlo error is small; the code is at https://example.org/code."_qs),
+                "as in [3]. The Monte Carlo error is small; the code is at https://example.org/code and the data "
+                "at doi:10.18637/jss.v008.i06."_qs),
             textBlock(2, u"code"_qs, u"fit <- lm(y ~ x, data = d)\nplot(fit)"_qs),
             textBlock(3, u"reference"_qs,
                 u"Chambers, J. M. and Hastie, T. J. (1992). Statistical Models in S. Wadsworth & Brooks/Cole."_qs),
@@ -191,7 +192,7 @@ private slots:
         QVERIFY2(title.contains(u"Springer"_qs), qPrintable(title));
         const QString paragraph = json::toQString(file["blocks"][1]["text"].get<std::string>());
         for (const QString &kept : {u"Chambers and Hastie (1992)"_qs, u"Monte Carlo"_qs, u"plot(fit)"_qs, u"[3]"_qs,
-                 u"https://example.org/code"_qs})
+                 u"https://example.org/code"_qs, u"doi:10.18637/jss.v008.i06"_qs})
             QVERIFY2(paragraph.contains(kept), qPrintable(paragraph + u" lacks "_qs + kept));
         QVERIFY2(paragraph.contains(u"erro"_qs), qPrintable(paragraph)); // the prose itself is translated
         QCOMPARE(json::toQString(file["blocks"][2]["text"].get<std::string>()), content.blocks[2].textOrEmpty());
