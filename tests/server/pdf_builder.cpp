@@ -54,15 +54,15 @@ QByteArray winAnsi(const QString &text)
     return out;
 }
 
-int PdfBuilder::addFont(const FontSpec &spec)
+int PdfBuilder::addFont(const FontFace &face)
 {
-    fonts_.append(Font{spec, false, {}, {}});
+    fonts_.append(Font{face, false, {}, {}});
     return int(fonts_.size() - 1);
 }
 
 int PdfBuilder::addType3Font(const QMap<int, QString> &glyphNames, const QString &name, const QMap<int, int> &widths)
 {
-    fonts_.append(Font{FontSpec{name}, true, glyphNames, name, widths});
+    fonts_.append(Font{FontFace{name}, true, glyphNames, name, widths});
     return int(fonts_.size() - 1);
 }
 
@@ -82,7 +82,7 @@ double PdfBuilder::glyphWidth(const Font &font, uchar code) const
 {
     if (font.type3)
         return font.type3Widths.value(code, 600);
-    if (font.spec.fixedWidth)
+    if (font.face.fixedWidth)
         return 600;
     const char c = char(code);
     if (c == ' ')
@@ -207,20 +207,20 @@ QByteArray PdfBuilder::finish() const
             continue;
         }
         const int descriptor = reserve();
-        int flags = font.spec.symbolic ? 4 : 32;
-        flags |= font.spec.fixedWidth ? 1 : 0;
-        flags |= font.spec.serif ? 2 : 0;
-        flags |= font.spec.italic ? 64 : 0;
-        flags |= font.spec.bold ? (1 << 18) : 0;
-        objects[descriptor - 1] = "<< /Type /FontDescriptor /FontName " + pdfName(font.spec.baseName)
+        int flags = font.face.symbolic ? 4 : 32;
+        flags |= font.face.fixedWidth ? 1 : 0;
+        flags |= font.face.serif ? 2 : 0;
+        flags |= font.face.italic ? 64 : 0;
+        flags |= font.face.bold ? (1 << 18) : 0;
+        objects[descriptor - 1] = "<< /Type /FontDescriptor /FontName " + pdfName(font.face.baseName)
                                   + " /Flags " + QByteArray::number(flags)
-                                  + " /FontBBox [-100 -250 1000 900] /ItalicAngle " + (font.spec.italic ? "-12" : "0")
+                                  + " /FontBBox [-100 -250 1000 900] /ItalicAngle " + (font.face.italic ? "-12" : "0")
                                   + " /Ascent 750 /Descent -250 /CapHeight 700 /StemV "
-                                  + (font.spec.bold ? "140" : "80") + " >>";
+                                  + (font.face.bold ? "140" : "80") + " >>";
         QByteArray widths;
         for (int c = 32; c <= 255; ++c)
             widths += QByteArray::number(glyphWidth(font, uchar(c))) + ' ';
-        objects[object - 1] = "<< /Type /Font /Subtype /Type1 /BaseFont " + pdfName(font.spec.baseName)
+        objects[object - 1] = "<< /Type /Font /Subtype /Type1 /BaseFont " + pdfName(font.face.baseName)
                               + " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 255 /Widths [" + widths
                               + "] /FontDescriptor " + ref(descriptor) + " >>";
     }

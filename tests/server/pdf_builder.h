@@ -22,7 +22,7 @@ namespace velmo::test {
 class PdfBuilder
 {
 public:
-    struct FontSpec
+    struct FontFace
     {
         QString baseName; // "CMR10", "ABCDEF+CMTT10", "Times-Bold"
         bool bold = false;
@@ -34,7 +34,7 @@ public:
 
     // A font that is not embedded, with WinAnsi encoding: text is written as Latin-1 plus the
     // Windows quotes, dashes and bullet. Returns its number for text().
-    int addFont(const FontSpec &spec);
+    int addFont(const FontFace &face);
 
     // A Type 3 font whose glyphs are filled boxes, with codes -> glyph names in its encoding's
     // Differences (names such as "a14" say nothing; "ffi" or "quotedblleft" do) and no ToUnicode.
@@ -66,7 +66,7 @@ public:
 private:
     struct Font
     {
-        FontSpec spec;
+        FontFace face;
         bool type3 = false;
         QMap<int, QString> glyphNames;
         QString type3Name;
