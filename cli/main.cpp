@@ -360,13 +360,7 @@ int cmdList(Context &ctx)
     const QList<LocalArticlePtr> shelf = applyShelf(library.sorted(), query);
     if (p.isSet(QStringLiteral("json"))) {
         // Citation keys are given over the whole library, so that any listing shows the same ones.
-        QList<KeyedRecord> records;
-        for (const auto &[id, entry] : library.articles)
-            records.append(KeyedRecord{id, entry->meta.createdAt, entry->meta.csl.get()});
-        const QStringList keyList = citationKeys(records);
-        QHash<QString, QString> keys;
-        for (qsizetype i = 0; i < records.size(); ++i)
-            keys.insert(records[i].id, keyList[i]);
+        const QHash<QString, QString> keys = citationKeysOf(library);
         Json list = Json::array();
         for (const LocalArticlePtr &entry : shelf) {
             const Article &a = entry->meta;

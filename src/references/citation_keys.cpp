@@ -120,6 +120,18 @@ QString baseCitationKey(const Json &csl)
     return author + year + firstSignificantWord(stringOf(csl, "title"));
 }
 
+QHash<QString, QString> citationKeysOf(const LocalLibrary &library)
+{
+    QList<KeyedRecord> records;
+    for (const auto &[id, entry] : library.articles)
+        records.append(KeyedRecord{id, entry->meta.createdAt, entry->meta.csl.get()});
+    const QStringList keys = citationKeys(records);
+    QHash<QString, QString> out;
+    for (qsizetype i = 0; i < records.size(); ++i)
+        out.insert(records[i].id, keys[i]);
+    return out;
+}
+
 QStringList citationKeys(const QList<KeyedRecord> &library)
 {
     QStringList bases;

@@ -6,6 +6,9 @@
 // the whole library in a stable order, so an export of any part of it uses the same keys.
 
 #include "data/json.h"
+#include "data/local_library.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QString>
@@ -25,6 +28,9 @@ struct KeyedRecord
 
 // The keys of every record, in the order given, unique among them.
 [[nodiscard]] QStringList citationKeys(const QList<KeyedRecord> &library);
+
+// The keys of every article of a library, by article id.
+[[nodiscard]] QHash<QString, QString> citationKeysOf(const LocalLibrary &library);
 
 // ASCII letters and digits only, accents dropped ("Müller-Łukasz" -> "MullerLukasz").
 [[nodiscard]] QString asciiFold(const QString &text);

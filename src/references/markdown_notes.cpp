@@ -116,18 +116,6 @@ QList<std::optional<qint64>> pagesOf(const QString &contentFile)
     return pages;
 }
 
-QHash<QString, QString> keysOf(const LocalLibrary &library)
-{
-    QList<KeyedRecord> records;
-    for (const auto &[id, entry] : library.articles)
-        records.append(KeyedRecord{id, entry->meta.createdAt, entry->meta.csl.get()});
-    const QStringList keys = citationKeys(records);
-    QHash<QString, QString> out;
-    for (qsizetype i = 0; i < records.size(); ++i)
-        out.insert(records[i].id, keys[i]);
-    return out;
-}
-
 } // namespace
 
 QString markdownEscaped(const QString &text)
@@ -306,7 +294,7 @@ std::optional<ArticleNotes> notesOfArticle(const LocalLibrary &library, const QS
         return std::nullopt;
     const Article &meta = (*entry)->meta;
     ArticleNotes notes{articleId, meta.displayTitle(), meta.csl.isNull() ? Json::object() : meta.csl.get(),
-        keysOf(library).value(articleId), meta.topics, {}};
+        citationKeysOf(library).value(articleId), meta.topics, {}};
     const QList<std::optional<qint64>> pages = pagesOf(contentFile);
     auto pageAt = [&](qint64 block) { return block >= 0 && block < pages.size() ? pages[block] : std::nullopt; };
     for (const auto &[id, h] : library.highlights)
@@ -322,7 +310,7 @@ QList<ArticleNotes> notesOfWork(
     const LocalLibrary &library, const QString &workId, const std::function<QString(const QString &)> &contentFile)
 {
     QList<ArticleNotes> out;
-    const QHash<QString, QString> keys = keysOf(library);
+    const QHash<QString, QString> keys = citationKeysOf(library);
     QHash<QString, qsizetype> index;
     QHash<QString, QList<std::optional<qint64>>> pages;
     for (const auto &[id, e] : library.excerpts) {
